@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// The commands of klemmick-cli. Each returns the process exit code and
+// writes its errors to stderr.
+namespace cli {
+
+constexpr int kExitOk = 0;
+constexpr int kExitBootFailed = 1;
+constexpr int kExitError = 2;
+
+int MakeDevice(const std::string& folder, bool demo);
+int Boot(const std::string& device, bool printLog);
+int SettingsGet(const std::string& device, const std::string& key);
+int SettingsSet(const std::string& device, const std::string& key, const std::string& value);
+int RegExport(const std::string& device, const std::string& file);
+int RegImport(const std::string& device, const std::string& file);
+
+}  // namespace cli

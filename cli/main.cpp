@@ -1,0 +1,55 @@
+#include <CLI/CLI.hpp>
+
+#include "cli/Commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Klemmick, headless: runs the suite's engines on an emulated handheld"};
+  app.require_subcommand(1);
+  std::string device;
+  app.add_option("--device", device, "device folder to work on");
+
+  std::string folder;
+  bool demo = false;
+  auto* mkdevice = app.add_subcommand("mkdevice", "create a device folder");
+  mkdevice->add_option("DIR", folder, "folder to create")->required();
+  mkdevice->add_flag("--demo", demo, "fill it with the demo content");
+
+  bool printLog = false;
+  auto* boot = app.add_subcommand("boot", "run the start-up and shut-down sequences");
+  boot->add_flag("--print-log", printLog, "print the log file afterwards");
+
+  std::string key;
+  std::string value;
+  auto* settings = app.add_subcommand("settings", "read or change a setting");
+  settings->require_subcommand(1);
+  auto* get = settings->add_subcommand("get", "print a setting");
+  get->add_option("KEY", key)->required();
+  auto* set = settings->add_subcommand("set", "change a setting");
+  set->add_option("KEY", key)->required();
+  set->add_option("VALUE", value)->required();
+
+  std::string file;
+  auto* reg = app.add_subcommand("reg", "registry import and export");
+  reg->require_subcommand(1);
+  auto* regExport = reg->add_subcommand("export", "write the whole registry to a .reg file");
+  regExport->add_option("FILE", file)->required();
+  auto* regImport = reg->add_subcommand("import", "apply a .reg file");
+  regImport->add_option("FILE", file)->required()->check(CLI::ExistingFile);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? cli::kExitOk : cli::kExitError;
+  }
+
+  if (mkdevice->parsed()) return cli::MakeDevice(folder, demo);
+  if (device.empty()) {
+    std::cerr << "klemmick-cli: --device DIR is required for this command\n";
+    return cli::kExitError;
+  }
+  if (boot->parsed()) return cli::Boot(device, printLog);
+  if (get->parsed()) return cli::SettingsGet(device, key);
+  if (set->parsed()) return cli::SettingsSet(device, key, value);
+  if (regExport->parsed()) return cli::RegExport(device, file);
+  return cli::RegImport(device, file);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Conversions at the boundaries whose bytes are fixed: UTF-16 (registry
+// strings, long file names) and the device's ANSI code page (log file,
+// shortcut files). Text inside the program is UTF-8.
+namespace platform {
+
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// UTF-16LE bytes (as stored in registry values) and back. A trailing odd
+// byte is ignored; the conversion stops at the first NUL character when
+// stopAtNul is set.
+std::string Utf16BytesToUtf8(const uint8_t* data, size_t size, bool stopAtNul = true);
+std::string Utf8ToUtf16Bytes(std::string_view text, bool withNul = true);
+
+// Converts to and from an ANSI code page such as 1252. Characters the code
+// page cannot hold become the converter's default character '?'.
+std::string Utf8ToAnsi(std::string_view text, uint32_t codePage);
+std::string AnsiToUtf8(std::string_view bytes, uint32_t codePage);
+
+// Number of UTF-16 code units the text takes; CutUtf16 cuts the text after
+// at most that many units without splitting a character.
+size_t Utf16Length(std::string_view text);
+std::string CutUtf16(std::string_view text, size_t maxUnits);
+
+// Case-insensitive comparison of names (registry keys, file names): ASCII
+// letters fold, other characters compare as they are.
+int CompareNoCase(std::string_view a, std::string_view b);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+std::string ToLowerAscii(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::host {
+
+// Replaces a host file so that it is either wholly old or wholly new, even
+// across a crash: the content goes to a temporary file in the same folder,
+// which is synced and renamed over the target; then the folder is synced.
+class AtomicFile {
+ public:
+  static bool Write(const std::string& path, std::string_view content, std::string* error);
+};
+
+}  // namespace platform::host

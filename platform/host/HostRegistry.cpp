@@ -1,0 +1,549 @@
+#include "platform/host/HostRegistry.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "platform/ErrorCodes.h"
+#include "platform/Text.h"
+#include "platform/host/AtomicFile.h"
+
+namespace platform::host {
+
+namespace {
+
+bool IsRootHandle(RegKey key) { return key >= kHKeyClassesRoot && key <= kHKeyUsers; }
+
+int RootIndex(RegKey key) { return IsRootHandle(key) ? static_cast<int>(key - kHKeyClassesRoot) : -1; }
+
+// Backslash-separated names; empty parts (leading, trailing or doubled
+// backslashes) are skipped.
+std::vector<std::string> SplitPath(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('\\', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool NameLess(std::string_view a, std::string_view b) { return CompareNoCase(a, b) < 0; }
+
+// Reads a whole file; *missing is set when it does not exist.
+bool ReadWholeFile(const std::string& path, std::string* content, bool* missing, std::string* error) {
+  *missing = false;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    *missing = true;
+    return true;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = fmt::format("{}: cannot read: {}", path, std::strerror(errno));
+    return false;
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) {
+    *error = fmt::format("{}: cannot read", path);
+    return false;
+  }
+  *content = buffer.str();
+  return true;
+}
+
+}  // namespace
+
+HostRegistry::HostRegistry(std::string folder, uint32_t ansiCodePage)
+    : m_folder(std::move(folder)), m_codePage(ansiCodePage) {}
+
+HostRegistry::~HostRegistry() = default;
+
+std::unique_ptr<HostRegistry> HostRegistry::Load(const std::string& hiveFolder, std::string* error,
+                                                 uint32_t ansiCodePage) {
+  std::unique_ptr<HostRegistry> registry(new HostRegistry(hiveFolder, ansiCodePage));
+  std::string message;
+  if (!registry->ReadHives(registry->m_roots, &message)) {
+    if (error) *error = message;
+    return nullptr;
+  }
+  return registry;
+}
+
+std::string HostRegistry::HivePath(RegKey root) const {
+  const int index = RootIndex(root);
+  return (std::filesystem::path(m_folder) / (std::string(RegRootShortName(index)) + ".reg")).string();
+}
+
+HostRegistry::Tree HostRegistry::NewRoot(int root) {
+  auto node = std::make_shared<Node>();
+  node->name = RegRootName(root);
+  node->root = root;
+  return node;
+}
+
+bool HostRegistry::ReadHives(Tree trees[kRegRootCount], std::string* error) const {
+  Tree fresh[kRegRootCount];
+  for (int root = 0; root < kRegRootCount; ++root) {
+    fresh[root] = NewRoot(root);
+    const std::string path = HivePath(kHKeyClassesRoot + root);
+    std::string content;
+    bool missing;
+    if (!ReadWholeFile(path, &content, &missing, error)) return false;
+    if (missing) continue;
+    std::vector<RegOperation> ops;
+    if (!ParseRegFile(content, path, &ops, error, m_codePage)) return false;
+    for (const RegOperation& op : ops) {
+      if (op.root != root) {
+        *error = fmt::format("{}:{}: key of {} in the hive of {}", path, op.line, RegRootName(op.root),
+                             RegRootName(root));
+        return false;
+      }
+    }
+    bool changed[kRegRootCount] = {};
+    Apply(fresh, ops, changed);
+  }
+  for (int root = 0; root < kRegRootCount; ++root) trees[root] = std::move(fresh[root]);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Tree helpers (m_mutex held by the callers)
+
+HostRegistry::Node* HostRegistry::Resolve(RegKey key, uint32_t* error) const {
+  if (IsRootHandle(key)) return m_roots[RootIndex(key)].get();
+  const auto it = m_handles.find(key);
+  if (it == m_handles.end() || it->second->deleted) {
+    *error = kErrorInvalidHandle;
+    return nullptr;
+  }
+  return it->second.get();
+}
+
+RegKey HostRegistry::AddHandle(const std::shared_ptr<Node>& node) {
+  while (m_nextHandle == kRegKeyNone || m_nextHandle >= kHKeyClassesRoot || m_handles.count(m_nextHandle)) {
+    m_nextHandle = m_nextHandle >= kHKeyClassesRoot ? 1 : m_nextHandle + 1;
+  }
+  const RegKey handle = m_nextHandle++;
+  m_handles[handle] = node;
+  return handle;
+}
+
+std::shared_ptr<HostRegistry::Node> HostRegistry::FindChild(const Node* node, std::string_view name) {
+  const auto it = std::lower_bound(node->subkeys.begin(), node->subkeys.end(), name,
+                                   [](const Tree& child, std::string_view n) { return NameLess(child->name, n); });
+  if (it != node->subkeys.end() && EqualsNoCase((*it)->name, name)) return *it;
+  return nullptr;
+}
+
+HostRegistry::Node* HostRegistry::FindPath(Node* node, const std::vector<std::string>& path) {
+  for (const std::string& name : path) {
+    node = FindChild(node, name).get();
+    if (!node) return nullptr;
+  }
+  return node;
+}
+
+HostRegistry::Node* HostRegistry::EnsurePath(Node* node, const std::vector<std::string>& path, bool* created) {
+  for (const std::string& name : path) {
+    auto it = std::lower_bound(node->subkeys.begin(), node->subkeys.end(), name,
+                               [](const Tree& child, std::string_view n) { return NameLess(child->name, n); });
+    if (it == node->subkeys.end() || !EqualsNoCase((*it)->name, name)) {
+      auto child = std::make_shared<Node>();
+      child->name = name;
+      child->root = node->root;
+      child->parent = node;
+      it = node->subkeys.insert(it, std::move(child));
+      if (created) *created = true;
+    }
+    node = it->get();
+  }
+  return node;
+}
+
+HostRegistry::Value* HostRegistry::FindValue(Node* node, std::string_view name) {
+  const auto it = std::lower_bound(node->values.begin(), node->values.end(), name,
+                                   [](const Value& v, std::string_view n) { return NameLess(v.name, n); });
+  if (it != node->values.end() && EqualsNoCase(it->name, name)) return &*it;
+  return nullptr;
+}
+
+bool HostRegistry::PutValue(Node* node, std::string_view name, uint32_t type, std::vector<uint8_t> data) {
+  auto it = std::lower_bound(node->values.begin(), node->values.end(), name,
+                             [](const Value& v, std::string_view n) { return NameLess(v.name, n); });
+  if (it != node->values.end() && EqualsNoCase(it->name, name)) {
+    // The value keeps the name it was created with.
+    if (it->type == type && it->data == data) return false;
+    it->type = type;
+    it->data = std::move(data);
+    return true;
+  }
+  node->values.insert(it, Value{std::string(name), type, std::move(data)});
+  return true;
+}
+
+bool HostRegistry::RemoveValue(Node* node, std::string_view name) {
+  const auto it = std::lower_bound(node->values.begin(), node->values.end(), name,
+                                   [](const Value& v, std::string_view n) { return NameLess(v.name, n); });
+  if (it == node->values.end() || !EqualsNoCase(it->name, name)) return false;
+  node->values.erase(it);
+  return true;
+}
+
+void HostRegistry::RemoveChild(Node* parent, Node* child) {
+  auto& subkeys = parent->subkeys;
+  subkeys.erase(std::remove_if(subkeys.begin(), subkeys.end(), [child](const Tree& t) { return t.get() == child; }),
+                subkeys.end());
+}
+
+void HostRegistry::MarkDeleted(Node* node) {
+  node->deleted = true;
+  node->parent = nullptr;
+  for (const Tree& child : node->subkeys) MarkDeleted(child.get());
+}
+
+std::vector<std::string> HostRegistry::PathOf(const Node* node) {
+  std::vector<std::string> path;
+  for (; node && node->parent; node = node->parent) path.push_back(node->name);
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+void HostRegistry::Apply(Tree trees[kRegRootCount], const std::vector<RegOperation>& ops,
+                         bool changed[kRegRootCount]) {
+  for (const RegOperation& op : ops) {
+    Node* root = trees[op.root].get();
+    switch (op.kind) {
+      case RegOperation::kCreateKey: {
+        bool created = false;
+        EnsurePath(root, op.path, &created);
+        if (created) changed[op.root] = true;
+        break;
+      }
+      case RegOperation::kDeleteKey: {
+        Node* node = FindPath(root, op.path);
+        if (!node || !node->parent) break;
+        const Tree keep = node->shared_from_this();
+        Node* parent = node->parent;
+        MarkDeleted(node);
+        RemoveChild(parent, node);
+        changed[op.root] = true;
+        break;
+      }
+      case RegOperation::kSetValue: {
+        bool created = false;
+        Node* node = EnsurePath(root, op.path, &created);
+        if (PutValue(node, op.name, op.type, op.data) || created) changed[op.root] = true;
+        break;
+      }
+      case RegOperation::kDeleteValue: {
+        Node* node = FindPath(root, op.path);
+        if (node && RemoveValue(node, op.name)) changed[op.root] = true;
+        break;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Operations
+
+uint32_t HostRegistry::OpenKey(RegKey key, std::string_view subKey, RegKey* result) {
+  if (!result) return kErrorInvalidParameter;
+  *result = kRegKeyNone;
+  std::lock_guard lock(m_mutex);
+  uint32_t error = kErrorSuccess;
+  Node* base = Resolve(key, &error);
+  if (!base) return error;
+  Node* node = FindPath(base, SplitPath(subKey));
+  if (!node) return kErrorFileNotFound;
+  *result = AddHandle(node->shared_from_this());
+  return kErrorSuccess;
+}
+
+uint32_t HostRegistry::CreateKey(RegKey key, std::string_view subKey, RegKey* result, bool* created) {
+  if (!result) return kErrorInvalidParameter;
+  *result = kRegKeyNone;
+  if (created) *created = false;
+  const std::vector<std::string> path = SplitPath(subKey);
+  for (const std::string& name : path)
+    if (!IsValidRegKeyName(name)) return kErrorInvalidParameter;
+  std::lock_guard lock(m_mutex);
+  uint32_t error = kErrorSuccess;
+  Node* base = Resolve(key, &error);
+  if (!base) return error;
+  bool made = false;
+  Node* node = EnsurePath(base, path, &made);
+  if (made) m_dirty[node->root] = true;
+  if (created) *created = made;
+  *result = AddHandle(node->shared_from_this());
+  return kErrorSuccess;
+}
+
+uint32_t HostRegistry::CloseKey(RegKey key) {
+  if (IsRootHandle(key)) return kErrorSuccess;
+  std::lock_guard lock(m_mutex);
+  return m_handles.erase(key) ? kErrorSuccess : kErrorInvalidHandle;
+}
+
+uint32_t HostRegistry::QueryValue(RegKey key, std::string_view name, uint32_t* type, std::vector<uint8_t>* data) {
+  std::lock_guard lock(m_mutex);
+  uint32_t error = kErrorSuccess;
+  Node* node = Resolve(key, &error);
+  if (!node) return error;
+  const Value* value = FindValue(node, name);
+  if (!value) return kErrorFileNotFound;
+  if (type) *type = value->type;
+  if (data) *data = value->data;
+  return kErrorSuccess;
+}
+
+uint32_t HostRegistry::SetValue(RegKey key, std::string_view name, uint32_t type, const void* data, size_t size) {
+  if (!data && size > 0) return kErrorInvalidParameter;
+  if (!IsValidRegValueName(name)) return kErrorInvalidParameter;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  std::vector<uint8_t> copy(bytes, bytes + size);
+  std::lock_guard lock(m_mutex);
+  uint32_t error = kErrorSuccess;
+  Node* node = Resolve(key, &error);
+  if (!node) return error;
+  if (PutValue(node, name, type, std::move(copy))) m_dirty[node->root] = true;
+  return kErrorSuccess;
+}
+
+uint32_t HostRegistry::DeleteValue(RegKey key, std::string_view name) {
+  std::lock_guard lock(m_mutex);
+  uint32_t error = kErrorSuccess;
+  Node* node = Resolve(key, &error);
+  if (!node) return error;
+  if (!RemoveValue(node, name)) return kErrorFileNotFound;
+  m_dirty[node->root] = true;
+  return kErrorSuccess;
+}
+
+uint32_t HostRegistry::DeleteKey(RegKey key, std::string_view subKey) {
+  std::lock_guard lock(m_mutex);
+  uint32_t error = kErrorSuccess;
+  Node* base = Resolve(key, &error);
+  if (!base) return error;
+  Node* node = FindPath(base, SplitPath(subKey));
+  if (!node) return kErrorFileNotFound;
+  if (!node->parent) return kErrorAccessDenied;  // a root
+  const Tree keep = node->shared_from_this();
+  Node* parent = node->parent;
+  MarkDeleted(node);
+  RemoveChild(parent, node);
+  m_dirty[keep->root] = true;
+  return kErrorSuccess;
+}
+
+uint32_t HostRegistry::EnumKey(RegKey key, uint32_t index, std::string* name) {
+  std::lock_guard lock(m_mutex);
+  uint32_t error = kErrorSuccess;
+  Node* node = Resolve(key, &error);
+  if (!node) return error;
+  if (index >= node->subkeys.size()) return kErrorNoMoreItems;
+  if (name) *name = node->subkeys[index]->name;
+  return kErrorSuccess;
+}
+
+uint32_t HostRegistry::EnumValue(RegKey key, uint32_t index, std::string* name, uint32_t* type,
+                                 std::vector<uint8_t>* data) {
+  std::lock_guard lock(m_mutex);
+  uint32_t error = kErrorSuccess;
+  Node* node = Resolve(key, &error);
+  if (!node) return error;
+  if (index >= node->values.size()) return kErrorNoMoreItems;
+  const Value& value = node->values[index];
+  if (name) *name = value.name;
+  if (type) *type = value.type;
+  if (data) *data = value.data;
+  return kErrorSuccess;
+}
+
+uint32_t HostRegistry::QueryInfoKey(RegKey key, RegKeyInfo* info) {
+  if (!info) return kErrorInvalidParameter;
+  std::lock_guard lock(m_mutex);
+  uint32_t error = kErrorSuccess;
+  Node* node = Resolve(key, &error);
+  if (!node) return error;
+  *info = RegKeyInfo{};
+  info->dwSubKeys = static_cast<uint32_t>(node->subkeys.size());
+  for (const Tree& child : node->subkeys)
+    info->dwMaxSubKeyLen = std::max(info->dwMaxSubKeyLen, static_cast<uint32_t>(Utf16Length(child->name)));
+  info->dwValues = static_cast<uint32_t>(node->values.size());
+  for (const Value& value : node->values) {
+    info->dwMaxValueNameLen = std::max(info->dwMaxValueNameLen, static_cast<uint32_t>(Utf16Length(value.name)));
+    info->dwMaxValueLen = std::max(info->dwMaxValueLen, static_cast<uint32_t>(value.data.size()));
+  }
+  return kErrorSuccess;
+}
+
+uint32_t HostRegistry::FlushKey(RegKey key) {
+  std::lock_guard lock(m_mutex);
+  uint32_t error = kErrorSuccess;
+  Node* node = Resolve(key, &error);
+  if (!node) return error;
+  return FlushLocked(node->root, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Hives
+
+void HostRegistry::AppendTree(std::string& out, const Node* node, std::vector<std::string>& path) {
+  AppendRegSection(out, node->root, path);
+  for (const Value& value : node->values) AppendRegValue(out, value.name, value.type, value.data.data(), value.data.size());
+  EndRegSection(out);
+  for (const Tree& child : node->subkeys) {
+    path.push_back(child->name);
+    AppendTree(out, child.get(), path);
+    path.pop_back();
+  }
+}
+
+std::string HostRegistry::RootText(int root) const {
+  std::string out = RegFileHeader();
+  std::vector<std::string> path;
+  AppendTree(out, m_roots[root].get(), path);
+  return out;
+}
+
+uint32_t HostRegistry::FlushLocked(int root, std::string* error) {
+  if (!m_dirty[root]) return kErrorSuccess;
+  std::error_code ec;
+  std::filesystem::create_directories(m_folder, ec);
+  std::string message;
+  if (!AtomicFile::Write(HivePath(kHKeyClassesRoot + root), RootText(root), &message)) {
+    if (error) *error = message;
+    const bool denied = ::access(m_folder.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
+    return denied ? kErrorAccessDenied : kErrorWriteFault;
+  }
+  m_dirty[root] = false;
+  return kErrorSuccess;
+}
+
+bool HostRegistry::Flush(RegKey root, std::string* error) {
+  const int index = RootIndex(root);
+  if (index < 0) {
+    if (error) *error = "not a root key";
+    return false;
+  }
+  std::lock_guard lock(m_mutex);
+  return FlushLocked(index, error) == kErrorSuccess;
+}
+
+bool HostRegistry::FlushAll(std::string* error) {
+  std::lock_guard lock(m_mutex);
+  bool ok = true;
+  for (int root = 0; root < kRegRootCount; ++root) {
+    std::string message;
+    if (FlushLocked(root, &message) != kErrorSuccess) {
+      if (ok && error) *error = message;
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool HostRegistry::IsDirty(RegKey root) const {
+  const int index = RootIndex(root);
+  std::lock_guard lock(m_mutex);
+  return index >= 0 && m_dirty[index];
+}
+
+bool HostRegistry::DropCaches(std::string* error) {
+  std::lock_guard lock(m_mutex);
+  Tree fresh[kRegRootCount];
+  std::string message;
+  if (!ReadHives(fresh, &message)) {
+    if (error) *error = message;
+    return false;
+  }
+  // Open handles follow their keys into the new trees by path.
+  for (auto& [handle, node] : m_handles) {
+    if (node->deleted) continue;
+    Node* moved = FindPath(fresh[node->root].get(), PathOf(node.get()));
+    if (moved) node = moved->shared_from_this();
+  }
+  for (int root = 0; root < kRegRootCount; ++root) {
+    MarkDeleted(m_roots[root].get());
+    m_roots[root] = std::move(fresh[root]);
+    m_dirty[root] = false;
+  }
+  return true;
+}
+
+bool HostRegistry::ImportFile(const std::string& hostPath, std::string* error) {
+  std::string content;
+  bool missing;
+  std::string message;
+  if (!ReadWholeFile(hostPath, &content, &missing, &message)) {
+    if (error) *error = message;
+    return false;
+  }
+  if (missing) {
+    if (error) *error = fmt::format("{}: no such file", hostPath);
+    return false;
+  }
+  return ImportText(content, hostPath, error);
+}
+
+bool HostRegistry::ImportText(std::string_view text, std::string_view sourceName, std::string* error) {
+  std::vector<RegOperation> ops;
+  std::string message;
+  if (!ParseRegFile(text, sourceName, &ops, &message, m_codePage)) {
+    if (error) *error = message;
+    return false;
+  }
+  std::lock_guard lock(m_mutex);
+  bool changed[kRegRootCount] = {};
+  Apply(m_roots, ops, changed);
+  bool ok = true;
+  for (int root = 0; root < kRegRootCount; ++root) {
+    if (!changed[root]) continue;
+    m_dirty[root] = true;
+    if (FlushLocked(root, ok ? &message : nullptr) != kErrorSuccess) {
+      if (ok && error) *error = message;
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool HostRegistry::ExportFile(const std::string& hostPath, std::string* error) {
+  std::string message;
+  if (!AtomicFile::Write(hostPath, ExportText(), &message)) {
+    if (error) *error = message;
+    return false;
+  }
+  return true;
+}
+
+std::string HostRegistry::ExportText() const {
+  std::lock_guard lock(m_mutex);
+  std::string out = RegFileHeader();
+  for (int root = 0; root < kRegRootCount; ++root) {
+    std::vector<std::string> path;
+    AppendTree(out, m_roots[root].get(), path);
+  }
+  return out;
+}
+
+std::string HostRegistry::ExportRootText(RegKey root) const {
+  const int index = RootIndex(root);
+  if (index < 0) return std::string();
+  std::lock_guard lock(m_mutex);
+  return RootText(index);
+}
+
+}  // namespace platform::host

@@ -1,0 +1,531 @@
+#include "platform/host/ObjectStoreDriver.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/ErrorCodes.h"
+#include "platform/FileAttributes.h"
+#include "platform/LastError.h"
+#include "platform/Text.h"
+#include "platform/host/MountTable.h"
+
+namespace platform::host {
+
+namespace {
+
+constexpr uint32_t kRomBits = kAttrInRom | kAttrRomStaticRef | kAttrRomModule;
+constexpr int64_t kTicksPerSecond = 10'000'000;
+constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+
+FileTime ToFileTime(int64_t seconds, uint32_t nanoseconds) {
+  const int64_t since1601 = seconds + kSecondsFrom1601To1970;
+  if (since1601 < 0) return 0;
+  return static_cast<FileTime>(since1601) * kTicksPerSecond + nanoseconds / 100;
+}
+
+timespec ToTimespec(FileTime time) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(static_cast<int64_t>(time / kTicksPerSecond) - kSecondsFrom1601To1970);
+  ts.tv_nsec = static_cast<long>(time % kTicksPerSecond) * 100;
+  return ts;
+}
+
+uint32_t ErrorFromErrno(int errorNumber) {
+  switch (errorNumber) {
+    case ENOENT: return kErrorFileNotFound;
+    case ENOTDIR: return kErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return kErrorAccessDenied;
+    case EEXIST: return kErrorAlreadyExists;
+    case ENOTEMPTY: return kErrorDirNotEmpty;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kErrorDiskFull;
+    case ENAMETOOLONG: return kErrorInvalidName;
+    case EBADF: return kErrorInvalidHandle;
+    case EINVAL: return kErrorInvalidParameter;
+    case EBUSY:
+    case ETXTBSY: return kErrorSharingViolation;
+    case ENOMEM: return kErrorNotEnoughMemory;
+    default: return kErrorGenFailure;
+  }
+}
+
+bool Fail(uint32_t error) {
+  SetLastErrorCode(error);
+  return false;
+}
+
+bool FailErrno() { return Fail(ErrorFromErrno(errno)); }
+
+std::string Join(const std::string& folder, const std::string& name, char separator) {
+  return folder.empty() ? name : folder + separator + name;
+}
+
+// Whether a host name can be a device name (others are left unseen).
+bool IsDeviceName(const std::string& name) {
+  std::vector<std::string> names;
+  return SplitDevicePath(name, &names) == kErrorSuccess && names.size() == 1 && names[0] == name;
+}
+
+// An open host file of the object store.
+class StoreFile : public OpenFile {
+ public:
+  StoreFile(int fd, File::Access access, std::weak_ptr<AttributeTable> table, std::string key)
+      : m_fd(fd), m_access(access), m_table(std::move(table)), m_key(std::move(key)) {}
+  ~StoreFile() override { Close(); }
+
+  bool Read(void* buffer, size_t size, size_t* done) override {
+    if (done) *done = 0;
+    if (m_fd < 0) return Fail(kErrorInvalidHandle);
+    if (!(m_access & File::kRead)) return Fail(kErrorAccessDenied);
+    size_t total = 0;
+    while (total < size) {
+      const ssize_t n = ::read(m_fd, static_cast<char*>(buffer) + total, size - total);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (done) *done = total;
+        return Fail(kErrorReadFault);
+      }
+      if (n == 0) break;
+      total += static_cast<size_t>(n);
+    }
+    if (done) *done = total;
+    return true;
+  }
+
+  bool Write(const void* buffer, size_t size, size_t* done) override {
+    if (done) *done = 0;
+    if (m_fd < 0) return Fail(kErrorInvalidHandle);
+    if (!(m_access & File::kWrite)) return Fail(kErrorAccessDenied);
+    size_t total = 0;
+    while (total < size) {
+      const ssize_t n = ::write(m_fd, static_cast<const char*>(buffer) + total, size - total);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        const int error = errno;
+        if (done) *done = total;
+        Changed();
+        return Fail(error == ENOSPC || error == EDQUOT || error == EFBIG ? kErrorDiskFull : kErrorWriteFault);
+      }
+      total += static_cast<size_t>(n);
+    }
+    if (done) *done = total;
+    if (size > 0) Changed();
+    return true;
+  }
+
+  bool Seek(int64_t offset, File::SeekOrigin origin, uint64_t* position) override {
+    if (m_fd < 0) return Fail(kErrorInvalidHandle);
+    int whence;
+    switch (origin) {
+      case File::kBegin: whence = SEEK_SET; break;
+      case File::kCurrent: whence = SEEK_CUR; break;
+      case File::kEnd: whence = SEEK_END; break;
+      default: return Fail(kErrorInvalidParameter);
+    }
+    const off_t result = ::lseek(m_fd, offset, whence);
+    if (result < 0) return Fail(kErrorInvalidParameter);  // before the start
+    if (position) *position = static_cast<uint64_t>(result);
+    return true;
+  }
+
+  bool GetSize(uint64_t* size) override {
+    if (m_fd < 0) return Fail(kErrorInvalidHandle);
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) return FailErrno();
+    *size = static_cast<uint64_t>(st.st_size);
+    return true;
+  }
+
+  bool SetEnd() override {
+    if (m_fd < 0) return Fail(kErrorInvalidHandle);
+    if (!(m_access & File::kWrite)) return Fail(kErrorAccessDenied);
+    const off_t position = ::lseek(m_fd, 0, SEEK_CUR);
+    if (position < 0 || ::ftruncate(m_fd, position) != 0) return FailErrno();
+    Changed();
+    return true;
+  }
+
+  bool Close() override {
+    if (m_fd < 0) return Fail(kErrorInvalidHandle);
+    const int result = ::close(m_fd);
+    m_fd = -1;
+    return result == 0 || Fail(kErrorWriteFault);
+  }
+
+ private:
+  // The first change of the file sets its archive bit.
+  void Changed() {
+    if (m_changed) return;
+    m_changed = true;
+    if (auto table = m_table.lock()) table->MarkWritten(m_key);
+  }
+
+  int m_fd;
+  File::Access m_access;
+  std::weak_ptr<AttributeTable> m_table;
+  std::string m_key;
+  bool m_changed = false;
+};
+
+}  // namespace
+
+ObjectStoreDriver::ObjectStoreDriver(std::string storeFolder, std::unique_ptr<AttributeTable> table,
+                                     uint64_t totalBytes)
+    : m_root(std::move(storeFolder)), m_table(std::move(table)), m_totalBytes(totalBytes) {}
+
+bool ObjectStoreDriver::Examine(Location* where) {
+  struct statx stx {};
+  where->exists = false;
+  if (::statx(AT_FDCWD, where->host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0)
+    return false;
+  if (!S_ISREG(stx.stx_mode) && !S_ISDIR(stx.stx_mode)) return false;
+  where->exists = true;
+  where->folder = S_ISDIR(stx.stx_mode);
+  where->size = where->folder ? 0 : stx.stx_size;
+  where->access = ToFileTime(stx.stx_atime.tv_sec, stx.stx_atime.tv_nsec);
+  where->write = ToFileTime(stx.stx_mtime.tv_sec, stx.stx_mtime.tv_nsec);
+  where->creation = (stx.stx_mask & STATX_BTIME) ? ToFileTime(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec)
+                                                 : where->write;
+  return true;
+}
+
+bool ObjectStoreDriver::Locate(const std::string& path, Location* out) {
+  std::vector<std::string> names;
+  if (const uint32_t error = SplitDevicePath(path, &names); error != kErrorSuccess) return Fail(error);
+  Location where;
+  where.host = m_root;
+  if (!Examine(&where) || !where.folder) return Fail(kErrorPathNotFound);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const bool last = i + 1 == names.size();
+    Location next;
+    next.host = where.host + "/" + names[i];
+    next.key = Join(where.key, names[i], '/');
+    if (!Examine(&next)) {
+      // Not there by its exact name: look for it without regard to case
+      // (the smallest host name wins when the host has several).
+      std::string found;
+      if (DIR* dir = ::opendir(where.host.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+          const std::string name = entry->d_name;
+          if (!EqualsNoCase(name, names[i]) || (!found.empty() && name >= found)) continue;
+          Location candidate;
+          candidate.host = where.host + "/" + name;
+          if (Examine(&candidate)) found = name;
+        }
+        ::closedir(dir);
+      }
+      if (!found.empty()) {
+        next.host = where.host + "/" + found;
+        next.key = Join(where.key, found, '/');
+        Examine(&next);
+      }
+    }
+    if (!last && !next.folder) return Fail(kErrorPathNotFound);
+    where = std::move(next);
+  }
+  *out = std::move(where);
+  return true;
+}
+
+bool ObjectStoreDriver::LocateExisting(const std::string& path, Location* out) {
+  if (!Locate(path, out)) return false;
+  return out->exists || Fail(kErrorFileNotFound);
+}
+
+uint32_t ObjectStoreDriver::StoredBits(const Location& where) const {
+  return where.key.empty() ? 0 : EntryOf(where).attributes;
+}
+
+uint32_t ObjectStoreDriver::AttributesOf(const Location& where) const {
+  const uint32_t bits = StoredBits(where);
+  if (where.folder) return bits | kAttrDirectory;
+  return bits == 0 ? kAttrNormal : bits;
+}
+
+AttributeTable::Entry ObjectStoreDriver::EntryOf(const Location& where) const {
+  if (auto entry = m_table->Find(where.key)) return *entry;
+  AttributeTable::Entry entry;
+  entry.attributes = where.folder ? 0u : uint32_t{kAttrArchive};
+  return entry;
+}
+
+bool ObjectStoreDriver::StoreEntry(const Location& where, const AttributeTable::Entry& entry) {
+  const bool isDefault = entry.attributes == (where.folder ? 0u : uint32_t{kAttrArchive}) && !entry.creation &&
+                         !entry.access && !entry.write;
+  return m_table->Set(where.key, isDefault ? std::nullopt : std::optional(entry));
+}
+
+bool ObjectStoreDriver::StoreBits(const Location& where, uint32_t bits) {
+  AttributeTable::Entry entry = EntryOf(where);
+  entry.attributes = bits & AttributeTable::kStorableBits;
+  return StoreEntry(where, entry);
+}
+
+bool ObjectStoreDriver::CheckWritable(const Location& where, bool readOnlyToo) {
+  if (where.key.empty()) return Fail(kErrorAccessDenied);
+  const uint32_t bits = StoredBits(where);
+  if ((bits & kRomBits) || (readOnlyToo && (bits & kAttrReadOnly))) return Fail(kErrorAccessDenied);
+  return true;
+}
+
+void ObjectStoreDriver::TimesOf(const Location& where, FileTime* creation, FileTime* access,
+                                FileTime* write) const {
+  const auto entry = where.key.empty() ? std::nullopt : m_table->Find(where.key);
+  if (creation) *creation = entry && entry->creation ? *entry->creation : where.creation;
+  if (access) *access = entry && entry->access ? *entry->access : where.access;
+  if (write) *write = entry && entry->write ? *entry->write : where.write;
+}
+
+FindData ObjectStoreDriver::MakeFindData(const Location& where, const std::string& name) const {
+  FindData data;
+  data.dwFileAttributes = AttributesOf(where);
+  TimesOf(where, &data.ftCreationTime, &data.ftLastAccessTime, &data.ftLastWriteTime);
+  data.qwFileSize = where.size;
+  data.strFileName = name;
+  return data;
+}
+
+bool ObjectStoreDriver::HostPath(const std::string& path, std::string* hostPath) {
+  Location where;
+  if (!LocateExisting(path, &where)) return false;
+  *hostPath = where.host;
+  return true;
+}
+
+uint32_t ObjectStoreDriver::GetAttributes(const std::string& path) {
+  Location where;
+  if (!LocateExisting(path, &where)) return kInvalidFileAttributes;
+  return AttributesOf(where);
+}
+
+bool ObjectStoreDriver::SetAttributes(const std::string& path, uint32_t attributes) {
+  Location where;
+  if (!LocateExisting(path, &where) || !CheckWritable(where, false)) return false;
+  const uint32_t bits = (StoredBits(where) & ~kChangeableBits) | (attributes & kChangeableBits);
+  return StoreBits(where, bits);
+}
+
+bool ObjectStoreDriver::SetStoredAttributes(const std::string& path, uint32_t attributes) {
+  Location where;
+  if (!LocateExisting(path, &where)) return false;
+  if (where.key.empty()) return Fail(kErrorAccessDenied);
+  return StoreBits(where, attributes);
+}
+
+bool ObjectStoreDriver::GetTimes(const std::string& path, FileTime* creation, FileTime* access, FileTime* write) {
+  Location where;
+  if (!LocateExisting(path, &where)) return false;
+  TimesOf(where, creation, access, write);
+  return true;
+}
+
+bool ObjectStoreDriver::SetTimes(const std::string& path, const FileTime* creation, const FileTime* access,
+                                 const FileTime* write) {
+  Location where;
+  if (!LocateExisting(path, &where) || !CheckWritable(where, true)) return false;
+  AttributeTable::Entry entry = EntryOf(where);
+  if (access || write) {
+    timespec times[2];
+    times[0] = access ? ToTimespec(*access) : timespec{0, UTIME_OMIT};
+    times[1] = write ? ToTimespec(*write) : timespec{0, UTIME_OMIT};
+    if (::utimensat(AT_FDCWD, where.host.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0 && errno != EINVAL &&
+        errno != EOVERFLOW)
+      return FailErrno();
+    // The host clamps times outside its range; those are kept in the table.
+    Location after = where;
+    Examine(&after);
+    if (access) entry.access = after.access == *access ? std::nullopt : std::optional(*access);
+    if (write) entry.write = after.write == *write ? std::nullopt : std::optional(*write);
+  }
+  if (creation) entry.creation = where.creation == *creation ? std::nullopt : std::optional(*creation);
+  return StoreEntry(where, entry);
+}
+
+bool ObjectStoreDriver::DeleteFile(const std::string& path) {
+  Location where;
+  if (!LocateExisting(path, &where)) return false;
+  if (where.folder) return Fail(kErrorAccessDenied);
+  if (!CheckWritable(where, true)) return false;
+  if (::unlink(where.host.c_str()) != 0) return FailErrno();
+  m_table->EraseSubtree(where.key);  // the file is gone even if the table could not be written
+  return true;
+}
+
+bool ObjectStoreDriver::CreateDirectory(const std::string& path) {
+  Location where;
+  if (!Locate(path, &where)) return false;
+  if (where.exists || where.key.empty()) return Fail(kErrorAlreadyExists);
+  if (::mkdir(where.host.c_str(), 0755) != 0) return FailErrno();
+  m_table->EraseSubtree(where.key);  // entries of an earlier folder of that name
+  return true;
+}
+
+bool ObjectStoreDriver::RemoveDirectory(const std::string& path) {
+  Location where;
+  if (!LocateExisting(path, &where)) return false;
+  if (!where.folder) return Fail(kErrorAccessDenied);
+  if (!CheckWritable(where, true)) return false;
+  if (::rmdir(where.host.c_str()) != 0) return Fail(errno == EEXIST ? kErrorDirNotEmpty : ErrorFromErrno(errno));
+  m_table->EraseSubtree(where.key);
+  return true;
+}
+
+bool ObjectStoreDriver::MoveFile(const std::string& from, const std::string& to) {
+  Location source;
+  if (!LocateExisting(from, &source)) return false;
+  if (source.key.empty() || m_table->AnyInSubtree(source.key, kRomBits)) return Fail(kErrorAccessDenied);
+  Location target;
+  if (!Locate(to, &target)) return false;
+  if (target.key.empty()) return Fail(kErrorAlreadyExists);
+  if (target.exists) {
+    if (target.host != source.host) return Fail(kErrorAlreadyExists);
+    // The same entry under another case: rename it to the case given.
+    std::vector<std::string> names;
+    SplitDevicePath(to, &names);
+    const size_t slash = target.host.rfind('/');
+    target.host = target.host.substr(0, slash + 1) + names.back();
+    const size_t keySlash = target.key.rfind('/');
+    target.key = (keySlash == std::string::npos ? "" : target.key.substr(0, keySlash + 1)) + names.back();
+    if (target.host == source.host) return true;
+  }
+  // A folder cannot move into itself.
+  if (AttributeTable::IsBelow(target.key, source.key)) return Fail(kErrorAccessDenied);
+  if (::renameat2(AT_FDCWD, source.host.c_str(), AT_FDCWD, target.host.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL) return FailErrno();
+    // A host file system without RENAME_NOREPLACE: the target was checked above.
+    if (::rename(source.host.c_str(), target.host.c_str()) != 0) return FailErrno();
+  }
+  m_table->MoveSubtree(source.key, target.key);
+  return true;
+}
+
+bool ObjectStoreDriver::List(const std::string& folder, std::vector<FindData>* entries) {
+  entries->clear();
+  Location where;
+  if (!Locate(folder, &where)) return false;
+  if (!where.folder) return Fail(kErrorPathNotFound);
+  DIR* dir = ::opendir(where.host.c_str());
+  if (!dir) return FailErrno();
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." || !IsDeviceName(name)) continue;
+    Location child;
+    child.host = where.host + "/" + name;
+    child.key = Join(where.key, name, '/');
+    if (Examine(&child)) entries->push_back(MakeFindData(child, name));
+  }
+  ::closedir(dir);
+  std::sort(entries->begin(), entries->end(), [](const FindData& a, const FindData& b) {
+    const int order = CompareNoCase(a.strFileName, b.strFileName);
+    return order != 0 ? order < 0 : a.strFileName < b.strFileName;
+  });
+  return true;
+}
+
+std::unique_ptr<OpenFile> ObjectStoreDriver::Open(const std::string& path, File::Access access,
+                                                  File::Disposition disposition) {
+  if (access < File::kRead || access > File::kReadWrite || disposition < File::kCreateNew ||
+      disposition > File::kTruncateExisting) {
+    Fail(kErrorInvalidParameter);
+    return nullptr;
+  }
+  const bool write = access & File::kWrite;
+  Location where;
+  if (!Locate(path, &where)) return nullptr;
+  if (where.folder || where.key.empty()) {
+    Fail(kErrorAccessDenied);
+    return nullptr;
+  }
+  bool create = false;
+  bool truncate = false;
+  switch (disposition) {
+    case File::kCreateNew:
+      if (where.exists) {
+        Fail(kErrorFileExists);
+        return nullptr;
+      }
+      create = true;
+      break;
+    case File::kCreateAlways:
+      create = !where.exists;
+      truncate = where.exists;
+      break;
+    case File::kOpenExisting:
+      if (!where.exists) {
+        Fail(kErrorFileNotFound);
+        return nullptr;
+      }
+      break;
+    case File::kOpenAlways:
+      create = !where.exists;
+      break;
+    case File::kTruncateExisting:
+      if (!where.exists) {
+        Fail(kErrorFileNotFound);
+        return nullptr;
+      }
+      if (!write) {
+        Fail(kErrorInvalidParameter);
+        return nullptr;
+      }
+      truncate = true;
+      break;
+  }
+  if (where.exists && (write || truncate) && !CheckWritable(where, true)) return nullptr;
+
+  // The host file is opened for writing whenever it is changed here; the
+  // open file itself enforces the access asked for.
+  int flags = O_CLOEXEC | O_NOFOLLOW | (write || truncate ? O_RDWR : O_RDONLY);
+  if (create) flags |= O_CREAT | O_EXCL;
+  if (truncate) flags |= O_TRUNC;
+  const int fd = ::open(where.host.c_str(), flags, 0644);
+  if (fd < 0) {
+    Fail(create && errno == EEXIST ? kErrorFileExists : ErrorFromErrno(errno));
+    return nullptr;
+  }
+  if (create) m_table->EraseSubtree(where.key);  // entries of an earlier file of that name
+  if (truncate) m_table->MarkWritten(where.key);
+  // As on the device, opening an existing file with "always" succeeds and
+  // leaves kErrorAlreadyExists as the last error.
+  const bool always = disposition == File::kCreateAlways || disposition == File::kOpenAlways;
+  SetLastErrorCode(always && where.exists ? kErrorAlreadyExists : kErrorSuccess);
+  return std::make_unique<StoreFile>(fd, access, m_table, where.key);
+}
+
+bool ObjectStoreDriver::StoreUsage(uint64_t* used) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  uint64_t total = 0;
+  fs::recursive_directory_iterator it(m_root, fs::directory_options::skip_permission_denied, error);
+  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    std::error_code statError;
+    const fs::file_status status = it->symlink_status(statError);
+    if (statError || !fs::is_regular_file(status)) continue;
+    const uintmax_t size = it->file_size(statError);
+    if (!statError) total += size;
+  }
+  if (error) return Fail(ErrorFromErrno(error.value()));
+  *used = total;
+  return true;
+}
+
+bool ObjectStoreDriver::GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) {
+  uint64_t used = 0;
+  if (!StoreUsage(&used)) return false;
+  if (totalBytes) *totalBytes = m_totalBytes;
+  if (freeBytes) *freeBytes = used >= m_totalBytes ? 0 : m_totalBytes - used;
+  return true;
+}
+
+}  // namespace platform::host

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/AttributeTable.h"
+#include "platform/host/VolumeDriver.h"
+
+namespace platform::host {
+
+// The object store: a host folder that is "\" of the device. Names compare
+// without regard to case although the host folder is case-sensitive: each
+// name is looked up exactly first, then by a case-insensitive scan of its
+// folder; new names keep the case they were given. Only regular files and
+// folders are seen (symbolic links are not followed).
+//
+// Attributes and times the host cannot hold live in an AttributeTable. A
+// file without an entry has kAttrArchive, a folder kAttrDirectory. Files
+// in ROM (kAttrInRom) cannot be written, deleted or moved; read-only
+// files cannot be written or deleted.
+class ObjectStoreDriver : public VolumeDriver {
+ public:
+  // The bits SetAttributes changes; the others stay.
+  static constexpr uint32_t kChangeableBits = 0x27;  // read-only, hidden, system, archive
+
+  // storeFolder must exist. totalBytes is the size of the object store.
+  ObjectStoreDriver(std::string storeFolder, std::unique_ptr<AttributeTable> table, uint64_t totalBytes);
+
+  const std::string& Folder() const { return m_root; }
+  AttributeTable& Attributes() { return *m_table; }
+  uint64_t TotalBytes() const { return m_totalBytes; }
+  // The bytes the files of the store take (the sum of their sizes).
+  bool StoreUsage(uint64_t* used);
+
+  // The host file or folder behind an existing path.
+  bool HostPath(const std::string& path, std::string* hostPath);
+
+  // Sets every storable bit, ROM bits included, without the checks of
+  // SetAttributes: for building devices and tests.
+  bool SetStoredAttributes(const std::string& path, uint32_t attributes);
+
+  uint32_t GetAttributes(const std::string& path) override;
+  bool SetAttributes(const std::string& path, uint32_t attributes) override;
+  bool GetTimes(const std::string& path, FileTime* creation, FileTime* access, FileTime* write) override;
+  bool SetTimes(const std::string& path, const FileTime* creation, const FileTime* access,
+                const FileTime* write) override;
+  bool DeleteFile(const std::string& path) override;
+  bool CreateDirectory(const std::string& path) override;
+  bool RemoveDirectory(const std::string& path) override;
+  bool MoveFile(const std::string& from, const std::string& to) override;
+  bool List(const std::string& folder, std::vector<FindData>* entries) override;
+  std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
+                                 File::Disposition disposition) override;
+  bool GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) override;
+
+ private:
+  // Where a driver path lies on the host.
+  struct Location {
+    std::string host;  // full host path
+    std::string key;   // side-table key: '/'-separated, host case; "" = root
+    bool exists = false;
+    bool folder = false;
+    uint64_t size = 0;
+    FileTime creation = 0;  // the host's birth time, else its write time
+    FileTime access = 0;
+    FileTime write = 0;
+  };
+
+  // Finds a path. A missing last name gives exists = false with the name
+  // as given; false with the last error for an invalid path or a missing
+  // folder on the way (kErrorPathNotFound).
+  bool Locate(const std::string& path, Location* out);
+  // Locate that also requires the path to exist (kErrorFileNotFound).
+  bool LocateExisting(const std::string& path, Location* out);
+  // The side-table entry of an existing path, or its defaults.
+  AttributeTable::Entry EntryOf(const Location& where) const;
+  // Writes an entry, dropping it when it is the default.
+  bool StoreEntry(const Location& where, const AttributeTable::Entry& entry);
+  // The attribute bits of an existing entry (table or default).
+  uint32_t StoredBits(const Location& where) const;
+  uint32_t AttributesOf(const Location& where) const;
+  // Writes the attribute bits, dropping the entry when it is the default.
+  bool StoreBits(const Location& where, uint32_t bits);
+  // Fails with kErrorAccessDenied for entries in ROM and, with
+  // readOnlyToo, read-only ones.
+  bool CheckWritable(const Location& where, bool readOnlyToo);
+  FindData MakeFindData(const Location& where, const std::string& name) const;
+  void TimesOf(const Location& where, FileTime* creation, FileTime* access, FileTime* write) const;
+  // Fills the host facts of where.host; false when nothing usable is there.
+  static bool Examine(Location* where);
+
+  std::string m_root;
+  std::shared_ptr<AttributeTable> m_table;  // shared with open files
+  uint64_t m_totalBytes;
+};
+
+}  // namespace platform::host

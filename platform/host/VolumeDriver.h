@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+namespace platform::host {
+
+// An open file of a volume driver.
+class OpenFile {
+ public:
+  virtual ~OpenFile() = default;
+  virtual bool Read(void* buffer, size_t size, size_t* done) = 0;
+  virtual bool Write(const void* buffer, size_t size, size_t* done) = 0;
+  virtual bool Seek(int64_t offset, File::SeekOrigin origin, uint64_t* position) = 0;
+  virtual bool GetSize(uint64_t* size) = 0;
+  virtual bool SetEnd() = 0;
+  virtual bool Close() = 0;
+};
+
+// A file system mounted in the device's name space: the object store at
+// "\" or a storage card at "\Storage Card". Paths given to a driver are
+// relative to its root, backslash-separated, without a leading backslash;
+// "" is the root. Failures return false (or kInvalidFileAttributes,
+// nullptr) and set the last error.
+class VolumeDriver {
+ public:
+  virtual ~VolumeDriver() = default;
+
+  virtual uint32_t GetAttributes(const std::string& path) = 0;
+  virtual bool SetAttributes(const std::string& path, uint32_t attributes) = 0;
+  virtual bool GetTimes(const std::string& path, FileTime* creation, FileTime* access, FileTime* write) = 0;
+  virtual bool SetTimes(const std::string& path, const FileTime* creation, const FileTime* access,
+                        const FileTime* write) = 0;
+  virtual bool DeleteFile(const std::string& path) = 0;
+  virtual bool CreateDirectory(const std::string& path) = 0;
+  virtual bool RemoveDirectory(const std::string& path) = 0;
+  virtual bool MoveFile(const std::string& from, const std::string& to) = 0;
+  // Every entry of a folder except "." and "..", in the driver's order.
+  virtual bool List(const std::string& folder, std::vector<FindData>* entries) = 0;
+  virtual std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
+                                         File::Disposition disposition) = 0;
+  virtual bool GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) = 0;
+  // Forgets everything read from the medium (soft reset).
+  virtual void DropCaches() {}
+};
+
+}  // namespace platform::host

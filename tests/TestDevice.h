@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/AppLog.h"
+#include "platform/TestHooks.h"
+#include "platform/host/HostDevice.h"
+
+// An empty device in a temporary folder (description, object store,
+// registry), open while the object lives; removed afterwards.
+class TestDevice {
+ public:
+  TestDevice() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "klemmick-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+    m_folder = pattern;
+    std::ofstream(m_folder / platform::host::HostDevice::kDescriptionFile);
+    std::filesystem::create_directory(m_folder / platform::host::HostDevice::kStoreFolder);
+    std::filesystem::create_directory(m_folder / platform::host::HostDevice::kRegistryFolder);
+    Open();
+  }
+
+  ~TestDevice() {
+    platform::TestHooks::Reset();
+    platform::host::HostDevice::Close();
+    g_AppLogSettings = AppLogSettings();
+    std::filesystem::remove_all(m_folder);
+  }
+
+  void Open() {
+    std::string error;
+    ASSERT_TRUE(platform::host::HostDevice::Open(m_folder.string(), &error)) << error;
+  }
+
+  const std::filesystem::path& Folder() const { return m_folder; }
+
+  // The host file of an object-store path such as "Program Files/x.log".
+  std::filesystem::path StorePath(const std::string& relative) const {
+    return m_folder / platform::host::HostDevice::kStoreFolder / relative;
+  }
+
+  std::string ReadStoreFile(const std::string& relative) const {
+    std::ifstream in(StorePath(relative), std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+
+ private:
+  std::filesystem::path m_folder;
+};
