@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Device.h"
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
 #include "platform/Text.h"
 
 AppLogSettings g_AppLogSettings;
@@ -96,5 +97,8 @@ void WriteLogLine(uint32_t level, std::string_view message) {
                  now.wHour, now.wMinute, now.wSecond, platform::CutUtf16(message, kMaxMessageChars));
   std::lock_guard lock(g_log.mutex);
   if (!g_log.bOpen) return;
+  // Logging must not disturb the error the caller is about to report.
+  const uint32_t lastError = platform::LastErrorCode();
   AppendToFile(g_log.strPath, line);
+  platform::SetLastErrorCode(lastError);
 }

@@ -108,6 +108,66 @@ toml::array NameArray(const std::array<std::string, N>& names) {
   return list;
 }
 
+// Reads the entries of one array of tables ([[card]], [[volume]]).
+template <typename Entry>
+bool ReadEntries(const toml::table& root, const char* name, std::vector<Entry>* out, std::string* error,
+                 bool (*read)(const toml::table&, Entry*, std::string*)) {
+  const toml::node* node = root.get(name);
+  if (!node) return true;
+  const toml::array* list = node->as_array();
+  if (!list) {
+    *error = fmt::format("{} must be an array of tables ([[{}]])", name, name);
+    return false;
+  }
+  for (size_t i = 0; i < list->size(); ++i) {
+    const toml::table* table = (*list)[i].as_table();
+    Entry entry;
+    std::string entryError;
+    if (!table || !read(*table, &entry, &entryError)) {
+      *error = fmt::format("[[{}]] number {}: {}", name, i + 1, entryError.empty() ? "must be a table" : entryError);
+      return false;
+    }
+    out->push_back(std::move(entry));
+  }
+  return true;
+}
+
+bool ReadCard(const toml::table& table, CardDescription* card, std::string* error) {
+  const toml::table root{{"card", table}};
+  FieldReader reader(root, "card", error);
+  reader.Text("image", card->strImage);
+  reader.Text("folder", card->strFolder);
+  reader.Text("raw_name", card->strRawName);
+  reader.Text("manufacturer", card->strManufacturer);
+  reader.Text("serial", card->strSerialNumber);
+  if (const auto readOnly = table["read_only"].value<bool>()) card->bReadOnly = *readOnly;
+  if (error->empty() && card->strImage.empty()) *error = "image must be given";
+  return error->empty();
+}
+
+bool ReadFolderVolume(const toml::table& table, FolderVolumeDescription* volume, std::string* error) {
+  const toml::table root{{"volume", table}};
+  FieldReader reader(root, "volume", error);
+  std::string kind = "file-store";
+  reader.Text("folder", volume->strFolder);
+  reader.Text("path", volume->strPath);
+  reader.Text("kind", kind);
+  if (kind == "network")
+    volume->kind = FolderVolumeDescription::kNetwork;
+  else if (kind != "file-store" && error->empty())
+    *error = "kind must be \"file-store\" or \"network\"";
+  if (error->empty() && (volume->strFolder.empty() || volume->strPath.empty())) *error = "folder and path must be given";
+  return error->empty();
+}
+
+bool ReadCards(const toml::table& root, DeviceDescription* d, std::string* error) {
+  return ReadEntries(root, "card", &d->cards, error, ReadCard);
+}
+
+bool ReadFolderVolumes(const toml::table& root, DeviceDescription* d, std::string* error) {
+  return ReadEntries(root, "volume", &d->folderVolumes, error, ReadFolderVolume);
+}
+
 }  // namespace
 
 DeviceDescription::DeviceDescription() {
@@ -204,6 +264,8 @@ bool DeviceDescription::Load(const std::string& path, DeviceDescription* out, st
   locale.Names("month_names", d.monthNames);
   locale.Names("month_abbreviations", d.monthAbbreviations);
 
+  if (!ReadCards(root, &d, &fieldError)) fieldError = fieldError.empty() ? "bad [[card]]" : fieldError;
+  if (fieldError.empty()) ReadFolderVolumes(root, &d, &fieldError);
   if (fieldError.empty() && d.dwOrientation % 90 != 0) fieldError = "[screen] orientation must be 0, 90, 180 or 270";
   if (fieldError.empty() && (d.dwScreenWidth == 0 || d.dwScreenHeight == 0))
     fieldError = "[screen] width and height must not be 0";
@@ -253,6 +315,22 @@ bool DeviceDescription::Save(const std::string& path, std::string* error) const 
                              {"month_names", NameArray(monthNames)},
                              {"month_abbreviations", NameArray(monthAbbreviations)}}},
   };
+  toml::array cardList;
+  for (const CardDescription& card : cards)
+    cardList.push_back(toml::table{{"image", card.strImage},
+                                   {"folder", card.strFolder},
+                                   {"raw_name", card.strRawName},
+                                   {"manufacturer", card.strManufacturer},
+                                   {"serial", card.strSerialNumber},
+                                   {"read_only", card.bReadOnly}});
+  if (!cardList.empty()) root.insert("card", std::move(cardList));
+  toml::array volumeList;
+  for (const FolderVolumeDescription& volume : folderVolumes)
+    volumeList.push_back(
+        toml::table{{"folder", volume.strFolder},
+                    {"path", volume.strPath},
+                    {"kind", volume.kind == FolderVolumeDescription::kNetwork ? "network" : "file-store"}});
+  if (!volumeList.empty()) root.insert("volume", std::move(volumeList));
   std::ostringstream text;
   text << "# Emulated handheld: edit to change what the device is.\n" << root << "\n";
   return AtomicFile::Write(path, text.str(), error);

@@ -10,6 +10,26 @@
 
 namespace platform::host {
 
+// A storage card: a FAT image file or a block device on the host, mounted
+// at "\<folder>" and reachable raw as the device rawName ("DSK1:").
+struct CardDescription {
+  std::string strImage;  // host path; relative paths are below the device folder
+  std::string strFolder = "Storage Card";
+  std::string strRawName = "DSK1:";
+  std::string strManufacturer;  // storage identifier texts; empty: not valid
+  std::string strSerialNumber;
+  bool bReadOnly = false;
+};
+
+// A volume backed by a host folder, without a raw device: a file store
+// (such as "Built-in Storage") or a network volume.
+struct FolderVolumeDescription {
+  enum Kind { kFileStore, kNetwork };
+  std::string strFolder;
+  std::string strPath;  // host folder; relative paths are below the device folder
+  Kind kind = kFileStore;
+};
+
 // What the emulated handheld is: the device description file (TOML) of a
 // device folder. Every field has a default, so a description only names
 // what differs from a stock 240x320 Pocket PC on ARM.
@@ -40,6 +60,9 @@ struct DeviceDescription {
   std::array<std::string, 7> dayAbbreviations;
   std::array<std::string, 12> monthNames;
   std::array<std::string, 12> monthAbbreviations;
+
+  std::vector<CardDescription> cards;
+  std::vector<FolderVolumeDescription> folderVolumes;
 
   // Special folders by shell number.
   std::map<uint32_t, std::string> specialFolders;

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Stream devices of the handheld: the raw block devices of the storage
+// cards ("DSK1:", "SDM0:", ...) and the volume drivers of mounted volumes
+// ("\Storage Card\VOL:"). Request codes and records are the device's own,
+// because callers branch on them.
+namespace platform {
+
+using DeviceHandle = uint32_t;  // 0: none
+
+enum DeviceRequest : uint32_t {
+  kDiskIoctlGetInfo = 1,
+  kDiskIoctlRead = 2,
+  kDiskIoctlWrite = 3,
+  kDiskIoctlFormatMedia = 6,
+  kIoctlDiskGetVolumeParameters = 0x70204,
+  kIoctlDiskGetFreeSpace = 0x70208,
+  kIoctlDiskFormatVolume = 0x70220,
+  kIoctlDiskGetInfo = 0x71C00,
+  kIoctlDiskGetStorageId = 0x71C24,
+  kIoctlDiskFormatMedia = 0x79C14,
+};
+
+// Geometry record, 24 bytes, passed as the input buffer of the two
+// get-info requests and filled by the driver.
+struct DiskInfo {
+  uint32_t dwTotalSectors;
+  uint32_t dwBytesPerSector;
+  uint32_t dwCylinders;
+  uint32_t dwHeads;
+  uint32_t dwSectorsPerTrack;
+  uint32_t dwFlags;
+};
+static_assert(sizeof(DiskInfo) == 24);
+
+enum DiskFlag : uint32_t {
+  kDiskInfoFlagMbr = 0x01,
+  kDiskInfoFlagChsUncertain = 0x02,
+  kDiskInfoFlagUnformatted = 0x04,
+  kDiskInfoFlagPageable = 0x08,
+  kDiskInfoFlagReadOnly = 0x10,
+};
+
+// Sector request of the read and write requests, passed as the input
+// buffer; the driver sets dwStatus (0 on success, else an error number).
+struct SgBuffer {
+  uint8_t* pBuffer;
+  uint32_t dwLength;  // bytes: sectors times sector size
+};
+
+struct SgRequest {
+  uint32_t dwStartSector;
+  uint32_t dwNumSectors;
+  uint32_t dwNumBuffers;  // always 1
+  uint32_t dwStatus;
+  void* pCallback;  // always none
+  SgBuffer buffers[1];
+};
+
+// Head of the storage identifier reply; the strings it points to are
+// NUL-terminated single-byte texts inside the same reply buffer.
+struct StorageIdHeader {
+  uint32_t dwSize;
+  uint32_t dwFlags;
+  uint32_t dwManufactureIdOffset;
+  uint32_t dwSerialNumOffset;
+};
+
+enum StorageIdFlag : uint32_t {
+  kStorageIdManufacturerInvalid = 0x1,
+  kStorageIdSerialInvalid = 0x2,
+};
+
+// The volume-parameter reply is kVolumeParametersSize bytes (layout in the
+// volume table code); the free-space reply four 32-bit words.
+constexpr uint32_t kVolumeParametersSize = 360;
+constexpr uint32_t kFreeSpaceReplySize = 16;
+
+// Volume format request, four 32-bit words.
+struct FormatVolumeRequest {
+  uint32_t dwFlags;         // format type OR option bits
+  uint32_t dwClusterBytes;
+  uint32_t dwVolumeSectors;
+  uint32_t dwRootEntries;
+};
+
+enum FormatVolumeFlag : uint32_t {
+  kFormatQuick = 0x01,
+  kFormatBackupFat = 0x02,
+  kFormatDisk = 0x04,
+  kFormatClusterSize = 0x08,
+  kFormatVolumeSize = 0x10,
+  kFormatRootEntries = 0x20,
+  kFormatFat12 = 0x40,
+  kFormatFat16 = 0x80,
+  kFormatFat32 = 0x100,
+};
+
+class DeviceIo {
+ public:
+  // Opens an existing device for reading and writing, unshared. 0 and the
+  // last error on failure: kErrorDevNotExist for an unknown device name,
+  // kErrorFileNotFound for the volume driver of a network volume.
+  static DeviceHandle Open(std::string_view name);
+  static bool Close(DeviceHandle handle);
+  // Sends a request; false and the last error on failure. returned (when
+  // given) receives the bytes written to out.
+  static bool Control(DeviceHandle handle, uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
+                      uint32_t* returned);
+};
+
+}  // namespace platform

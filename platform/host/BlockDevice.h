@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform::host {
+
+// Sector access to a storage card on the host: an image file or a block
+// device, optionally a window of it (a partition) starting at a byte
+// offset. Every read and write is checked; failures return false and set
+// the last error (kErrorReadFault, kErrorWriteFault, kErrorInvalidParameter
+// for sectors outside the window, kErrorAccessDenied on read-only media).
+//
+// Sector writes pass the test hooks "BlockDevice::Write" (fail with an
+// error) and the crash stop of StopAtSectorWrite, so tests can cut a run
+// at any write.
+class BlockDevice {
+ public:
+  ~BlockDevice();
+  BlockDevice(const BlockDevice&) = delete;
+  BlockDevice& operator=(const BlockDevice&) = delete;
+
+  // Opens the host file; sectorCount 0 means up to the end of the file.
+  static std::unique_ptr<BlockDevice> Open(const std::string& hostPath, uint32_t sectorSize, uint64_t offsetBytes,
+                                           uint64_t sectorCount, bool readOnly, std::string* error);
+
+  uint32_t SectorSize() const { return m_sectorSize; }
+  uint64_t SectorCount() const { return m_sectorCount; }
+  bool ReadOnly() const { return m_readOnly; }
+  const std::string& HostPath() const { return m_hostPath; }
+
+  bool Read(uint64_t firstSector, uint32_t count, void* buffer);
+  bool Write(uint64_t firstSector, uint32_t count, const void* buffer);
+  bool Flush();
+
+  // Crash tests: the process ends (with _exit, nothing flushed) right
+  // before the nth sector write from now; 0 disarms.
+  static void StopAtSectorWrite(uint64_t nth);
+
+ private:
+  BlockDevice() = default;
+
+  int m_fd = -1;
+  std::string m_hostPath;
+  uint32_t m_sectorSize = 512;
+  uint64_t m_offset = 0;
+  uint64_t m_sectorCount = 0;
+  bool m_readOnly = false;
+};
+
+}  // namespace platform::host
