@@ -5,6 +5,7 @@
 
 #include "app/FormatText.h"
 #include "app/IEnumRegistry.h"
+#include "app/System.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Text.h"
 
@@ -54,15 +55,6 @@ uint32_t NumberFromBytes(const uint8_t* data, size_t size, bool bBigEndian) {
     value |= static_cast<uint32_t>(data[i]) << (8 * byteIndex);
   }
   return value;
-}
-
-std::string BytesToText(const uint8_t* data, size_t size) {
-  std::string text;
-  for (size_t i = 0; i < size; ++i) {
-    if (i > 0) text += ' ';
-    text += FormatText("0x%02x", data[i]);
-  }
-  return text;
 }
 
 size_t Utf16UnitsBeforeNul(const std::vector<uint8_t>& data) {
@@ -165,7 +157,7 @@ std::string RegDataToText(uint32_t kind, const uint8_t* data, size_t size) {
       return FormatText("%d", static_cast<int32_t>(NumberFromBytes(data, size, true)));
     case kRegKindBinary:
     case kRegKindResourceList:
-      return BytesToText(data, size);
+      return CSystem::BytesToHexText(data, size);
     case kRegKindString:
     case kRegKindExpandString:
     case kRegKindMultiString:

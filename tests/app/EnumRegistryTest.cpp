@@ -9,7 +9,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/Registry.h"
 #include "platform/TestHooks.h"
-#include "tests/app/RegTestDevice.h"
+#include "tests/TestDevice.h"
 
 using platform::kHKeyClassesRoot;
 using platform::kHKeyCurrentUser;
@@ -52,10 +52,9 @@ std::string Key(const std::string& path) { return std::string("K ") + kTop + pat
 std::string Value(const std::string& path) { return std::string("V ") + kTop + path; }
 
 // T: an unnamed value and v1; T\A: a1 and the subkey A1 with x; T\B: b1.
-class EnumRegistryTest : public RegTestDevice {
+class EnumRegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegTestDevice::SetUp();
     ASSERT_TRUE(RegWriteString("default", "T", "", kHKeyLocalMachine));
     ASSERT_TRUE(RegWriteDWORD(1, "T", "v1", kHKeyLocalMachine));
     ASSERT_TRUE(RegWriteDWORD(2, "T\\A", "a1", kHKeyLocalMachine));
@@ -63,6 +62,7 @@ class EnumRegistryTest : public RegTestDevice {
     ASSERT_TRUE(RegWriteDWORD(4, "T\\B", "b1", kHKeyLocalMachine));
   }
 
+  TestDevice m_device;
   const Events kFullWalk = {Value("\\<NO NAME>"), Value("\\v1"),      Key("\\A"),        Value("\\A\\a1"),
                             Key("\\A\\A1"),       Value("\\A\\A1\\x"), Key("\\B"),        Value("\\B\\b1")};
 };

@@ -11,7 +11,8 @@
 #include "platform/Registry.h"
 #include "platform/TestHooks.h"
 #include "platform/host/HostDevice.h"
-#include "tests/app/RegTestDevice.h"
+#include "platform/host/HostRegistry.h"
+#include "tests/TestDevice.h"
 
 using platform::kHKeyClassesRoot;
 using platform::kHKeyCurrentUser;
@@ -112,8 +113,10 @@ TEST(RegDataToText, FormatsEachKind) {
   EXPECT_EQ(RegDataToText(kRegKindBinary, nullptr, 4), "");
 }
 
-class RegHelpersTest : public RegTestDevice {
+class RegHelpersTest : public ::testing::Test {
  protected:
+  TestDevice m_device;
+
   void SetRaw(std::string_view name, uint32_t type, const std::vector<uint8_t>& data) {
     RegKey hKey;
     ASSERT_EQ(Registry::CreateKey(kHKeyLocalMachine, kProfileKey, &hKey), platform::kErrorSuccess);
@@ -127,12 +130,8 @@ TEST_F(RegHelpersTest, WritesReachTheDeviceBeforeItCloses) {
   ASSERT_TRUE(RegWriteString("\\Storage Card\\Gr\xC3\xB6\xC3\x9F" "e", kProfileKey, "AppLog_Folder",
                              kHKeyLocalMachine));
 
-  // A copy taken while the device is still open holds what was flushed.
-  const std::filesystem::path copy = MakeEmptyDevice();
-  std::filesystem::copy(m_folder, copy, std::filesystem::copy_options::recursive |
-                                            std::filesystem::copy_options::overwrite_existing);
-  platform::host::HostDevice::Close();
-  OpenDevice(copy);
+  // Dropping the caches rereads the hives: only what was flushed survives.
+  ASSERT_TRUE(platform::host::HostDevice::Current()->Registry().DropCaches());
 
   uint32_t value = 0;
   EXPECT_TRUE(RegReadDWORD(&value, kProfileKey, "Defrag_Policy", kHKeyLocalMachine));
