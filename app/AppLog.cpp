@@ -59,6 +59,9 @@ void AppendToFile(const std::string& path, const std::string& line) {
 }  // namespace
 
 void InitAppLog() {
+  // The log's own settings are read while it is closed, so they never
+  // show in it, even when the log is started again.
+  g_log.bOpen = false;
   AppLogSettings& s = g_AppLogSettings;
   ReadProfileString(&s.strFolder, "AppLog_Folder", ApplicationFolder());
   ReadProfileDWORD(&s.dwTruncateLog, "AppLog_TruncateLog", 0);

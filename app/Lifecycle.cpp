@@ -6,13 +6,24 @@
 #include "app/Sounds.h"
 #include "app/StringTable.h"
 #include "app/System.h"
+#include "fat/FATHelper.h"
 #include "platform/Device.h"
+#include "storage/Dsk.h"
 #include "storage/FATTweak.h"
+#include "storage/FSUtil.h"
 
 namespace {
 
 constexpr const char* kPlatformText = "WM2003SE, ARM";
 constexpr const char* kProgramPathValue = "QRD_APP";
+
+// Raw devices, then the volume table matched to them, then the FAT
+// engine's caches; each layer needs the one before it.
+bool StartStorageLayers() {
+  if (!CDsk::Initialize() || !CFSUtil::Initialize()) return false;
+  CFATHelper::Reset();
+  return true;
+}
 
 }  // namespace
 
@@ -41,11 +52,13 @@ bool BootApplication() {
   CSystem::MemoryInfo();
   CFATTweak::GetSystemInfo();
   CSounds::Build();
+  const bool bStorage = StartStorageLayers();
   LogNotice("Boot complete%s", "");
-  return true;
+  return bStorage;
 }
 
 bool ShutdownApplication() {
+  CFSUtil::Finalize();
   CSystem::MemoryInfo();
   g_Cfg.SaveSettings();
   LogNotice("Exiting.");

@@ -1,6 +1,9 @@
 #include "cli/Commands.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 #include <regex>
 
@@ -8,16 +11,22 @@
 #include "app/Cfg.h"
 #include "app/Lifecycle.h"
 #include "app/RegHelpers.h"
+#include "platform/ErrorCodes.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
+#include "platform/Text.h"
+#include "platform/host/CardSet.h"
+#include "platform/host/DeviceDescription.h"
 #include "platform/host/DeviceFactory.h"
 #include "platform/host/HostDevice.h"
 #include "platform/host/HostRegistry.h"
+#include "platform/host/MountTable.h"
 
 namespace cli {
 
 namespace {
 
+namespace fs = std::filesystem;
 using platform::host::HostDevice;
 
 // Opens the device for the life of one command; flushed and closed after.
@@ -27,6 +36,9 @@ class OpenDevice {
     std::string error;
     m_ok = HostDevice::Open(folder, &error);
     if (!m_ok) std::cerr << "klemmick-cli: " << error << "\n";
+    if (m_ok)
+      for (const std::string& warning : HostDevice::Current()->Cards().Warnings())
+        std::cerr << "klemmick-cli: warning: " << warning << "\n";
   }
   ~OpenDevice() { HostDevice::Close(); }
   explicit operator bool() const { return m_ok; }
@@ -70,6 +82,49 @@ bool ParseDword(const std::string& text, uint32_t* value) {
   if (ec != std::errc() || ptr != end || begin == end || number < INT32_MIN || number > UINT32_MAX) return false;
   *value = static_cast<uint32_t>(number);
   return true;
+}
+
+// The raw device names the storage layer looks for, in its order; a card
+// under any other name would never be found.
+std::vector<std::string> RawDeviceNames() {
+  std::vector<std::string> names;
+  for (const char* prefix : {"DSK", "SDM", "SMC"})
+    for (int index = 0; index < 5; ++index) names.push_back(prefix + std::to_string(index) + ":");
+  // DSK1: is the usual name of the first card.
+  std::rotate(names.begin(), names.begin() + 1, names.begin() + 5);
+  return names;
+}
+
+// The image path as the description keeps it: relative when it lies in
+// the device folder (so the folder can move), else absolute.
+std::string StoredImagePath(const std::string& device, const std::string& image) {
+  const fs::path absolute = fs::weakly_canonical(fs::absolute(image));
+  const fs::path relative = absolute.lexically_relative(fs::weakly_canonical(fs::absolute(device)));
+  const bool inside = !relative.empty() && *relative.begin() != "..";
+  return inside ? relative.generic_string() : absolute.string();
+}
+
+bool CheckCard(const platform::host::DeviceDescription& description, const std::string& folder,
+               const std::string& rawName, std::string* error) {
+  std::vector<std::string> names;
+  if (platform::host::SplitDevicePath(folder, &names) != platform::kErrorSuccess || names.size() != 1 ||
+      names[0] != folder) {
+    *error = "'" + folder + "' is not a valid folder name";
+    return false;
+  }
+  const std::vector<std::string> known = RawDeviceNames();
+  if (std::find(known.begin(), known.end(), rawName) == known.end()) {
+    *error = "'" + rawName +
+             "' is not a raw device name the device looks for (DSK0: to DSK4:, SDM0: to SDM4:, SMC0: to SMC4:)";
+    return false;
+  }
+  for (const auto& card : description.cards) {
+    if (platform::EqualsNoCase(card.strFolder, folder)) *error = "a card is already mounted at \\" + folder;
+    if (platform::EqualsNoCase(card.strRawName, rawName)) *error = "a card already uses the raw device " + rawName;
+  }
+  for (const auto& volume : description.folderVolumes)
+    if (platform::EqualsNoCase(volume.strFolder, folder)) *error = "a volume is already mounted at \\" + folder;
+  return error->empty();
 }
 
 }  // namespace
@@ -169,6 +224,55 @@ int RegImport(const std::string& device, const std::string& file) {
     std::cerr << "klemmick-cli: " << error << "\n";
     return kExitError;
   }
+  return kExitOk;
+}
+
+int CardAttach(const std::string& device, const std::string& image, const std::string& folder,
+               const std::string& rawName) {
+  using platform::host::DeviceDescription;
+  const std::string descriptionPath = (fs::path(device) / HostDevice::kDescriptionFile).string();
+  DeviceDescription description;
+  std::string error;
+  if (!DeviceDescription::Load(descriptionPath, &description, &error)) {
+    std::cerr << "klemmick-cli: " << error << "\n";
+    return kExitError;
+  }
+  std::error_code ec;
+  const auto status = fs::status(image, ec);
+  if (!fs::is_regular_file(status) && !fs::is_block_file(status)) {
+    std::cerr << "klemmick-cli: " << image << ": not an image file or block device\n";
+    return kExitError;
+  }
+  std::string name = rawName;
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+  if (name.empty()) {
+    for (const std::string& candidate : RawDeviceNames()) {
+      const auto& cards = description.cards;
+      if (std::none_of(cards.begin(), cards.end(),
+                       [&](const auto& card) { return platform::EqualsNoCase(card.strRawName, candidate); })) {
+        name = candidate;
+        break;
+      }
+    }
+  }
+  if (name.empty()) error = "every raw device name is in use";
+  if (!error.empty() || !CheckCard(description, folder, name, &error)) {
+    std::cerr << "klemmick-cli: " << error << "\n";
+    return kExitError;
+  }
+  platform::host::CardDescription card;
+  card.strImage = StoredImagePath(device, image);
+  card.strFolder = folder;
+  card.strRawName = name;
+  description.cards.push_back(card);
+  if (!description.Save(descriptionPath, &error)) {
+    std::cerr << "klemmick-cli: " << error << "\n";
+    return kExitError;
+  }
+  // Mounting it once shows at once whether the card holds a usable file system.
+  OpenDevice open(device);
+  if (!open) return kExitError;
+  std::cout << "Attached " << card.strImage << " as " << name << " at \\" << folder << "\n";
   return kExitOk;
 }
 

@@ -16,5 +16,9 @@ int SettingsGet(const std::string& device, const std::string& key);
 int SettingsSet(const std::string& device, const std::string& key, const std::string& value);
 int RegExport(const std::string& device, const std::string& file);
 int RegImport(const std::string& device, const std::string& file);
+// Records a storage card in the device description. rawName empty: the
+// first raw device name no card uses.
+int CardAttach(const std::string& device, const std::string& image, const std::string& folder,
+               const std::string& rawName);
 
 }  // namespace cli

@@ -1,6 +1,8 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Commands.h"
+#include "cli/FatCommands.h"
+#include "cli/StorageCommands.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Klemmick, headless: runs the suite's engines on an emulated handheld"};
@@ -36,6 +38,20 @@ int main(int argc, char** argv) {
   auto* regImport = reg->add_subcommand("import", "apply a .reg file");
   regImport->add_option("FILE", file)->required()->check(CLI::ExistingFile);
 
+  std::string image;
+  std::string cardFolder;
+  std::string rawName;
+  auto* card = app.add_subcommand("card", "storage cards of the device");
+  card->require_subcommand(1);
+  auto* cardAttach = card->add_subcommand("attach", "add a FAT image or block device as a storage card");
+  cardAttach->add_option("IMAGE", image, "image file or block device")->required();
+  cardAttach->add_option("--folder", cardFolder, "folder of the root it is mounted at, such as \"Storage Card\"")
+      ->required();
+  cardAttach->add_option("--raw-name", rawName, "raw device name, such as DSK1: (default: the first free one)");
+
+  cli::StorageCommands storage(app);
+  cli::FatCommands fat(app);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -47,9 +63,12 @@ int main(int argc, char** argv) {
     std::cerr << "klemmick-cli: --device DIR is required for this command\n";
     return cli::kExitError;
   }
+  if (storage.Parsed()) return storage.Run(device);
+  if (fat.Parsed()) return fat.Run(device);
   if (boot->parsed()) return cli::Boot(device, printLog);
   if (get->parsed()) return cli::SettingsGet(device, key);
   if (set->parsed()) return cli::SettingsSet(device, key, value);
   if (regExport->parsed()) return cli::RegExport(device, file);
+  if (cardAttach->parsed()) return cli::CardAttach(device, image, cardFolder, rawName);
   return cli::RegImport(device, file);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the suite on the demo device
-# (created in demo-device/ on first use). Until the launcher window exists
-# this runs the headless boot of the demo device and prints its log.
+# Installs what is missing, builds, and starts the launcher on the demo
+# device (created in demo-device/ on first use). On a machine without a
+# display the program says so and runs the headless boot, printing its log.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KLEMMICK_BUILD:-$root/build}"
@@ -10,4 +10,4 @@ device="${KLEMMICK_DEVICE:-$root/demo-device}"
 "$root/scripts/build.sh"
 cli="$build/cli/klemmick-cli"
 [ -f "$device/device.toml" ] || "$cli" mkdevice "$device" --demo
-"$cli" --device "$device" boot --print-log
+exec "$build/ui/klemmick" --device "$device"

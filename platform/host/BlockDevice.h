@@ -34,6 +34,9 @@ class BlockDevice {
   bool Write(uint64_t firstSector, uint32_t count, const void* buffer);
   bool Flush();
 
+  // Exit code of a process stopped by StopAtSectorWrite.
+  static constexpr int kCrashExitCode = 86;
+
   // Crash tests: the process ends (with _exit, nothing flushed) right
   // before the nth sector write from now; 0 disarms.
   static void StopAtSectorWrite(uint64_t nth);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -12,9 +13,12 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
-#include "platform/host/HostDevice.h"
 #include "platform/host/AttributeTable.h"
+#include "platform/host/BlockDevice.h"
+#include "platform/host/FatFormatter.h"
+#include "platform/host/HostDevice.h"
 #include "platform/host/HostRegistry.h"
+#include "platform/host/Mbr.h"
 #include "platform/host/MountTable.h"
 #include "platform/host/ObjectStoreDriver.h"
 
@@ -68,6 +72,71 @@ const DemoFile kDemoFiles[] = {
 
 const char* const kDemoFolders[] = {"\\My Documents\\Empty Folder", "\\Program Files\\Chess"};
 
+// The demo's storage cards: sparse images in the device folder. partition
+// 0 means a file system over the whole card, else a partition table with
+// one partition starting at that sector.
+struct DemoCard {
+  const char* image;
+  const char* folder;
+  const char* rawName;
+  const char* manufacturer;
+  const char* serial;
+  uint32_t fatType;
+  uint64_t megabytes;
+  uint32_t partitionStart;
+  uint32_t sectorsPerCluster;  // 0: the formatter's choice
+};
+
+constexpr uint32_t kDemoSectorSize = 512;
+constexpr uint32_t kClassicFirstPartition = 63;  // the first sector of track 1
+
+const DemoCard kDemoCards[] = {
+    {"cards/card1.img", "Storage Card", "DSK1:", "KLEMMICK", "KC0412-00001", 16, 32, kClassicFirstPartition, 0},
+    {"cards/card2.img", "Storage Card2", "DSK2:", "KLEMMICK", "KS0412-00002", 32, 64, 0, 1},
+};
+
+const char* const kBuiltInStorageFolder = "Built-in Storage";
+const char* const kBuiltInStoragePath = "builtin";
+
+// Files written to a demo card in rounds of kDemoAppendBytes, one file
+// after the other, so that their clusters interleave (fragmented files).
+// Files marked drop are deleted afterwards to leave holes that the
+// following filler files take up, again in pieces.
+struct DemoCardFile {
+  const char* path;  // below the card's folder
+  uint32_t size;
+  uint32_t attributes;  // 0: leave the default
+  bool drop;
+};
+
+constexpr uint32_t kDemoAppendBytes = 3000;
+
+const DemoCardFile kCardFiles[] = {
+    {"\\DCIM\\100KLMCK\\IMG_0001.JPG", 48211, 0, false},
+    {"\\DCIM\\100KLMCK\\IMG_0002.JPG", 51877, 0, true},
+    {"\\DCIM\\100KLMCK\\IMG_0003.JPG", 39502, 0, false},
+    {"\\DCIM\\100KLMCK\\IMG_0004.JPG", 61240, 0, true},
+    {"\\DCIM\\100KLMCK\\IMG_0005.JPG", 45003, kAttrReadOnly, false},
+    {"\\My Documents\\Holiday pictures from the seaside\\Day one - arrival at the harbour.jpg", 72310, 0, false},
+    {"\\My Documents\\Holiday pictures from the seaside\\Day two - walk along the cliffs.jpg", 66018, 0, true},
+    {"\\My Documents\\Letters\\Letter to the insurance company about the broken window.doc", 18944, 0, false},
+    {"\\Archive\\2004\\Projects\\Handheld\\Documents\\Design\\Notes\\Very deep note.txt", 2321, 0, false},
+    {"\\Archive\\readme.txt", 812, kAttrReadOnly, false},
+    {"\\Archive\\desktop.ini", 94, kAttrHidden | kAttrSystem, false},
+    {"\\CARDINFO.SYS", 512, kAttrSystem | kAttrHidden | kAttrReadOnly, false},
+    {"\\Temp\\~cache0001.tmp", 20480, kAttrHidden, true},
+};
+
+const DemoCardFile kCardFillers[] = {
+    {"\\Video\\Harbour at night (long clip).mpg", 180000, 0, false},
+    {"\\Music\\Some Artist\\First Album\\01 - Opening track.mp3", 96000, 0, false},
+};
+
+// Two folders that grow in turns, one entry each round, so that their
+// directory clusters interleave (fragmented folders).
+const char* const kMailFolders[] = {"\\Mail\\Inbox", "\\Mail\\Sent Items"};
+constexpr int kMailMessages = 40;
+
 bool Fail(std::string* error, const std::string& what) {
   *error = fmt::format("{}: {}", what, ErrorCodeText(LastErrorCode()));
   return false;
@@ -120,6 +189,111 @@ bool CreateFolders(const std::string& path, std::string* error) {
 }
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('\\')); }
+
+bool AppendToFile(const std::string& path, const std::string& bytes, std::string* error) {
+  File file;
+  if (!file.Open(path, File::kWrite, File::kOpenAlways) || !file.Seek(0, File::kEnd) ||
+      !file.Write(bytes.data(), bytes.size()) || !file.Close())
+    return Fail(error, path);
+  return true;
+}
+
+// Writes the files in turns of kDemoAppendBytes until each has its size.
+bool WriteInterleaved(const std::string& root, const DemoCardFile* files, size_t count, std::string* error) {
+  std::vector<std::string> contents;
+  for (size_t i = 0; i < count; ++i) {
+    if (!CreateFolders(FolderOf(root + files[i].path), error)) return false;
+    contents.push_back(GeneratedContent(files[i].size, files[i].size));
+  }
+  for (uint32_t offset = 0;; offset += kDemoAppendBytes) {
+    bool wrote = false;
+    for (size_t i = 0; i < count; ++i) {
+      if (offset >= files[i].size) continue;
+      const uint32_t piece = std::min(kDemoAppendBytes, files[i].size - offset);
+      if (!AppendToFile(root + files[i].path, contents[i].substr(offset, piece), error)) return false;
+      wrote = true;
+    }
+    if (!wrote) return true;
+  }
+}
+
+bool FillDemoCard(const std::string& folder, std::string* error) {
+  const std::string root = "\\" + folder;
+  if (!WriteInterleaved(root, kCardFiles, std::size(kCardFiles), error)) return false;
+  for (const char* mail : kMailFolders)
+    if (!CreateFolders(root + mail, error)) return false;
+  for (int n = 1; n <= kMailMessages; ++n) {
+    for (const char* mail : kMailFolders) {
+      const std::string path = fmt::format("{}{}\\Message number {:03} from the mail server.eml", root, mail, n);
+      if (!WriteDeviceFile(path, fmt::format("Subject: message {}\r\n\r\nHello.\r\n", n), error)) return false;
+    }
+  }
+  for (const DemoCardFile& file : kCardFiles)
+    if (file.drop && !FileSystem::DeleteFile(root + file.path)) return Fail(error, root + file.path);
+  if (!WriteInterleaved(root, kCardFillers, std::size(kCardFillers), error)) return false;
+  for (const DemoCardFile& file : kCardFiles)
+    if (!file.drop && file.attributes && !FileSystem::SetAttributes(root + file.path, file.attributes | kAttrArchive))
+      return Fail(error, root + file.path);
+  return true;
+}
+
+// Makes a sparse card image and formats it, behind a partition table when
+// the card has a partition start.
+bool MakeDemoCardImage(const DemoCard& card, const std::string& path, std::string* error) {
+  const uint64_t sectors = (card.megabytes << 20) / kDemoSectorSize;
+  std::error_code ec;
+  fs::create_directories(fs::path(path).parent_path(), ec);
+  { std::ofstream create(path, std::ios::binary); }
+  fs::resize_file(path, sectors * kDemoSectorSize, ec);
+  if (ec) {
+    *error = fmt::format("{}: {}", path, ec.message());
+    return false;
+  }
+  const uint64_t volumeSectors = sectors - card.partitionStart;
+  if (card.partitionStart != 0) {
+    auto whole = BlockDevice::Open(path, kDemoSectorSize, 0, 0, false, error);
+    uint8_t mbr[kDemoSectorSize] = {};
+    Mbr::WriteSingle(mbr, Mbr::TypeFor(card.fatType, static_cast<uint32_t>(volumeSectors), false),
+                     card.partitionStart, static_cast<uint32_t>(volumeSectors));
+    if (!whole || !whole->Write(0, 1, mbr) || !whole->Flush()) return Fail(error, path);
+  }
+  auto volume = BlockDevice::Open(path, kDemoSectorSize, uint64_t{card.partitionStart} * kDemoSectorSize,
+                                  volumeSectors, false, error);
+  if (!volume) return false;
+  FormatOptions options;
+  options.fatType = card.fatType;
+  options.sectorsPerCluster = card.sectorsPerCluster;
+  options.volumeSectors = volumeSectors;
+  options.hiddenSectors = card.partitionStart;
+  return FatFormatter::Format(*volume, options, error);
+}
+
+// Two FAT cards (FAT16 behind a partition table, FAT32) and a file store,
+// added to the open device, which is opened again to mount them.
+bool AddDemoStorage(std::string* error) {
+  const std::string folder = HostDevice::Current()->Folder();
+  DeviceDescription description = HostDevice::Current()->Description();
+  for (const DemoCard& card : kDemoCards) {
+    if (!MakeDemoCardImage(card, (fs::path(folder) / card.image).string(), error)) return false;
+    CardDescription entry;
+    entry.strImage = card.image;
+    entry.strFolder = card.folder;
+    entry.strRawName = card.rawName;
+    entry.strManufacturer = card.manufacturer;
+    entry.strSerialNumber = card.serial;
+    description.cards.push_back(entry);
+  }
+  description.folderVolumes.push_back(
+      {kBuiltInStorageFolder, kBuiltInStoragePath, FolderVolumeDescription::kFileStore});
+  // The cards mount when the device opens with its new description.
+  if (!description.Save((fs::path(folder) / HostDevice::kDescriptionFile).string(), error) ||
+      !HostDevice::Open(folder, error))
+    return false;
+  for (const DemoCard& card : kDemoCards)
+    if (!FillDemoCard(card.folder, error)) return false;
+  return WriteDeviceFile(fmt::format("\\{}\\Manual.txt", kBuiltInStorageFolder), "Read me on any volume.\r\n",
+                         error);
+}
 
 }  // namespace
 
@@ -179,7 +353,7 @@ bool DeviceFactory::CreateEmpty(const std::string& folder, const std::string& re
 
 bool DeviceFactory::CreateDemo(const std::string& folder, const std::string& resources, std::string* error) {
   const bool ok = CreateSkeleton(folder, error) && InstallProgram(resources, error) &&
-                  AddDemoContent(resources, error);
+                  AddDemoContent(resources, error) && AddDemoStorage(error);
   HostDevice::Close();
   return ok;
 }

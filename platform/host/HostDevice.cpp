@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/host/CardSet.h"
 #include "platform/host/HostRegistry.h"
 #include "platform/host/MountTable.h"
 
@@ -37,17 +38,25 @@ bool HostDevice::Open(const std::string& folder, std::string* error) {
   if (!device->m_registry) return false;
   device->m_mounts = MountTable::Create(folder, error, device->m_description.dwObjectStoreSize);
   if (!device->m_mounts) return false;
+  device->m_cards = std::make_unique<CardSet>();
+  device->m_cards->Mount(device->m_description, folder, *device->m_mounts);
   g_current = std::move(device);
   return true;
 }
 
 void HostDevice::Close() {
   if (!g_current) return;
+  g_current->m_cards->Unmount();
   g_current->m_registry->FlushAll();
   g_current.reset();
 }
 
 HostDevice* HostDevice::Current() { return g_current.get(); }
+
+bool HostDevice::SetOrientation(uint32_t degrees, std::string* error) {
+  m_description.dwOrientation = degrees;
+  return m_description.Save((std::filesystem::path(m_folder) / kDescriptionFile).string(), error);
+}
 
 void HostDevice::DropCaches() {
   m_registry->DropCaches();

@@ -9,6 +9,7 @@
 
 namespace platform::host {
 
+class CardSet;
 class HostRegistry;
 class MountTable;
 
@@ -17,6 +18,7 @@ class MountTable;
 //   store/                 the object store, "\" of the device
 //   store-attributes.tsv   attributes and times the host cannot hold
 //   registry/*.reg         one hive per root, in .reg text form
+// and the storage cards and folder volumes the description lists.
 // One device is open at a time; the platform services work on it.
 class HostDevice {
  public:
@@ -36,8 +38,12 @@ class HostDevice {
 
   const std::string& Folder() const { return m_folder; }
   const DeviceDescription& Description() const { return m_description; }
+  // Turns the screen (0, 90, 180 or 270 degrees) and keeps the new
+  // orientation in the description file, so the next run starts turned.
+  bool SetOrientation(uint32_t degrees, std::string* error);
   HostRegistry& Registry() { return *m_registry; }
   MountTable& Mounts() { return *m_mounts; }
+  CardSet& Cards() { return *m_cards; }
 
   // Drops every cache of the host layer, as a restart of the handheld does.
   void DropCaches();
@@ -59,6 +65,7 @@ class HostDevice {
   DeviceDescription m_description;
   std::unique_ptr<HostRegistry> m_registry;
   std::unique_ptr<MountTable> m_mounts;
+  std::unique_ptr<CardSet> m_cards;  // its cards drive folders that m_mounts owns
 
   mutable std::mutex m_recordMutex;
   std::vector<std::string> m_shellRequests;

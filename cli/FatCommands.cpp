@@ -1,0 +1,163 @@
+#include "cli/FatCommands.h"
+
+#include <fmt/format.h>
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "app/Lifecycle.h"
+#include "cli/Commands.h"
+#include "fat/FATHelper.h"
+#include "platform/host/HostDevice.h"
+
+namespace cli {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr uint32_t kDirectoryAttr = 0x10;
+
+// The device open and the program booted while the command runs.
+class BootedDevice {
+ public:
+  explicit BootedDevice(const std::string& folder) {
+    std::string error;
+    m_bOpen = platform::host::HostDevice::Open(folder, &error);
+    if (!m_bOpen) {
+      std::cerr << "klemmick-cli: " << error << "\n";
+      return;
+    }
+    m_bBooted = BootApplication();
+    if (!m_bBooted) std::cerr << "klemmick-cli: the storage layers could not start\n";
+  }
+  ~BootedDevice() {
+    if (!m_bOpen) return;
+    ShutdownApplication();
+    platform::host::HostDevice::Close();
+  }
+  int Failure() const { return !m_bOpen ? kExitError : !m_bBooted ? kExitBootFailed : kExitOk; }
+
+ private:
+  bool m_bOpen = false;
+  bool m_bBooted = false;
+};
+
+// A volume opened by the engine for the command, closed with it.
+class OpenVolume {
+ public:
+  explicit OpenVolume(const std::string& folder) : m_bOpen(CFATHelper::FATInit(&m_vol, folder)) {}
+  ~OpenVolume() {
+    if (m_bOpen) CFATHelper::FATClose(&m_vol);
+  }
+  explicit operator bool() const { return m_bOpen; }
+  FATVOLUME* operator->() { return &m_vol; }
+  FATVOLUME* get() { return &m_vol; }
+
+ private:
+  FATVOLUME m_vol;
+  bool m_bOpen;
+};
+
+struct Entry {
+  std::string strName;
+  std::string strShortName;
+  uint32_t dwAttributes;
+  uint32_t dwFirstCluster;
+  uint32_t dwSize;
+};
+
+class EntryList : public IEnumFATFS {
+ public:
+  bool EnumItemFATFS(FATFINDDATA* pFind, const std::string&) override {
+    entries.push_back({pFind->strName, pFind->strShortName, pFind->dwFileAttributes, pFind->dwFirstCluster,
+                       pFind->nFileSizeLow});
+    return true;
+  }
+  std::vector<Entry> entries;
+};
+
+// "\Storage Card\DCIM" gives the card folder "Storage Card" and "\DCIM".
+bool SplitPath(const std::string& path, std::string* card, std::string* below) {
+  if (path.size() < 2 || path[0] != '\\') return false;
+  const size_t slash = path.find('\\', 1);
+  *card = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+  *below = slash == std::string::npos ? "\\" : path.substr(slash);
+  while (below->size() > 1 && below->back() == '\\') below->pop_back();
+  return !card->empty();
+}
+
+// A folder below the root exists when its parent lists it as a folder.
+bool IsFolder(FATVOLUME* pVol, const std::string& below) {
+  if (below == "\\") return true;
+  FATFINDDATA find;
+  const bool bFound = CFATHelper::FindFirstFATEntry(&find, pVol, below);
+  const bool bFolder = bFound && (find.dwFileAttributes & kDirectoryAttr);
+  if (bFound) CFATHelper::FindCloseFAT(&find);
+  return bFolder;
+}
+
+void PrintText(const std::string& path, const std::vector<Entry>& entries) {
+  std::cout << "Folder " << path << "\n";
+  std::cout << fmt::format("{:<12} {:<5} {:>10} {:>10}  {}\n", "Short name", "Attr", "Cluster", "Size", "Name");
+  for (const Entry& e : entries) {
+    std::cout << fmt::format("{:<12} 0x{:02x}  {:>10} {:>10}  {}\n", e.strShortName, e.dwAttributes, e.dwFirstCluster,
+                             e.dwSize, e.strName);
+  }
+}
+
+void PrintJson(const std::string& path, const std::vector<Entry>& entries) {
+  ordered_json list = ordered_json::array();
+  for (const Entry& e : entries) {
+    list.push_back({{"strName", e.strName},
+                    {"strShortName", e.strShortName},
+                    {"dwFileAttributes", e.dwAttributes},
+                    {"dwFirstCluster", e.dwFirstCluster},
+                    {"nFileSizeLow", e.dwSize}});
+  }
+  std::cout << ordered_json{{"folder", path}, {"entries", list}}.dump(2) << "\n";
+}
+
+}  // namespace
+
+FatCommands::FatCommands(CLI::App& app) {
+  m_ls = app.add_subcommand("ls", "list a folder of a card as the FAT engine reads it from the raw device");
+  m_ls->add_option("PATH", m_strPath, "the card folder and a path below it, such as \"\\Storage Card\\DCIM\"")
+      ->required();
+  m_ls->add_flag("--json", m_bJson, "print JSON");
+}
+
+bool FatCommands::Parsed() const { return m_ls->parsed(); }
+
+int FatCommands::Run(const std::string& device) { return List(device); }
+
+int FatCommands::List(const std::string& device) {
+  std::string card;
+  std::string below;
+  if (!SplitPath(m_strPath, &card, &below)) {
+    std::cerr << "klemmick-cli: PATH must start with a backslash and name a card folder, such as \"\\Storage Card\"\n";
+    return kExitError;
+  }
+  BootedDevice booted(device);
+  if (booted.Failure() != kExitOk) return booted.Failure();
+  OpenVolume vol(card);
+  if (!vol) {
+    std::cerr << "klemmick-cli: cannot open \"\\" << card << "\" as a FAT volume on its raw device\n";
+    return kExitError;
+  }
+  if (!IsFolder(vol.get(), below)) {
+    std::cerr << "klemmick-cli: no folder \"" << m_strPath << "\" on the card\n";
+    return kExitError;
+  }
+  EntryList list;
+  CFATHelper::EnumFATFS(vol.get(), below, "*", &list, false);
+  if (m_bJson) {
+    PrintJson(m_strPath, list.entries);
+  } else {
+    PrintText(m_strPath, list.entries);
+  }
+  return kExitOk;
+}
+
+}  // namespace cli

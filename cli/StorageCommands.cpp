@@ -1,0 +1,271 @@
+#include "cli/StorageCommands.h"
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "app/FormatText.h"
+#include "app/Lifecycle.h"
+#include "app/StringTable.h"
+#include "cli/Commands.h"
+#include "platform/LastError.h"
+#include "platform/host/HostDevice.h"
+#include "storage/Dsk.h"
+#include "storage/FSUtil.h"
+#include "storage/FormatReport.h"
+
+namespace cli {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr uint32_t kMaxSectorsPerCluster = 128;
+
+// The device open and the program booted for the life of one command;
+// shut down and closed after.
+class BootedDevice {
+ public:
+  explicit BootedDevice(const std::string& folder) {
+    std::string error;
+    m_bOpen = platform::host::HostDevice::Open(folder, &error);
+    if (!m_bOpen) {
+      std::cerr << "klemmick-cli: " << error << "\n";
+      return;
+    }
+    m_bBooted = BootApplication();
+    if (!m_bBooted) std::cerr << "klemmick-cli: the storage layers could not start\n";
+  }
+  ~BootedDevice() {
+    if (!m_bOpen) return;
+    ShutdownApplication();
+    platform::host::HostDevice::Close();
+  }
+  // The exit code when the command cannot go on, else kExitOk.
+  int Failure() const { return !m_bOpen ? kExitError : !m_bBooted ? kExitBootFailed : kExitOk; }
+
+ private:
+  bool m_bOpen = false;
+  bool m_bBooted = false;
+};
+
+ordered_json DiskJson(const DSKINFO& di) {
+  return {
+      {"nVolumeIndex", di.nVolumeIndex},       {"strDevice", di.strDevice},
+      {"dwCardType", di.dwCardType},           {"strCardType", di.strCardType},
+      {"strSerialNumber", di.strSerialNumber}, {"strManufacturerID", di.strManufacturerID},
+      {"strManufacturer", di.strManufacturer}, {"strDetails", di.strDetails},
+      {"dwBytesPerSector", di.dwBytesPerSector}, {"dwCylinders", di.dwCylinders},
+      {"dwHeads", di.dwHeads},                 {"dwTotalSectors", di.dwTotalSectors},
+      {"dwDiskFlags", di.dwDiskFlags},         {"qwSize", di.qwSize},
+      {"strSize", di.strSize},
+  };
+}
+
+ordered_json VolumeJson(const FATINFO& fi) {
+  return {
+      {"nRawIndex", fi.nRawIndex},
+      {"strFolder", fi.strFolder},
+      {"strResource", fi.strResource},
+      {"bStorageCard", fi.bStorageCard},
+      {"bFileStore", fi.bFileStore},
+      {"bNetwork", fi.bNetwork},
+      {"dwFATType", fi.dwFATType},
+      {"strFATType", fi.strFATType},
+      {"dwMediaType", fi.dwMediaType},
+      {"dwMediaDescriptor", fi.dwMediaDescriptor},
+      {"dwFSVersionMajor", fi.dwFSVersionMajor},
+      {"dwFSVersionMinor", fi.dwFSVersionMinor},
+      {"dwSPLFunctions", fi.dwSPLFunctions},
+      {"dwDevType", fi.dwDevType},
+      {"dwDevAttr", fi.dwDevAttr},
+      {"dwExtFlags", fi.dwExtFlags},
+      {"dwCylinders", fi.dwCylinders},
+      {"dwBytesPerSector", fi.dwBytesPerSector},
+      {"dwSectorsPerCluster", fi.dwSectorsPerCluster},
+      {"dwClusterSize", fi.dwClusterSize},
+      {"dwTotalSectors", fi.dwTotalSectors},
+      {"dwReservedSectors", fi.dwReservedSectors},
+      {"dwHiddenSectors", fi.dwHiddenSectors},
+      {"dwSectorsPerTrack", fi.dwSectorsPerTrack},
+      {"dwHeads", fi.dwHeads},
+      {"dwSectorsPerFAT", fi.dwSectorsPerFAT},
+      {"dwNumFATs", fi.dwNumFATs},
+      {"dwRootEntries", fi.dwRootEntries},
+      {"dwRootCluster", fi.dwRootCluster},
+      {"dwFSInfoSector", fi.dwFSInfoSector},
+      {"dwBackupBootSector", fi.dwBackupBootSector},
+      {"dwUsableClusters", fi.dwUsableClusters},
+      {"dwFreeClusters", fi.dwFreeClusters},
+      {"dwUsedClusters", fi.dwUsedClusters},
+      {"qwTotalBytes", fi.qwTotalBytes},
+      {"strTotalSize", fi.strTotalSize},
+      {"qwUsedBytes", fi.qwUsedBytes},
+      {"strUsedSize", fi.strUsedSize},
+      {"qwFreeBytes", fi.qwFreeBytes},
+      {"strFreeSize", fi.strFreeSize},
+      {"fUsedPercent", fi.fUsedPercent},
+      {"strUsedPercent", fi.strUsedPercent},
+      {"fFreePercent", fi.fFreePercent},
+      {"strFreePercent", fi.strFreePercent},
+  };
+}
+
+void PrintLines(std::initializer_list<const std::string*> lines) {
+  for (const std::string* line : lines)
+    if (!line->empty()) std::cout << "  " << *line << "\n";
+}
+
+void PrintDisk(const DSKINFO& di) {
+  std::cout << di.strDevice << "\n";
+  std::cout << "  Serial number: " << di.strSerialNumber << "\n";
+  std::cout << "  Manufacturer ID: " << di.strManufacturerID << "\n";
+  PrintLines({&di.strCardTypeLine, &di.strManufacturerLine, &di.strDetailsLine, &di.strBytesPerSectorLine,
+              &di.strCylindersLine, &di.strHeadsLine, &di.strTotalSectorsLine, &di.strDiskFlagsLine,
+              &di.strHasMBRLine, &di.strCHSUncertainLine, &di.strLowLevelFormatLine, &di.strPageableLine,
+              &di.strReadOnlyLine, &di.strSizeLine});
+  const FATINFO* pFI = CFSUtil::GetVolumeFI(di.nVolumeIndex);
+  std::cout << "  Volume: " << (pFI ? pFI->strResource : LoadStringText(kStrNotAvailable)) << "\n";
+}
+
+void PrintVolume(const FATINFO& fi) {
+  std::cout << fi.strResource << "\n";
+  // Volumes without a raw device show their kind here, which has no line
+  // of its own.
+  const std::string fileSystemLine = FormatText(LoadStringText(kStrFileSystemLine), fi.strFATType);
+  const std::string totalLine = FormatText(LoadStringText(kStrTotalSpaceLine), fi.strTotalSize);
+  PrintLines({&fileSystemLine, &totalLine});
+  if (fi.nRawIndex == -1) return;
+  PrintLines({&fi.strMediaTypeLine, &fi.strMediaDescriptorLine, &fi.strFSVersionLine, &fi.strSPLFunctionsLine,
+              &fi.strDevTypeLine, &fi.strDevAttrLine, &fi.strExtFlagsLine, &fi.strBytesPerSectorLine,
+              &fi.strSectorsPerClusterLine, &fi.strClusterSizeLine, &fi.strCylindersLine, &fi.strTotalSectorsLine,
+              &fi.strReservedSectorsLine, &fi.strHiddenSectorsLine, &fi.strSectorsPerTrackLine, &fi.strHeadsLine,
+              &fi.strSectorsPerFATLine, &fi.strNumFATsLine, &fi.strRootEntriesLine, &fi.strRootClusterLine,
+              &fi.strFSInfoSectorLine, &fi.strBackupBootSectorLine, &fi.strUsableClustersLine,
+              &fi.strFreeClustersLine, &fi.strUsedClustersLine, &fi.strUsedSizeLine, &fi.strFreeSizeLine,
+              &fi.strUsedPercentLine, &fi.strFreePercentLine});
+  const DSKINFO* pDI = CDsk::GetCardDI(fi.nRawIndex);
+  if (pDI) std::cout << "  Raw device: " << pDI->strDevice << "\n";
+}
+
+// "\Storage Card\" and "Storage Card" name the same volume.
+std::string FolderName(std::string name) {
+  while (!name.empty() && name.front() == '\\') name.erase(0, 1);
+  while (!name.empty() && name.back() == '\\') name.pop_back();
+  return name;
+}
+
+bool IsClusterChoice(uint32_t sectors) {
+  for (uint32_t n = 1; n <= kMaxSectorsPerCluster; n *= 2)
+    if (sectors == n) return true;
+  return false;
+}
+
+uint32_t FormatTypeOf(uint32_t bits) {
+  if (bits == 12) return CDsk::kFormatFAT12;
+  if (bits == 16) return CDsk::kFormatFAT16;
+  return CDsk::kFormatFAT32;
+}
+
+}  // namespace
+
+StorageCommands::StorageCommands(CLI::App& app) {
+  m_volumes = app.add_subcommand("volumes", "list the raw devices and the mounted volumes");
+  m_volumes->add_flag("--json", m_bJson, "print the tables as JSON");
+
+  m_format = app.add_subcommand("format", "format a storage card volume");
+  m_format->add_option("VOLUME", m_strVolume, "folder name of the volume, such as \"Storage Card\"")->required();
+  m_format->add_option("--fat", m_dwFATType, "file system (default: the volume's)")
+      ->check(CLI::IsMember({12, 16, 32}));
+  m_format->add_option("--cluster", m_dwSectorsPerCluster, "sectors per cluster, 1 to 128 (default: the volume's)")
+      ->check(CLI::IsMember({1, 2, 4, 8, 16, 32, 64, 128}));
+  m_format->add_option("--root-entries", m_dwRootEntries, "root folder entries (FAT12 and FAT16)")
+      ->check(CLI::PositiveNumber);
+  m_format->add_option("--volume-size", m_dwVolumeSize, "volume size in sectors")->check(CLI::PositiveNumber);
+  auto* quick = m_format->add_flag("--quick", m_bQuick, "quick format (the default)");
+  m_format->add_flag("--full", m_bFull, "full format")->excludes(quick);
+  m_format->add_flag("--backup-fat", m_bBackupFAT, "keep a backup copy of the FAT");
+  m_format->add_flag("--low-level", m_bLowLevel, "low-level format the raw device first");
+}
+
+bool StorageCommands::Parsed() const { return m_volumes->parsed() || m_format->parsed(); }
+
+int StorageCommands::Run(const std::string& device) {
+  return m_volumes->parsed() ? Volumes(device) : Format(device);
+}
+
+int StorageCommands::Volumes(const std::string& device) {
+  BootedDevice booted(device);
+  if (booted.Failure() != kExitOk) return booted.Failure();
+  if (m_bJson) {
+    ordered_json tables = {{"rawDevices", ordered_json::array()}, {"volumes", ordered_json::array()}};
+    for (int d = 0; d < CDsk::GetCardCount(); ++d) tables["rawDevices"].push_back(DiskJson(*CDsk::GetCardDI(d)));
+    for (int v = 0; v < CFSUtil::GetVolumeCount(); ++v)
+      tables["volumes"].push_back(VolumeJson(*CFSUtil::GetVolumeFI(v)));
+    std::cout << tables.dump(2) << "\n";
+    return kExitOk;
+  }
+  std::cout << "Raw devices:\n";
+  for (int d = 0; d < CDsk::GetCardCount(); ++d) PrintDisk(*CDsk::GetCardDI(d));
+  std::cout << "Volumes:\n";
+  for (int v = 0; v < CFSUtil::GetVolumeCount(); ++v) PrintVolume(*CFSUtil::GetVolumeFI(v));
+  return kExitOk;
+}
+
+int StorageCommands::Format(const std::string& device) {
+  BootedDevice booted(device);
+  if (booted.Failure() != kExitOk) return booted.Failure();
+  const std::string volume = FolderName(m_strVolume);
+  const FATINFO* pFI = CFSUtil::FindVolumeByFolder(volume);
+  if (!pFI) {
+    std::cerr << "klemmick-cli: no volume named \"" << volume << "\"\n";
+    return kExitError;
+  }
+  const DSKINFO* pDI = CDsk::GetCardDI(pFI->nRawIndex);
+  if (!pDI || pFI->dwBytesPerSector == 0) {
+    std::cerr << "klemmick-cli: Volume \"" << volume
+              << "\" is not a supported file system and cannot be formatted.\n";
+    return kExitError;
+  }
+  const uint32_t sectorsPerCluster =
+      m_dwSectorsPerCluster ? m_dwSectorsPerCluster : pFI->dwClusterSize / pFI->dwBytesPerSector;
+  if (!IsClusterChoice(sectorsPerCluster)) {
+    std::cerr << "klemmick-cli: the volume's cluster size of " << sectorsPerCluster
+              << " sectors is not offered; choose one with --cluster\n";
+    return kExitError;
+  }
+  uint32_t dwParam = platform::kFormatClusterSize;
+  if (!m_bFull) dwParam |= platform::kFormatQuick;
+  if (m_bBackupFAT) dwParam |= platform::kFormatBackupFat;
+  if (m_dwRootEntries) dwParam |= platform::kFormatRootEntries;
+  if (m_dwVolumeSize) dwParam |= platform::kFormatVolumeSize;
+  const uint32_t dwFormat = FormatTypeOf(m_dwFATType ? m_dwFATType : pFI->dwFATType);
+  // The tables are rebuilt below, so nothing may point into them across it.
+  const FORMATSNAPSHOT before = CFormatReport::TakeSnapshot(pFI);
+  const std::string rawDevice = pDI->strDevice;
+  const uint32_t sectorSize = pFI->dwBytesPerSector;
+
+  const bool bLowLevel = m_bLowLevel && CDsk::FormatMedia(rawDevice);
+  const bool bFormatted = CDsk::FormatVolume(FormatText("\\%s\\VOL:", volume), dwFormat, dwParam, sectorsPerCluster,
+                                             sectorSize, m_dwRootEntries, m_dwVolumeSize);
+  const uint32_t error = platform::LastErrorCode();
+  FORMATSNAPSHOT after = before;
+  if (bFormatted) {
+    CDsk::Refresh();
+    CFSUtil::Refresh();
+    after = CFormatReport::TakeSnapshot(CFSUtil::FindVolumeByFolder(volume));
+  }
+
+  std::cout << LoadStringText(kStrFormatReportTitle) << "\n"
+            << FormatText(LoadStringText(kStrFormatReportSubtitle), volume) << "\n";
+  for (const CFormatReport::Row& row :
+       CFormatReport::BuildRows(volume, m_bLowLevel, bLowLevel, bFormatted, before, after))
+    std::cout << row.strLabel << ": " << row.strValue << "\n";
+  if (!bFormatted) {
+    std::cerr << "klemmick-cli: Failed to format volume \"" << volume << "\". Reason for the failure: \""
+              << platform::ErrorCodeText(error) << "\".\n";
+    return kExitError;
+  }
+  return kExitOk;
+}
+
+}  // namespace cli

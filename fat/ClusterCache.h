@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include "fat/FATEngine.h"
+#include "fat/FATVolume.h"
+
+// Cluster I/O and a small read cache of whole clusters, replaced by
+// reference count. Writes go to the device at once and only refresh a
+// copy the cache already holds, so it never holds data newer than the card.
+class CClusterCache : public CFATEngine {
+ public:
+  // The absolute first sector of data cluster N, or kFATNone.
+  static uint32_t GetFirstSectorOfCluster(const FATVOLUME* pVol, uint32_t dwCluster);
+  static bool ReadCluster(FATVOLUME* pVol, uint32_t dwCluster, uint8_t* pBuffer, bool bUseCache);
+  static bool WriteCluster(FATVOLUME* pVol, uint32_t dwCluster, const uint8_t* pBuffer);
+  static bool InitClustCache(FATVOLUME* pVol);
+  static bool ReleaseClustCache(FATVOLUME* pVol);
+  static bool FindClusterInCache(FATVOLUME* pVol, uint32_t dwCluster, uint8_t* pBuffer);
+  static void PlaceClusterInCache(FATVOLUME* pVol, uint32_t dwCluster, const uint8_t* pData);
+
+  static uint32_t ClusterBytes(const FATVOLUME* pVol) { return pVol->dwSecPerClus * pVol->dwBytsPerSec; }
+
+ private:
+  static uint8_t* SlotData(const FATVOLUME* pVol, uint32_t dwSlot) {
+    return pVol->pClustCacheBuffer + static_cast<size_t>(dwSlot) * ClusterBytes(pVol);
+  }
+};

@@ -1,0 +1,463 @@
+#include "fat/DirWalker.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/AppLog.h"
+#include "app/System.h"
+#include "platform/Clock.h"
+#include "platform/Device.h"
+#include "platform/Memory.h"
+#include "platform/Text.h"
+#include "storage/Dsk.h"
+#include "storage/FSUtil.h"
+
+namespace {
+
+// Directory entry layout (32 bytes, little-endian).
+constexpr uint32_t kEntrySize = 32;
+constexpr uint32_t kNameSize = 11;
+constexpr uint32_t kBaseSize = 8;
+constexpr uint32_t kAttr = 11;
+constexpr uint32_t kCrtTimeTenth = 13;
+constexpr uint32_t kCrtTime = 14;
+constexpr uint32_t kCrtDate = 16;
+constexpr uint32_t kLstAccDate = 18;
+constexpr uint32_t kFstClusHI = 20;
+constexpr uint32_t kWrtTime = 22;
+constexpr uint32_t kWrtDate = 24;
+constexpr uint32_t kFstClusLO = 26;
+constexpr uint32_t kFileSize = 28;
+// Long-name entry fields.
+constexpr uint32_t kLdirOrd = 0;
+constexpr uint32_t kLdirName1 = 1;
+constexpr uint32_t kLdirType = 12;
+constexpr uint32_t kLdirChksum = 13;
+constexpr uint32_t kLdirName2 = 14;
+constexpr uint32_t kLdirFstClusLO = 26;
+constexpr uint32_t kLdirName3 = 28;
+
+constexpr uint8_t kEndOfDirectory = 0x00;
+constexpr uint8_t kDeletedEntry = 0xE5;
+constexpr uint8_t kKanjiLead = 0x05;  // stands for a first byte 0xE5
+constexpr uint8_t kLongNameAttr = 0x0F;
+constexpr uint8_t kLastLongEntry = 0x40;
+constexpr uint8_t kLongOrderMask = 0x3F;
+constexpr uint16_t kNameEnd = 0x0000;
+constexpr uint16_t kNamePad = 0xFFFF;
+constexpr uint32_t kDirectoryAttr = 0x10;
+constexpr uint32_t kMaxCreationTenths = 199;
+
+uint32_t Get16(const uint8_t* p, uint32_t at) { return p[at] | (p[at + 1] << 8); }
+uint32_t Get32(const uint8_t* p, uint32_t at) { return Get16(p, at) | (Get16(p, at + 2) << 16); }
+
+std::string ToText(const uint8_t* p, size_t size) {
+  return platform::AnsiToUtf8(std::string(reinterpret_cast<const char*>(p), size), platform::Device::AnsiCodePage());
+}
+
+std::string TrimRight(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The characters of one name field of a long entry: up to its first NUL,
+// nothing when it starts with padding.
+void AppendNameField(const uint8_t* p, uint32_t chars, std::u16string* pOut) {
+  if (Get16(p, 0) == kNamePad) return;
+  for (uint32_t i = 0; i < chars; ++i) {
+    const auto ch = static_cast<char16_t>(Get16(p, 2 * i));
+    if (ch == kNameEnd) return;
+    pOut->push_back(ch);
+  }
+}
+
+struct DateParts {
+  uint16_t wYear, wMonth, wDay;
+};
+DateParts DecodeDate(uint32_t date) {
+  return {static_cast<uint16_t>(1980 + (date >> 9)), static_cast<uint16_t>((date >> 5) & 0x0F),
+          static_cast<uint16_t>(date & 0x1F)};
+}
+
+// The date's warnings name the field ("DIR_CrtDate", ...).
+void CheckDate(const DateParts& d, const char* pszField) {
+  if (d.wDay < 1 || d.wDay > 31)
+    LogWarning(FormatText("  Warning, %s has an invalid wDay member (%%d)!", pszField), d.wDay);
+  if (d.wMonth < 1 || d.wMonth > 12)
+    LogWarning(FormatText("  Warning, %s has an invalid wMonth member (%%d)!", pszField), d.wMonth);
+}
+
+platform::SystemTime DecodeDateTime(uint32_t date, uint32_t time, const char* pszDate, const char* pszTime) {
+  const DateParts d = DecodeDate(date);
+  CheckDate(d, pszDate);
+  platform::SystemTime st;
+  st.wYear = d.wYear;
+  st.wMonth = d.wMonth;
+  st.wDay = d.wDay;
+  if (pszTime) {
+    st.wSecond = static_cast<uint16_t>(2 * (time & 0x1F));
+    st.wMinute = static_cast<uint16_t>((time >> 5) & 0x3F);
+    st.wHour = static_cast<uint16_t>(time >> 11);
+    if (st.wSecond > 58)
+      LogWarning(FormatText("  Warning, %s has an invalid wSecond member (%%d)!", pszTime), st.wSecond);
+    if (st.wMinute > 59)
+      LogWarning(FormatText("  Warning, %s has an invalid wMinute member (%%d)!", pszTime), st.wMinute);
+    if (st.wHour > 23) LogWarning(FormatText("  Warning, %s has an invalid wHour member (%%d)!", pszTime), st.wHour);
+  }
+  return st;
+}
+
+// A date the platform cannot convert yields no time at all, rather than
+// the time of the entry decoded before it.
+platform::FileTime ToFileTime(const platform::SystemTime& st) {
+  platform::FileTime ft = 0;
+  return platform::Clock::SystemTimeToFileTime(st, &ft) ? ft : 0;
+}
+
+// "0x41 0x42 [AB]": the field's bytes, then for names the bytes as text.
+std::string FormatBytes(const uint8_t* p, uint32_t size, bool bName) {
+  std::string text;
+  for (uint32_t i = 0; i < size; ++i) text += FormatText(i ? " 0x%02x" : "0x%02x", p[i]);
+  if (!bName) return text;
+  text += " [";
+  for (uint32_t i = 0; i < size; ++i) text += (p[i] >= 32 && p[i] <= 125) ? static_cast<char>(p[i]) : '.';
+  return text + "]";
+}
+
+struct FieldDef {
+  const char* pszName;
+  uint32_t dwOffset;
+  uint32_t dwSize;
+  bool bName;
+};
+
+constexpr FieldDef kShortFields[] = {
+    {"DIR_Name", 0, 11, true},         {"DIR_Attr", 11, 1, false},      {"DIR_NTRes", 12, 1, false},
+    {"DIR_CrtTimeTenth", 13, 1, false}, {"DIR_CrtTime", 14, 2, false},   {"DIR_CrtDate", 16, 2, false},
+    {"DIR_LstAccDate", 18, 2, false},  {"DIR_FstClusHI", 20, 2, false}, {"DIR_WrtTime", 22, 2, false},
+    {"DIR_WrtDate", 24, 2, false},     {"DIR_FstClusLO", 26, 2, false}, {"DIR_FileSize", 28, 4, false},
+};
+
+constexpr FieldDef kLongFields[] = {
+    {"LDIR_Ord", 0, 1, false},    {"LDIR_Name1", 1, 10, true},      {"LDIR_Attr", 11, 1, false},
+    {"LDIR_Type", 12, 1, false},  {"LDIR_Chksum", 13, 1, false},    {"LDIR_Name2", 14, 12, true},
+    {"LDIR_FstClusLO", 26, 2, false}, {"LDIR_Name3", 28, 4, true},
+};
+
+template <size_t N>
+void DumpEntry(const char* pszKind, const uint8_t* pEntry, const FATFINDDATA* pFind, const FieldDef (&fields)[N]) {
+  LogNotice("Dumping %s dir entry %d of %s %d", pszKind, pFind->dwCurEntry, pFind->bFixedRoot ? "sector" : "cluster",
+            pFind->dwCurUnit);
+  for (const FieldDef& field : fields) {
+    LogNotice("  %s, %s", field.pszName, FormatBytes(pEntry + field.dwOffset, field.dwSize, field.bName));
+  }
+}
+
+}  // namespace
+
+uint8_t CDirWalker::ChkSum(const uint8_t* pName) {
+  uint8_t sum = 0;
+  for (uint32_t i = 0; i < kNameSize; ++i) sum = static_cast<uint8_t>(((sum & 1) ? 0x80 : 0) + (sum >> 1) + pName[i]);
+  return sum;
+}
+
+void CDirWalker::DumpShortDirEntry(const uint8_t* pEntry, const FATFINDDATA* pFind, bool bDump) {
+  if (bDump) DumpEntry("SHORT", pEntry, pFind, kShortFields);
+}
+
+void CDirWalker::DumpLongDirEntry(const uint8_t* pEntry, const FATFINDDATA* pFind, bool bDump) {
+  if (bDump) DumpEntry("LONG", pEntry, pFind, kLongFields);
+}
+
+void CDirWalker::ParseLongEntry(FATFINDDATA* pFind, const uint8_t* pEntry) {
+  bool bDump = false;
+  const uint8_t ord = pEntry[kLdirOrd];
+  if (ord & kLastLongEntry) {
+    if (pFind->btOrder != 0) {
+      LogWarning("  Warning, LAST_LONG_ENTRY but the previous entity order did not finish (was at %d)",
+                 pFind->btOrder);
+      bDump = true;
+    }
+    pFind->btChkSum = pEntry[kLdirChksum];
+    pFind->strName.clear();
+  }
+  pFind->btOrder = ord & kLongOrderMask;
+  std::u16string part;
+  AppendNameField(pEntry + kLdirName1, 5, &part);
+  AppendNameField(pEntry + kLdirName2, 6, &part);
+  AppendNameField(pEntry + kLdirName3, 2, &part);
+  pFind->strName = platform::Utf16ToUtf8(part) + pFind->strName;
+  if (pEntry[kLdirType] != 0) {
+    LogWarning("  Warning, LDIR_Type is not zero (0x%x)", pEntry[kLdirType]);
+    bDump = true;
+  }
+  if (Get16(pEntry, kLdirFstClusLO) != 0) {
+    LogWarning("  Warning, LDIR_FstClusLO is not zero (0x%x)", Get16(pEntry, kLdirFstClusLO));
+    DumpLongDirEntry(pEntry, pFind, true);
+    return;
+  }
+  DumpLongDirEntry(pEntry, pFind, bDump);
+}
+
+void CDirWalker::ParseShortEntry(FATFINDDATA* pFind, const uint8_t* pEntry) {
+  // Long entries in front of this one leave their order behind.
+  const bool bAfterLongName = pFind->btOrder != 0;
+  pFind->btOrder = 0;
+  uint8_t name[kNameSize];
+  std::memcpy(name, pEntry, kNameSize);
+  if (name[0] == kKanjiLead) name[0] = kDeletedEntry;
+  pFind->strShortName = ToText(name, kNameSize);
+  if (pFind->strName.empty()) {
+    const std::string base = TrimRight(ToText(name, kBaseSize));
+    const std::string ext = TrimRight(ToText(name + kBaseSize, kNameSize - kBaseSize));
+    pFind->strName = ext.empty() ? base : base + "." + ext;
+  }
+  pFind->dwFileAttributes = pEntry[kAttr];
+  pFind->dwFirstCluster = (Get16(pEntry, kFstClusHI) << 16) | Get16(pEntry, kFstClusLO);
+  pFind->nFileSizeLow = Get32(pEntry, kFileSize);
+  pFind->nFileSizeHigh = 0;
+
+  platform::SystemTime created =
+      DecodeDateTime(Get16(pEntry, kCrtDate), Get16(pEntry, kCrtTime), "DIR_CrtDate", "DIR_CrtTime");
+  const uint32_t tenths = pEntry[kCrtTimeTenth];
+  if (tenths > kMaxCreationTenths)
+    LogWarning("  Warning, DIR_CrtTime has an invalid wMilliseconds member (%d)!", tenths);
+  uint32_t ms = tenths * 10;
+  created.wSecond = static_cast<uint16_t>(created.wSecond + ms / 1000);
+  created.wMilliseconds = static_cast<uint16_t>(ms % 1000);
+  if (ms >= 1000 && created.wSecond > 59) {
+    LogWarning("  Warning, the DIR_CrtTime wSecond member became invalid after adjusting with DIR_CrtTimeTenth (%d)!",
+               created.wSecond);
+  }
+  pFind->ftCreationTime = ToFileTime(created);
+  pFind->ftLastAccessTime = ToFileTime(DecodeDateTime(Get16(pEntry, kLstAccDate), 0, "DIR_LstAccDate", nullptr));
+  pFind->ftLastWriteTime =
+      ToFileTime(DecodeDateTime(Get16(pEntry, kWrtDate), Get16(pEntry, kWrtTime), "DIR_WrtDate", "DIR_WrtTime"));
+
+  if (bAfterLongName && ChkSum(pEntry) != pFind->btChkSum) {
+    LogWarning("  Warning, dir entry name checksum does not match, ChkSum=0x%x, Stored ChkSum=0x%x", ChkSum(pEntry),
+               pFind->btChkSum);
+    DumpShortDirEntry(pEntry, pFind, true);
+  }
+}
+
+uint32_t CDirWalker::EntriesPerUnit(const FATFINDDATA* pFind) {
+  return (pFind->bFixedRoot ? pFind->pVolume->dwBytsPerSec : ClusterBytes(pFind->pVolume)) / kEntrySize;
+}
+
+bool CDirWalker::LoadUnit(FATFINDDATA* pFind) {
+  FATVOLUME* pVol = pFind->pVolume;
+  if (pFind->bFixedRoot) {
+    if (CDsk::ReadSectors(pVol->hDev, pFind->dwCurUnit, 1, pVol->dwBytsPerSec, pFind->pBuffer)) return true;
+    LogError("  Could not read sector %d", pFind->dwCurUnit);
+    return false;
+  }
+  if (ReadCluster(pVol, pFind->dwCurUnit, pFind->pBuffer, true)) return true;
+  LogError("  Could not read cluster %d", pFind->dwCurUnit);
+  return false;
+}
+
+CDirWalker::Step CDirWalker::AdvanceUnit(FATFINDDATA* pFind) {
+  FATVOLUME* pVol = pFind->pVolume;
+  if (pFind->bFixedRoot) {
+    if (pFind->dwCurUnit + 1 >= pVol->dwFirstRootDirSector + pVol->dwRootDirSectors) return Step::kEnd;
+    ++pFind->dwCurUnit;
+    pFind->dwCurEntry = 0;
+    return Step::kFound;
+  }
+  uint32_t dwNext = 0;
+  if (!GetFATClusterValue(pVol, pFind->dwCurUnit, &dwNext)) {
+    LogError("  Could not get the next cluster of %d", pFind->dwCurUnit);
+    return Step::kError;
+  }
+  if (IsEndOfChain(pVol, dwNext)) return Step::kEnd;
+  // A damaged FAT may send the chain outside the data area or round in a
+  // circle; neither may turn into reads outside the volume or an endless walk.
+  if (!IsDataCluster(pVol, dwNext)) {
+    LogError("  Cluster %d of the folder at cluster %d links to cluster %d, outside the volume; the folder ends here",
+             pFind->dwCurUnit, pFind->dwDirStart, dwNext);
+    return Step::kError;
+  }
+  if (++pFind->dwUnitsRead >= pVol->dwCountOfClusters) {
+    LogError("  The folder at cluster %d has more clusters than the volume (%d): its chain loops, the folder ends here",
+             pFind->dwDirStart, pVol->dwCountOfClusters);
+    return Step::kError;
+  }
+  pFind->dwCurUnit = dwNext;
+  pFind->dwCurEntry = 0;
+  return Step::kFound;
+}
+
+CDirWalker::Step CDirWalker::NextShortEntry(FATFINDDATA* pFind, bool* pPrevLong) {
+  for (;;) {
+    // Entry 0 of a unit: the unit has not been read into the buffer yet.
+    if (pFind->dwCurEntry == 0 && !LoadUnit(pFind)) return Step::kError;
+    const uint32_t dwEntries = EntriesPerUnit(pFind);
+    while (pFind->dwCurEntry < dwEntries) {
+      const uint8_t* pEntry = pFind->pBuffer + pFind->dwCurEntry * kEntrySize;
+      if (pEntry[0] == kEndOfDirectory) return Step::kEnd;
+      if (pEntry[0] == kDeletedEntry) {
+        *pPrevLong = false;
+      } else if ((pEntry[kAttr] & kLongNameAttr) == kLongNameAttr) {
+        pFind->bLongEntry = true;
+        ParseLongEntry(pFind, pEntry);
+        *pPrevLong = true;
+      } else {
+        pFind->bLongEntry = false;
+        if (!*pPrevLong) {
+          pFind->strName.clear();
+          pFind->btOrder = 0;
+        }
+        *pPrevLong = false;
+        ParseShortEntry(pFind, pEntry);
+        ++pFind->dwCurEntry;
+        return Step::kFound;
+      }
+      ++pFind->dwCurEntry;
+    }
+    const Step step = AdvanceUnit(pFind);
+    if (step != Step::kFound) return step;
+  }
+}
+
+bool CDirWalker::Fail(FATFINDDATA* pFind) {
+  FreeBlock(pFind->pBuffer, "  Error releasing the memory for the read buffer...");
+  pFind->pBuffer = nullptr;
+  return false;
+}
+
+bool CDirWalker::FindFirstFATEntry(FATFINDDATA* pFind, FATVOLUME* pVol, std::string_view strSpec) {
+  pFind->pVolume = pVol;
+  pFind->pBuffer = nullptr;
+  pFind->btOrder = 0;
+  pFind->dwUnitsRead = 0;
+  pFind->bFixedRoot = pVol->btFATType != kFAT32;
+  pFind->dwDirStart = pFind->bFixedRoot ? pVol->dwFirstRootDirSector : pVol->dwRootClus;
+  const uint32_t dwSize = ClusterBytes(pVol);
+  pFind->pBuffer = static_cast<uint8_t*>(platform::Memory::Allocate(dwSize));
+  if (!pFind->pBuffer) {
+    LogError("  Failed to allocate %d bytes to hold a single cluster, aborting...", dwSize);
+    return false;
+  }
+  if (strSpec.size() < 2 || strSpec[0] != '\\') {
+    LogWarning("  Invalid file specification '%s'", std::string(strSpec));
+    return Fail(pFind);
+  }
+  pFind->dwCurUnit = pFind->dwDirStart;
+  pFind->dwCurEntry = 0;
+  if (!EnterFolders(pFind, strSpec.substr(1)) || !FindNextFATEntry(pFind)) return Fail(pFind);
+  return true;
+}
+
+bool CDirWalker::EnterFolders(FATFINDDATA* pFind, std::string_view strPath) {
+  for (size_t pos = strPath.find('\\'); pos != std::string_view::npos; pos = strPath.find('\\')) {
+    const std::string_view strFolder = strPath.substr(0, pos);
+    strPath = strPath.substr(pos + 1);
+    bool bPrevLong = false;
+    Step step;
+    do {
+      step = NextShortEntry(pFind, &bPrevLong);
+    } while (step == Step::kFound &&
+             !((pFind->dwFileAttributes & kDirectoryAttr) && platform::EqualsNoCase(pFind->strName, strFolder)));
+    if (step != Step::kFound) return false;
+    const uint32_t dwCluster = pFind->dwFirstCluster;
+    if (!ReadCluster(pFind->pVolume, dwCluster, pFind->pBuffer, true)) {
+      LogError("  Error reading cluster %d, aborting!", dwCluster);
+      return false;
+    }
+    pFind->dwCurUnit = pFind->dwDirStart = dwCluster;
+    pFind->dwCurEntry = 0;
+    pFind->dwUnitsRead = 0;
+    pFind->bFixedRoot = false;
+    if (strPath.empty()) return false;
+  }
+  pFind->strMask = std::string(strPath);
+  return true;
+}
+
+bool CDirWalker::FindNextFATEntry(FATFINDDATA* pFind) {
+  if (!pFind->pBuffer) return false;
+  bool bPrevLong = false;
+  while (NextShortEntry(pFind, &bPrevLong) == Step::kFound) {
+    if (CFSUtil::WildMatch(pFind->strName, pFind->strMask)) {
+      pFind->dwEntryUnit = pFind->dwCurUnit;
+      pFind->dwEntryIndex = pFind->dwCurEntry - 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CDirWalker::FindCloseFAT(FATFINDDATA* pFind) {
+  Fail(pFind);
+  return true;
+}
+
+bool CDirWalker::EnumFATFS(FATVOLUME* pVol, std::string_view strFolder, std::string_view strMask, IEnumFATFS* pEnum,
+                           bool bRecursive) {
+  if (!pEnum) {
+    LogWarning("  pEnumFATFS is NULL, exiting...");
+    return false;
+  }
+  std::vector<uint32_t> ancestors;
+  if (pVol->btFATType == kFAT32) ancestors.push_back(pVol->dwRootClus);
+  Walk(pVol, std::string(strFolder), strMask, pEnum, bRecursive, &ancestors);
+  return true;
+}
+
+void CDirWalker::Walk(FATVOLUME* pVol, const std::string& strFolder, std::string_view strMask, IEnumFATFS* pEnum,
+                      bool bRecursive, std::vector<uint32_t>* pAncestors) {
+  const bool bHasSlash = !strFolder.empty() && strFolder.back() == '\\';
+  const std::string strPrefix = bHasSlash ? strFolder : strFolder + "\\";
+  FATFINDDATA find;
+  if (!FindFirstFATEntry(&find, pVol, strPrefix + std::string(strMask))) return;
+  do {
+    if (!pEnum->EnumItemFATFS(&find, strFolder)) {
+      LogNotice("  pEnumFATFS returned FALSE, exiting...");
+      break;
+    }
+    if (!bRecursive || !(find.dwFileAttributes & kDirectoryAttr) || find.strName == "." || find.strName == "..") {
+      continue;
+    }
+    const std::string strSub = strPrefix + find.strName;
+    if (std::find(pAncestors->begin(), pAncestors->end(), find.dwFirstCluster) != pAncestors->end()) {
+      LogError("  Folder '%s' leads back to a folder that holds it (cluster %d), not walking it again", strSub,
+               find.dwFirstCluster);
+      continue;
+    }
+    pAncestors->push_back(find.dwFirstCluster);
+    Walk(pVol, strSub, strMask, pEnum, true, pAncestors);
+    pAncestors->pop_back();
+  } while (FindNextFATEntry(&find));
+  FindCloseFAT(&find);
+}
+
+bool CDirWalker::UpdateDirEntry(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwNewFirstCluster) {
+  const uint32_t dwSize = ClusterBytes(pVol);
+  auto* pBuffer = static_cast<uint8_t*>(platform::Memory::Allocate(dwSize));
+  if (!pBuffer) {
+    LogError("  Failed to allocate %d bytes to hold a single cluster, aborting...", dwSize);
+    return false;
+  }
+  CSystem::KeepAwake();
+  const uint32_t dwUnit = pFind->dwEntryUnit;
+  const bool bRead = pFind->bFixedRoot ? CDsk::ReadSectors(pVol->hDev, dwUnit, 1, pVol->dwBytsPerSec, pBuffer)
+                                       : ReadCluster(pVol, dwUnit, pBuffer, true);
+  bool bWritten = false;
+  if (bRead) {
+    uint8_t* pEntry = pBuffer + pFind->dwEntryIndex * kEntrySize;
+    pEntry[kFstClusLO] = static_cast<uint8_t>(dwNewFirstCluster);
+    pEntry[kFstClusLO + 1] = static_cast<uint8_t>(dwNewFirstCluster >> 8);
+    pEntry[kFstClusHI] = static_cast<uint8_t>(dwNewFirstCluster >> 16);
+    pEntry[kFstClusHI + 1] = static_cast<uint8_t>(dwNewFirstCluster >> 24);
+    if (pFind->bFixedRoot) {
+      bWritten = CDsk::WritePattern(pVol->hDev, dwUnit, 1, pVol->dwBytsPerSec, 0, pBuffer) != 0;
+      if (!bWritten) LogError("  Could not update sector %d", dwUnit);
+    } else {
+      bWritten = WriteCluster(pVol, dwUnit, pBuffer);
+      if (!bWritten) LogError("  Could not update cluster %d", dwUnit);
+    }
+  }
+  FreeBlock(pBuffer, "  Error releasing the buffer memory...");
+  return bWritten;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fat/ClusterCache.h"
+#include "fat/FATFindData.h"
+#include "fat/FATTable.h"
+
+// Searches directories read raw: a specification such as \Photos\2024\*
+// names the folders below the root and ends in a mask. Long-name entries
+// are joined to the short entry behind them. EnumFATFS walks a folder (and
+// its subfolders) over that search and hands each entry to a callback.
+class CDirWalker : public CFATTable, public CClusterCache {
+ public:
+  static bool FindFirstFATEntry(FATFINDDATA* pFind, FATVOLUME* pVol, std::string_view strSpec);
+  static bool FindNextFATEntry(FATFINDDATA* pFind);
+  static bool FindCloseFAT(FATFINDDATA* pFind);
+  // false only without a callback object.
+  static bool EnumFATFS(FATVOLUME* pVol, std::string_view strFolder, std::string_view strMask, IEnumFATFS* pEnum,
+                        bool bRecursive);
+  static bool UpdateDirEntry(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwNewFirstCluster);
+
+  static void ParseShortEntry(FATFINDDATA* pFind, const uint8_t* pEntry);
+  static void ParseLongEntry(FATFINDDATA* pFind, const uint8_t* pEntry);
+  static uint8_t ChkSum(const uint8_t* pName);
+  static void DumpShortDirEntry(const uint8_t* pEntry, const FATFINDDATA* pFind, bool bDump);
+  static void DumpLongDirEntry(const uint8_t* pEntry, const FATFINDDATA* pFind, bool bDump);
+
+ private:
+  enum class Step { kFound, kEnd, kError };
+  // Moves to the next short entry of the directory and decodes it.
+  static Step NextShortEntry(FATFINDDATA* pFind, bool* pPrevLong);
+  static bool LoadUnit(FATFINDDATA* pFind);
+  // Moves dwCurUnit on to the directory's next unit; kEnd past its last.
+  static Step AdvanceUnit(FATFINDDATA* pFind);
+  static uint32_t EntriesPerUnit(const FATFINDDATA* pFind);
+  static bool EnterFolders(FATFINDDATA* pFind, std::string_view strPath);
+  static bool Fail(FATFINDDATA* pFind);
+  // The walk of EnumFATFS; ancestors holds the first clusters of the
+  // folders being walked, so a folder that contains itself is not re-entered.
+  static void Walk(FATVOLUME* pVol, const std::string& strFolder, std::string_view strMask, IEnumFATFS* pEnum,
+                   bool bRecursive, std::vector<uint32_t>* pAncestors);
+};

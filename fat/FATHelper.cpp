@@ -1,0 +1,104 @@
+#include "fat/FATHelper.h"
+
+#include <string>
+
+#include "app/AppLog.h"
+#include "storage/Dsk.h"
+#include "storage/FSUtil.h"
+
+namespace {
+
+// FAT entry 1 carries the volume's health: the clean-shutdown bit and the
+// no-I/O-error bit (FAT12 has none).
+constexpr uint32_t kFAT16CleanShutdown = 0x8000;
+constexpr uint32_t kFAT16NoIOErrors = 0x4000;
+constexpr uint32_t kFAT32CleanShutdown = 0x08000000;
+constexpr uint32_t kFAT32NoIOErrors = 0x04000000;
+constexpr uint32_t kHealthEntry = 1;
+
+}  // namespace
+
+bool CFATHelper::FATInit(FATVOLUME* pVol, std::string_view strResource) {
+  const std::string strName(strResource);
+  LogInfo("CFATHelper::FATInit(strResource = '%s')...", strName);
+  DumpSettings();
+  if (!pVol) {
+    LogWarning("  Warning, FATVOLUME is NULL, cannot initialize volume, exitting...");
+    return false;
+  }
+  pVol->bFATCacheWriteBack = pVol->bFATCacheReadOnDemand = false;
+  pVol->bFATCached = pVol->bFATWasCached = pVol->bFATCacheDynamic = false;
+  pVol->dwFATCacheSize = pVol->dwFATCacheHits = pVol->dwFATCacheMisses = 0;
+  pVol->dwClustCacheSlots = pVol->dwClustCacheHits = pVol->dwClustCacheMisses = 0;
+
+  const DSKINFO* pDskInfo = CFSUtil::FindRawResource(strName);
+  if (!pDskInfo) pDskInfo = CFSUtil::GetRawDeviceName(strName);
+  if (!pDskInfo) {
+    LogWarning("  Could not find the raw device for volume '%s', aborting...", strName);
+    return false;
+  }
+  const platform::DeviceHandle hDev = CDsk::BindDriver(pDskInfo->strDevice);
+  if (!hDev) {
+    LogWarning("  Could not bind to raw device '%s', aborting...", pDskInfo->strDevice);
+    return false;
+  }
+  pVol->hDev = hDev;
+  pVol->pFATCacheBuffer = nullptr;
+  pVol->pFATStatus = nullptr;
+  if (!OpenBPB(pVol, hDev, pDskInfo)) {
+    CDsk::UnbindDriver(hDev);
+    pVol->hDev = 0;
+    return false;
+  }
+  ReadHealthBits(pVol);
+  InitCaches(pVol);
+  pVol->bInitialized = true;
+  LogInfo("CFATHelper::FATInit()");
+  return true;
+}
+
+void CFATHelper::ReadHealthBits(FATVOLUME* pVol) {
+  pVol->bCleanShutdown = pVol->bNoIOErrors = true;
+  if (pVol->btFATType == kFAT12) return;
+  const bool bFAT32 = pVol->btFATType == kFAT32;
+  uint32_t dwValue = 0;
+  if (GetFATClusterValue(pVol, kHealthEntry, &dwValue, GetActiveFAT(pVol))) {
+    pVol->bCleanShutdown = (dwValue & (bFAT32 ? kFAT32CleanShutdown : kFAT16CleanShutdown)) != 0;
+    pVol->bNoIOErrors = (dwValue & (bFAT32 ? kFAT32NoIOErrors : kFAT16NoIOErrors)) != 0;
+  }
+  LogNotice("  Clean shutdown: %s", pVol->bCleanShutdown ? "YES" : "NO");
+  LogNotice("  I/O errors: %s", pVol->bNoIOErrors ? "NO" : "YES");
+}
+
+bool CFATHelper::InitCaches(FATVOLUME* pVol) {
+  LogInfo("CFATHelper::InitCaches()...");
+  const FATSETTINGS& s = Settings();
+  if (s.m_bCacheFAT) {
+    InitFATCache(pVol, GetActiveFAT(pVol), s.m_bFATCacheIsDynamic, s.m_bFATCacheIsWriteBack,
+                 s.m_bFATCacheIsReadOnDemand);
+  } else {
+    LogNotice("  FAT cache is not enabled, skipping...");
+  }
+  if (s.m_bCacheClusters) {
+    InitClustCache(pVol);
+  } else {
+    LogNotice("  Cluster cache is not enabled, skipping...");
+  }
+  LogInfo("CFATHelper::InitCaches()");
+  return true;
+}
+
+bool CFATHelper::FATClose(FATVOLUME* pVol) {
+  LogInfo("CFATHelper::FATClose()...");
+  bool bResult = false;
+  if (pVol) {
+    if (pVol->bFATCached && pVol->bFATCacheWriteBack) FlushFATCache(pVol);
+    ReleaseFATCache(pVol);
+    bResult = CDsk::UnbindDriver(pVol->hDev);
+    pVol->hDev = 0;
+    ReleaseClustCache(pVol);
+    pVol->bInitialized = false;
+  }
+  LogInfo("CFATHelper::FATClose()");
+  return bResult;
+}

@@ -1,0 +1,183 @@
+#include "fat/FATTable.h"
+
+#include "app/AppLog.h"
+#include "platform/Memory.h"
+#include "storage/Dsk.h"
+
+namespace {
+
+constexpr uint32_t kFAT12Mask = 0x0FFF;
+constexpr uint32_t kFAT16Mask = 0xFFFF;
+constexpr uint32_t kFAT32Mask = 0x0FFFFFFF;
+
+uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Load32(const uint8_t* p) { return Load16(p) | (static_cast<uint32_t>(Load16(p + 2)) << 16); }
+void Store16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Store32(uint8_t* p, uint32_t v) {
+  Store16(p, v);
+  Store16(p + 2, v >> 16);
+}
+
+// Value classes by FAT type: end-of-chain threshold and bad-cluster mark.
+uint32_t EndOfChainMark(uint8_t type) {
+  return type == kFAT12 ? 0xFF8 : type == kFAT16 ? 0xFFF8 : 0x0FFFFFF8;
+}
+uint32_t BadClusterMark(uint8_t type) {
+  return type == kFAT12 ? 0xFF7 : type == kFAT16 ? 0xFFF7 : 0x0FFFFFF7;
+}
+bool IsKnownType(uint8_t type) { return type == kFAT12 || type == kFAT16 || type == kFAT32; }
+
+}  // namespace
+
+uint32_t CFATTable::GetActiveFAT(const FATVOLUME* pVol) {
+  return pVol->nActiveFAT < 0 ? 0 : static_cast<uint32_t>(pVol->nActiveFAT);
+}
+
+bool CFATTable::GetFATEntry(const FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwFAT, uint32_t* pSector,
+                            uint32_t* pOffset) {
+  uint64_t offset;
+  uint32_t width;
+  switch (pVol->btFATType) {
+    case kFAT12: offset = dwCluster + dwCluster / 2, width = 2; break;
+    case kFAT16: offset = uint64_t{dwCluster} * 2, width = 2; break;
+    case kFAT32: offset = uint64_t{dwCluster} * 4, width = 4; break;
+    default:
+      LogWarning("  Warning, cannot GetFATEntry, unsupported FAT type (0x%x)!", pVol->btFATType);
+      return false;
+  }
+  // A link read from a damaged FAT may point anywhere; its entry must still
+  // lie inside the copy, or the access would reach other sectors.
+  if (dwCluster > pVol->dwCountOfClusters + 1 || offset + width > uint64_t{pVol->dwFATSz} * pVol->dwBytsPerSec) {
+    LogError("  Cluster %d is outside the volume (clusters 2 to %d)", dwCluster, pVol->dwCountOfClusters + 1);
+    return false;
+  }
+  *pSector = pVol->dwBootSector + pVol->dwRsvdSecCnt + pVol->dwFATSz * dwFAT +
+             static_cast<uint32_t>(offset / pVol->dwBytsPerSec);
+  *pOffset = static_cast<uint32_t>(offset % pVol->dwBytsPerSec);
+  return true;
+}
+
+uint32_t CFATTable::SectorsForEntry(const FATVOLUME* pVol, uint32_t dwSector, uint32_t dwFAT) {
+  if (pVol->btFATType != kFAT12) return 1;
+  // The last sector of a copy has no successor to take along; an entry
+  // there never straddles (GetFATEntry refused those that would).
+  const uint32_t last = pVol->dwFirstFATSector + pVol->dwFATSz * (dwFAT + 1) - 1;
+  return dwSector == last ? 1 : 2;
+}
+
+uint32_t CFATTable::DecodeEntry(const FATVOLUME* pVol, uint32_t dwCluster, const uint8_t* p) {
+  switch (pVol->btFATType) {
+    case kFAT12: return (dwCluster & 1) ? Load16(p) >> 4 : Load16(p) & kFAT12Mask;
+    case kFAT16: return Load16(p);
+    default: return Load32(p) & kFAT32Mask;
+  }
+}
+
+void CFATTable::EncodeEntry(const FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwValue, uint8_t* p) {
+  switch (pVol->btFATType) {
+    case kFAT12: {
+      const uint32_t word = Load16(p);
+      Store16(p, (dwCluster & 1) ? (word & 0x000F) | ((dwValue & kFAT12Mask) << 4)
+                                 : (word & 0xF000) | (dwValue & kFAT12Mask));
+      break;
+    }
+    case kFAT16: Store16(p, dwValue & kFAT16Mask); break;
+    default: Store32(p, (Load32(p) & ~kFAT32Mask) | (dwValue & kFAT32Mask)); break;
+  }
+}
+
+bool CFATTable::GetFATClusterValue(FATVOLUME* pVol, uint32_t dwCluster, uint32_t* pValue, uint32_t dwFAT) {
+  if (dwFAT == kFATNone) dwFAT = GetActiveFAT(pVol);
+  uint32_t dwSector = 0;
+  uint32_t dwOffset = 0;
+  if (!GetFATEntry(pVol, dwCluster, dwFAT, &dwSector, &dwOffset)) {
+    LogError("  Failed to GetFATEntry, aborting GetFATClusterValue...");
+    return false;
+  }
+  const uint32_t dwCount = SectorsForEntry(pVol, dwSector, dwFAT);
+  if (!IsCachedCopy(pVol, dwFAT)) return AccessEntryDirect(pVol, dwCluster, dwSector, dwOffset, dwCount, pValue, nullptr);
+  const uint8_t* p = GetFATSectorsFromCache(pVol, dwSector, dwCount);
+  if (!p) {
+    ++pVol->dwFATCacheMisses;
+    LogError("  GetFATClusterValue failed, because GetFATSectorsFromCache returned a NULL pointer");
+    return false;
+  }
+  *pValue = DecodeEntry(pVol, dwCluster, p + dwOffset);
+  return true;
+}
+
+bool CFATTable::SetFATClusterValue(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwValue, uint32_t dwFAT) {
+  if (dwFAT == kFATNone) dwFAT = GetActiveFAT(pVol);
+  uint32_t dwSector = 0;
+  uint32_t dwOffset = 0;
+  if (!GetFATEntry(pVol, dwCluster, dwFAT, &dwSector, &dwOffset)) {
+    LogError("  Failed to GetFATEntry, aborting GetFATClusterValue...");
+    return false;
+  }
+  const uint32_t dwCount = SectorsForEntry(pVol, dwSector, dwFAT);
+  if (!IsCachedCopy(pVol, dwFAT)) {
+    uint32_t dwOld = 0;
+    return AccessEntryDirect(pVol, dwCluster, dwSector, dwOffset, dwCount, &dwOld, &dwValue);
+  }
+  uint8_t* p = GetFATSectorsFromCache(pVol, dwSector, dwCount);
+  if (!p) {
+    LogError("  SetFATClusterValue failed, because GetFATSectorsFromCache returned a NULL pointer");
+    return false;
+  }
+  EncodeEntry(pVol, dwCluster, dwValue, p + dwOffset);
+  return CommitFATSectors(pVol, dwSector, dwCount, p);
+}
+
+bool CFATTable::AccessEntryDirect(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwSector, uint32_t dwOffset,
+                                  uint32_t dwCount, uint32_t* pValue, const uint32_t* pNewValue) {
+  ++pVol->dwFATCacheMisses;
+  const uint32_t dwSize = dwCount * pVol->dwBytsPerSec;
+  auto* pBuffer = static_cast<uint8_t*>(platform::Memory::Allocate(dwSize));
+  if (!pBuffer) {
+    LogError("  Failed to allocate %d bytes to hold a single sector, aborting...", dwSize);
+    return false;
+  }
+  if (!CDsk::ReadSectors(pVol->hDev, dwSector, dwCount, pVol->dwBytsPerSec, pBuffer)) {
+    LogError("  Failed reading sector FAT sector %d (sector %d), aborting...", dwSector - pVol->dwFirstFATSector,
+             dwSector);
+    FreeBlock(pBuffer, "  Error releasing the memory for the read buffer...");
+    return false;
+  }
+  bool bResult = true;
+  *pValue = DecodeEntry(pVol, dwCluster, pBuffer + dwOffset);
+  if (pNewValue) {
+    EncodeEntry(pVol, dwCluster, *pNewValue, pBuffer + dwOffset);
+    for (uint32_t i = 0; i < dwCount && bResult; ++i) {
+      bResult = WriteFATSector(pVol, dwSector + i, pBuffer + static_cast<size_t>(i) * pVol->dwBytsPerSec);
+    }
+  }
+  FreeBlock(pBuffer, "  Error releasing the memory for the read buffer...");
+  return bResult;
+}
+
+bool CFATTable::SetFATClusterValueInAllFATs(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwValue) {
+  bool bResult = true;
+  for (uint32_t fat = 0; fat < pVol->dwNumFATs; ++fat) {
+    bResult = SetFATClusterValue(pVol, dwCluster, dwValue, fat) && bResult;
+  }
+  return bResult;
+}
+
+bool CFATTable::IsEndOfChain(const FATVOLUME* pVol, uint32_t dwValue) {
+  return !IsKnownType(pVol->btFATType) || dwValue >= EndOfChainMark(pVol->btFATType);
+}
+
+bool CFATTable::IsBadCluster(const FATVOLUME* pVol, uint32_t dwValue) {
+  return !IsKnownType(pVol->btFATType) || dwValue == BadClusterMark(pVol->btFATType);
+}
+
+bool CFATTable::IsFreeCluster(const FATVOLUME* pVol, uint32_t dwValue) {
+  return !IsKnownType(pVol->btFATType) || dwValue == 0;
+}
+
+bool CFATTable::IsReservedValue(const FATVOLUME* pVol, uint32_t dwValue) {
+  return IsKnownType(pVol->btFATType) && (dwValue == 1 || dwValue == 2);
+}

@@ -1,0 +1,373 @@
+#include "platform/host/Card.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
+#include "platform/host/CardVolume.h"
+#include "platform/host/FatBootSector.h"
+#include "platform/host/FatFileSystem.h"
+#include "platform/host/FatFormatter.h"
+#include "platform/host/FatLayout.h"
+#include "platform/host/Mbr.h"
+
+namespace platform::host {
+
+namespace {
+
+constexpr uint32_t kDefaultSectorSize = 512;
+constexpr uint32_t kLargestSectorSize = 4096;
+
+// Fixed fields of the volume-parameter reply. Cards are removable disks
+// without special functions; the media type is the "default media" value.
+constexpr uint8_t kSpecialFunctions = 0;
+constexpr uint8_t kDeviceTypeFixedDisk = 5;
+constexpr uint32_t kDeviceAttributes = 0;
+constexpr uint8_t kMediaType = 0;
+constexpr size_t kParamDeviceType = 1;
+constexpr size_t kParamDeviceAttributes = 4;
+constexpr size_t kParamCylinders = 8;
+constexpr size_t kParamMediaType = 12;
+constexpr size_t kParamBpb = 13;
+constexpr size_t kBpbStart = fat::bs::kBytesPerSector;
+// A FAT12/16 BPB ends where its extended fields begin; a FAT32 BPB runs
+// up to its own extended fields.
+constexpr size_t kBpbEnd16 = fat::bs::kExtended16;
+constexpr size_t kBpbEnd32 = fat::bs::kExtended32;
+
+// Volumes below this size get FAT16 when the request leaves the choice to
+// the driver, larger ones FAT32.
+constexpr uint64_t kFat32FromBytes = 512ull << 20;
+// FAT16 needs at least 4085 clusters; below this a volume gets FAT12.
+constexpr uint64_t kFat16FromBytes = 16ull << 20;
+
+// The usual translation of a disk's size into cylinders, heads and
+// sectors per track; cards report made-up figures, flagged as uncertain.
+constexpr uint32_t kSectorsPerTrack = 63;
+uint32_t HeadsFor(uint64_t bytes) {
+  if (bytes <= (504ull << 20)) return 16;
+  if (bytes <= (1ull << 30)) return 32;
+  if (bytes <= (2ull << 30)) return 64;
+  if (bytes <= (4ull << 30)) return 128;
+  return 255;
+}
+
+bool Fail(uint32_t error) {
+  SetLastErrorCode(error);
+  return false;
+}
+
+// Storage identifier strings travel in the card's 16-bit word order, so a
+// reader swaps each byte pair back; odd texts are padded with a space as
+// cards pad them.
+std::string DeviceOrder(std::string text) {
+  if (text.size() % 2) text += ' ';
+  for (size_t i = 0; i < text.size(); i += 2) std::swap(text[i], text[i + 1]);
+  return text;
+}
+
+std::string ResolveImage(const std::string& image, const std::string& deviceFolder) {
+  const std::filesystem::path path(image);
+  return path.is_absolute() ? image : (std::filesystem::path(deviceFolder) / path).string();
+}
+
+// The formatter's options for a volume format request on a volume of
+// `available` sectors; false when the request names no single FAT type or
+// a cluster or volume size the volume cannot have.
+bool MakeFormatOptions(const FormatVolumeRequest* request, uint32_t sectorSize, uint64_t available,
+                       FormatOptions* options) {
+  options->volumeSectors = available;
+  options->quick = true;
+  options->backupFat = true;
+  const uint64_t bytes = available * sectorSize;
+  if (!request) {
+    options->fatType = bytes < kFat16FromBytes ? 12 : bytes < kFat32FromBytes ? 16 : 32;
+    return true;
+  }
+  const uint32_t flags = request->dwFlags;
+  switch (flags & (kFormatFat12 | kFormatFat16 | kFormatFat32)) {
+    case kFormatFat12:
+      options->fatType = 12;
+      break;
+    case kFormatFat16:
+      options->fatType = 16;
+      break;
+    case kFormatFat32:
+      options->fatType = 32;
+      break;
+    default:
+      return false;
+  }
+  options->quick = flags & kFormatQuick;
+  options->backupFat = flags & kFormatBackupFat;
+  if ((flags & kFormatClusterSize) && request->dwClusterBytes != 0) {
+    if (request->dwClusterBytes % sectorSize != 0) return false;
+    options->sectorsPerCluster = request->dwClusterBytes / sectorSize;
+  }
+  if ((flags & kFormatVolumeSize) && request->dwVolumeSectors != 0) {
+    if (request->dwVolumeSectors > available) return false;
+    options->volumeSectors = request->dwVolumeSectors;
+  }
+  if ((flags & kFormatRootEntries) && request->dwRootEntries != 0) options->rootEntries = request->dwRootEntries;
+  return true;
+}
+
+}  // namespace
+
+Card::~Card() = default;
+
+std::unique_ptr<Card> Card::Open(const CardDescription& description, const std::string& deviceFolder,
+                                 std::string* error) {
+  std::unique_ptr<Card> card(new Card);
+  card->m_description = description;
+  const std::string host = ResolveImage(description.strImage, deviceFolder);
+  // A write-protected image is a write-protected card.
+  card->m_readOnly = description.bReadOnly || ::access(host.c_str(), W_OK) != 0;
+  card->m_raw = BlockDevice::Open(host, kDefaultSectorSize, 0, 0, card->m_readOnly, error);
+  if (!card->m_raw || !card->ReadLayout(error)) return nullptr;
+  return card;
+}
+
+bool Card::ReadLayout(std::string* error) {
+  m_hasMbr = false;
+  m_volumeFirst = 0;
+  m_volumeSectors = m_raw->SectorCount();
+  if (m_raw->SectorCount() == 0) {
+    *error = fmt::format("'{}' is smaller than one sector", HostPath());
+    return false;
+  }
+  std::vector<uint8_t> sector(m_raw->SectorSize());
+  if (!m_raw->Read(0, 1, sector.data())) {
+    *error = fmt::format("'{}': cannot read sector 0: {}", HostPath(), ErrorCodeText(LastErrorCode()));
+    return false;
+  }
+  uint32_t sectorSize = kDefaultSectorSize;
+  if (Mbr::IsFatBootSector(sector.data(), &sectorSize))
+    return sectorSize == SectorSize() || ReopenAs(sectorSize, error);
+  m_hasMbr = Mbr::HasPartitionTable(sector.data());
+  const auto partition = Mbr::FindFatPartition(sector.data());
+  if (!partition) return true;
+  m_volumeFirst = partition->firstSector;
+  m_volumeSectors = partition->sectorCount;
+  // A table counts device sectors; the boot sector it points to tells
+  // which size that is.
+  for (uint32_t size = kDefaultSectorSize; size <= kLargestSectorSize; size *= 2) {
+    auto probe = BlockDevice::Open(HostPath(), size, uint64_t{partition->firstSector} * size, 1, true, nullptr);
+    std::vector<uint8_t> boot(size);
+    uint32_t found = 0;
+    if (probe && probe->Read(0, 1, boot.data()) && Mbr::IsFatBootSector(boot.data(), &found) && found == size)
+      return size == SectorSize() || ReopenAs(size, error);
+  }
+  return true;
+}
+
+bool Card::ReopenAs(uint32_t sectorSize, std::string* error) {
+  auto raw = BlockDevice::Open(HostPath(), sectorSize, 0, 0, m_readOnly, error);
+  if (!raw) return false;
+  if (m_volumeSectors == m_raw->SectorCount()) m_volumeSectors = raw->SectorCount();
+  m_raw = std::move(raw);
+  return true;
+}
+
+std::unique_ptr<VolumeDriver> Card::OpenFileSystem(std::string* error) {
+  auto window =
+      BlockDevice::Open(HostPath(), SectorSize(), m_volumeFirst * SectorSize(), m_volumeSectors, m_readOnly, error);
+  if (!window) return nullptr;
+  return FatFileSystem::Mount(std::move(window), error);
+}
+
+std::unique_ptr<VolumeDriver> Card::MountFolder(std::string* error) {
+  auto fileSystem = OpenFileSystem(error);
+  if (!fileSystem) return nullptr;
+  auto folder = std::make_unique<CardVolume>(std::move(fileSystem));
+  m_folder = folder.get();
+  return folder;
+}
+
+void Card::Unmount() {
+  if (m_folder) m_folder->Detach();
+}
+
+void Card::GetDiskInfo(DiskInfo* info) const {
+  const uint64_t sectors = TotalSectors();
+  const uint32_t heads = HeadsFor(sectors * SectorSize());
+  info->dwTotalSectors = static_cast<uint32_t>(std::min<uint64_t>(sectors, UINT32_MAX));
+  info->dwBytesPerSector = SectorSize();
+  info->dwHeads = heads;
+  info->dwSectorsPerTrack = kSectorsPerTrack;
+  info->dwCylinders = static_cast<uint32_t>(sectors / (uint64_t{heads} * kSectorsPerTrack));
+  info->dwFlags = kDiskInfoFlagChsUncertain;
+  if (m_hasMbr) info->dwFlags |= kDiskInfoFlagMbr;
+  if (m_readOnly) info->dwFlags |= kDiskInfoFlagReadOnly;
+}
+
+bool Card::GetStorageId(uint8_t* reply, uint32_t replySize, uint32_t* size) const {
+  const std::string manufacturer = DeviceOrder(m_description.strManufacturer);
+  const std::string serial = DeviceOrder(m_description.strSerialNumber);
+  StorageIdHeader header{};
+  uint32_t next = sizeof header;
+  if (manufacturer.empty()) {
+    header.dwFlags |= kStorageIdManufacturerInvalid;
+  } else {
+    header.dwManufactureIdOffset = next;
+    next += static_cast<uint32_t>(manufacturer.size()) + 1;
+  }
+  if (serial.empty()) {
+    header.dwFlags |= kStorageIdSerialInvalid;
+  } else {
+    header.dwSerialNumOffset = next;
+    next += static_cast<uint32_t>(serial.size()) + 1;
+  }
+  if (!reply || replySize < next) return Fail(kErrorInsufficientBuffer);
+  header.dwSize = next;
+  std::memset(reply, 0, next);
+  std::memcpy(reply, &header, sizeof header);
+  if (header.dwManufactureIdOffset)
+    std::memcpy(reply + header.dwManufactureIdOffset, manufacturer.data(), manufacturer.size());
+  if (header.dwSerialNumOffset) std::memcpy(reply + header.dwSerialNumOffset, serial.data(), serial.size());
+  *size = next;
+  return true;
+}
+
+bool Card::ReadSectors(uint64_t first, uint32_t count, void* buffer) { return m_raw->Read(first, count, buffer); }
+
+bool Card::WriteSectors(uint64_t first, uint32_t count, const void* buffer) {
+  if (m_readOnly) return Fail(kErrorAccessDenied);
+  return m_raw->Write(first, count, buffer) && m_raw->Flush();
+}
+
+bool Card::Erase() {
+  if (m_readOnly) return Fail(kErrorAccessDenied);
+  // The file system would write its caches over the erased card later.
+  Unmount();
+  if (!ZeroDevice()) return false;
+  m_hasMbr = false;
+  m_volumeFirst = 0;
+  m_volumeSectors = TotalSectors();
+  return true;
+}
+
+bool Card::ZeroDevice() {
+  const int fd = ::open(HostPath().c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return Fail(kErrorAccessDenied);
+  struct stat st {};
+  bool zeroed = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // Dropping the blocks of an image is instant and keeps it sparse.
+    zeroed = ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, st.st_size) == 0 ||
+             (::ftruncate(fd, 0) == 0 && ::ftruncate(fd, st.st_size) == 0);
+  }
+  ::close(fd);
+  if (zeroed) return true;
+  // A block device is written over.
+  constexpr uint32_t kChunkBytes = 1 << 20;
+  const uint32_t chunk = kChunkBytes / SectorSize();
+  const std::vector<uint8_t> zeros(size_t{chunk} * SectorSize());
+  for (uint64_t sector = 0; sector < TotalSectors(); sector += chunk) {
+    const auto count = static_cast<uint32_t>(std::min<uint64_t>(chunk, TotalSectors() - sector));
+    if (!m_raw->Write(sector, count, zeros.data())) return false;
+  }
+  return m_raw->Flush();
+}
+
+bool Card::ReadBootSector(FatBootSector* boot, std::vector<uint8_t>* sector) {
+  if (!m_folder || !m_folder->HasFileSystem()) return Fail(kErrorNotReady);
+  sector->assign(SectorSize(), 0);
+  if (!m_raw->Read(m_volumeFirst, 1, sector->data())) return false;
+  std::string error;
+  return FatBootSector::Parse(sector->data(), sector->size(), boot, &error) || Fail(kErrorNotReady);
+}
+
+bool Card::GetVolumeParameters(uint8_t* reply) {
+  FatBootSector boot;
+  std::vector<uint8_t> sector;
+  if (!ReadBootSector(&boot, &sector)) return false;
+  DiskInfo geometry{};
+  GetDiskInfo(&geometry);
+  std::memset(reply, 0, kVolumeParametersSize);
+  reply[0] = kSpecialFunctions;
+  reply[kParamDeviceType] = kDeviceTypeFixedDisk;
+  fat::Put32(reply + kParamDeviceAttributes, kDeviceAttributes);
+  fat::Put32(reply + kParamCylinders, geometry.dwCylinders);
+  reply[kParamMediaType] = kMediaType;
+  const size_t end = boot.fatType == 32 ? kBpbEnd32 : kBpbEnd16;
+  std::memcpy(reply + kParamBpb, sector.data() + kBpbStart, end - kBpbStart);
+  return true;
+}
+
+bool Card::GetFreeSpace(uint32_t* words) {
+  FatBootSector boot;
+  std::vector<uint8_t> sector;
+  if (!ReadBootSector(&boot, &sector)) return false;
+  uint64_t totalBytes = 0, freeBytes = 0;
+  if (!m_folder->GetFreeSpace(&totalBytes, &freeBytes)) return false;
+  words[0] = boot.sectorsPerCluster;
+  words[1] = boot.bytesPerSector;
+  words[2] = static_cast<uint32_t>(freeBytes / boot.ClusterBytes());
+  words[3] = boot.clusterCount;
+  return true;
+}
+
+bool Card::FormatVolume(const FormatVolumeRequest* request) {
+  if (!m_folder) return Fail(kErrorNotReady);
+  if (m_readOnly) return Fail(kErrorAccessDenied);
+  const bool wholeDevice = !m_hasMbr || (request && (request->dwFlags & kFormatDisk));
+  const uint64_t first = wholeDevice ? 0 : m_volumeFirst;
+  const uint64_t available = wholeDevice ? TotalSectors() : m_volumeSectors;
+  FormatOptions options;
+  if (!MakeFormatOptions(request, SectorSize(), available, &options)) return Fail(kErrorInvalidParameter);
+  options.hiddenSectors = static_cast<uint32_t>(first);
+
+  // The old file system must not write its caches over the new one.
+  Unmount();
+  std::string error;
+  auto window = BlockDevice::Open(HostPath(), SectorSize(), first * SectorSize(), options.volumeSectors, false, &error);
+  SetLastErrorCode(kErrorSuccess);
+  const bool formatted = window && FatFormatter::Format(*window, options, &error);
+  if (!formatted) {
+    // Refused parameters leave the card as it was; anything else is the
+    // device's failure.
+    const uint32_t code = LastErrorCode() == kErrorSuccess ? kErrorInvalidParameter : LastErrorCode();
+    std::string ignored;
+    AttachFileSystem(&ignored);
+    return Fail(code);
+  }
+  window.reset();
+  if (wholeDevice) {
+    m_hasMbr = false;
+  } else if (!UpdatePartitionType(options.fatType, options.volumeSectors)) {
+    return false;
+  }
+  m_volumeFirst = first;
+  m_volumeSectors = available;
+  return AttachFileSystem(&error) || Fail(kErrorGenFailure);
+}
+
+bool Card::AttachFileSystem(std::string* error) {
+  auto fileSystem = OpenFileSystem(error);
+  if (!fileSystem) return false;
+  m_folder->Attach(std::move(fileSystem));
+  return true;
+}
+
+bool Card::UpdatePartitionType(uint32_t fatBits, uint64_t volumeSectors) {
+  std::vector<uint8_t> sector(SectorSize());
+  if (!m_raw->Read(0, 1, sector.data())) return false;
+  const auto partition = Mbr::FindFatPartition(sector.data());
+  if (!partition) return true;
+  const uint8_t type = Mbr::TypeFor(fatBits, static_cast<uint32_t>(volumeSectors), Mbr::IsLbaType(partition->type));
+  if (type == partition->type) return true;
+  Mbr::SetType(sector.data(), partition->index, type);
+  return m_raw->Write(0, 1, sector.data()) && m_raw->Flush();
+}
+
+}  // namespace platform::host

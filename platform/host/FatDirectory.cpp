@@ -1,0 +1,316 @@
+#include "platform/host/FatDirectory.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
+#include "platform/Text.h"
+#include "platform/host/FatLayout.h"
+
+namespace platform::host {
+
+namespace {
+
+using namespace fat;
+
+// Numeric tails go up to the widest one a short name can hold.
+constexpr uint32_t kMaxNumericTail = 999999;
+constexpr char kDotName[] = ".          ";
+constexpr char kDotDotName[] = "..         ";
+
+bool Fail(uint32_t error) {
+  SetLastErrorCode(error);
+  return false;
+}
+
+ShortName NameOf(const uint8_t* slot) {
+  ShortName name;
+  std::memcpy(name.data(), slot + dir::kName, dir::kNameLength);
+  return name;
+}
+
+bool IsLongNameSlot(const uint8_t* slot) {
+  return (slot[dir::kAttributes] & dir::kAttrLongNameMask) == dir::kAttrLongName;
+}
+
+bool IsFree(const uint8_t* slot) { return slot[0] == dir::kEndMarker || slot[0] == dir::kDeletedMarker; }
+
+bool HasName(const uint8_t* slot, const char* name) { return std::memcmp(slot, name, dir::kNameLength) == 0; }
+
+// Long-name slots gathered in front of a short entry.
+class LongNameCollector {
+ public:
+  void Reset() { m_active = false; }
+
+  void Add(const uint8_t* slot, size_t index) {
+    const uint8_t order = slot[dir::kLfnOrder] & dir::kLfnOrderMask;
+    if (slot[dir::kLfnOrder] & dir::kLfnLastFlag) {
+      m_active = order >= 1 && order <= dir::kLfnMaxSlots;
+      m_units.assign(size_t{order} * dir::kLfnCharsPerSlot, 0);
+      m_checksum = slot[dir::kLfnChecksum];
+      m_first = index;
+    } else if (!m_active || order != m_expected || slot[dir::kLfnChecksum] != m_checksum) {
+      m_active = false;
+    }
+    if (!m_active) return;
+    for (size_t k = 0; k < dir::kLfnCharsPerSlot; ++k)
+      m_units[(order - 1) * dir::kLfnCharsPerSlot + k] = Get16(slot + dir::kLfnCharOffsets[k]);
+    m_expected = static_cast<uint8_t>(order - 1);
+  }
+
+  // The long name that belongs to a short entry, if one is complete.
+  bool Take(const ShortName& shortName, std::string* name, size_t* first) {
+    const bool complete = m_active && m_expected == 0 && m_checksum == LongNameChecksum(shortName);
+    m_active = false;
+    if (!complete) return false;
+    const size_t end = std::find(m_units.begin(), m_units.end(), u'\0') - m_units.begin();
+    if (end == 0) return false;
+    *name = Utf16ToUtf8(std::u16string_view(m_units.data(), end));
+    *first = m_first;
+    return true;
+  }
+
+ private:
+  bool m_active = false;
+  uint8_t m_expected = 0;
+  uint8_t m_checksum = 0;
+  size_t m_first = 0;
+  std::u16string m_units;
+};
+
+}  // namespace
+
+uint8_t FatDirEntry::Attributes() const { return raw[dir::kAttributes]; }
+bool FatDirEntry::IsDirectory() const { return raw[dir::kAttributes] & dir::kAttrDirectory; }
+uint32_t FatDirEntry::FirstCluster(int fatType) const {
+  const uint32_t high = fatType == 32 ? Get16(&raw[dir::kClusterHigh]) : 0;
+  return high << 16 | Get16(&raw[dir::kClusterLow]);
+}
+uint32_t FatDirEntry::Size() const { return Get32(&raw[dir::kFileSize]); }
+fat::FatStamp FatDirEntry::Created() const {
+  return {Get16(&raw[dir::kCreateDate]), Get16(&raw[dir::kCreateTime]), raw[dir::kCreateTenths]};
+}
+fat::FatStamp FatDirEntry::Written() const { return {Get16(&raw[dir::kWriteDate]), Get16(&raw[dir::kWriteTime]), 0}; }
+uint16_t FatDirEntry::AccessDate() const { return Get16(&raw[dir::kAccessDate]); }
+
+void FatDirEntry::SetAttributes(uint8_t attributes) { raw[dir::kAttributes] = attributes; }
+void FatDirEntry::SetFirstCluster(uint32_t cluster) {
+  Put16(&raw[dir::kClusterHigh], cluster >> 16);
+  Put16(&raw[dir::kClusterLow], cluster & 0xFFFF);
+}
+void FatDirEntry::SetSize(uint32_t size) { Put32(&raw[dir::kFileSize], size); }
+void FatDirEntry::SetCreated(const fat::FatStamp& stamp) {
+  Put16(&raw[dir::kCreateDate], stamp.date);
+  Put16(&raw[dir::kCreateTime], stamp.time);
+  raw[dir::kCreateTenths] = stamp.tenths;
+}
+void FatDirEntry::SetWritten(const fat::FatStamp& stamp) {
+  Put16(&raw[dir::kWriteDate], stamp.date);
+  Put16(&raw[dir::kWriteTime], stamp.time);
+}
+void FatDirEntry::SetAccessDate(uint16_t date) { Put16(&raw[dir::kAccessDate], date); }
+
+bool FatDirectory::Load(uint32_t firstCluster) {
+  const FatBootSector& b = m_volume->Boot();
+  std::vector<uint32_t> clusters;
+  std::vector<uint64_t> sectors;
+  if (firstCluster == 0) {
+    if (b.fatType == 32) return Fail(kErrorInvalidData);
+    for (uint32_t i = 0; i < b.rootDirSectors; ++i) sectors.push_back(b.FirstRootSector() + i);
+  } else {
+    if (!m_table->Chain(firstCluster, &clusters)) return false;
+    for (const uint32_t c : clusters)
+      for (uint32_t i = 0; i < b.sectorsPerCluster; ++i) sectors.push_back(b.ClusterSector(c) + i);
+  }
+  std::vector<uint8_t> data(sectors.size() * b.bytesPerSector);
+  // Sectors come in runs of a cluster (or the whole fixed root).
+  const uint32_t run = firstCluster == 0 ? b.rootDirSectors : b.sectorsPerCluster;
+  for (size_t i = 0; i < sectors.size(); i += run)
+    if (!m_volume->ReadSectors(sectors[i], run, &data[i * b.bytesPerSector])) return false;
+  m_firstCluster = firstCluster;
+  m_clusters = std::move(clusters);
+  m_sectors = std::move(sectors);
+  m_data = std::move(data);
+  Parse();
+  return true;
+}
+
+void FatDirectory::Parse() {
+  m_entries.clear();
+  LongNameCollector longName;
+  for (size_t i = 0; i < SlotCount(); ++i) {
+    const uint8_t* slot = &m_data[i * dir::kEntrySize];
+    if (slot[0] == dir::kEndMarker) break;
+    if (slot[0] == dir::kDeletedMarker) {
+      longName.Reset();
+      continue;
+    }
+    if (IsLongNameSlot(slot)) {
+      longName.Add(slot, i);
+      continue;
+    }
+    const uint8_t attributes = slot[dir::kAttributes];
+    if ((attributes & dir::kAttrVolumeLabel) || HasName(slot, kDotName) || HasName(slot, kDotDotName)) {
+      longName.Reset();
+      continue;
+    }
+    FatDirEntry entry;
+    std::memcpy(entry.raw.data(), slot, dir::kEntrySize);
+    const ShortName shortName = NameOf(slot);
+    entry.shortText = ShortNameText(shortName, slot[dir::kCaseFlags]);
+    entry.slot = i;
+    entry.firstSlot = i;
+    if (!longName.Take(shortName, &entry.name, &entry.firstSlot)) entry.name = entry.shortText;
+    m_entries.push_back(std::move(entry));
+  }
+}
+
+const FatDirEntry* FatDirectory::Find(std::string_view name, const FatDirEntry* ignore) const {
+  for (const FatDirEntry& entry : m_entries) {
+    if (ignore && entry.slot == ignore->slot) continue;
+    if (EqualsNoCase(entry.name, name) || EqualsNoCase(entry.shortText, name)) return &entry;
+  }
+  return nullptr;
+}
+
+bool FatDirectory::ShortNameTaken(const ShortName& name, const FatDirEntry* ignore) const {
+  for (const FatDirEntry& entry : m_entries) {
+    if (ignore && entry.slot == ignore->slot) continue;
+    if (std::memcmp(entry.raw.data(), name.data(), dir::kNameLength) == 0) return true;
+  }
+  return false;
+}
+
+bool FatDirectory::ChooseShortName(const std::string& name, const FatDirEntry* ignore, ShortName* shortName,
+                                   uint8_t* caseFlags, bool* needsLongName) const {
+  if (FitsShortName(name, shortName, caseFlags) && !ShortNameTaken(*shortName, ignore)) {
+    *needsLongName = false;
+    return true;
+  }
+  *needsLongName = true;
+  *caseFlags = 0;
+  bool lossy = false;
+  const ShortName basis = BasisShortName(name, &lossy);
+  if (!lossy && !ShortNameTaken(basis, ignore)) {
+    *shortName = basis;
+    return true;
+  }
+  for (uint32_t n = 1; n <= kMaxNumericTail; ++n) {
+    *shortName = WithNumericTail(basis, n);
+    if (!ShortNameTaken(*shortName, ignore)) return true;
+  }
+  return Fail(kErrorAlreadyExists);
+}
+
+bool FatDirectory::Add(const std::string& name, const FatRawEntry& model, const FatDirEntry* ignore,
+                       FatDirEntry* added) {
+  ShortName shortName;
+  uint8_t caseFlags = 0;
+  bool needsLongName = false;
+  if (!ChooseShortName(name, ignore, &shortName, &caseFlags, &needsLongName)) return false;
+  std::vector<uint8_t> slots;
+  if (needsLongName) slots = LongNameSlots(Utf8ToUtf16(name), shortName);
+  FatDirEntry entry;
+  entry.raw = model;
+  std::memcpy(entry.raw.data(), shortName.data(), dir::kNameLength);
+  entry.raw[dir::kCaseFlags] = caseFlags;
+  slots.insert(slots.end(), entry.raw.begin(), entry.raw.end());
+
+  const size_t count = slots.size() / dir::kEntrySize;
+  size_t first = 0;
+  if (!FindFreeRun(count, &first)) return false;
+  std::memcpy(&m_data[first * dir::kEntrySize], slots.data(), slots.size());
+  if (!WriteSlots(first, count)) return false;
+  Parse();
+  *added = *std::find_if(m_entries.begin(), m_entries.end(),
+                         [&](const FatDirEntry& e) { return e.slot == first + count - 1; });
+  return true;
+}
+
+bool FatDirectory::FindFreeRun(size_t count, size_t* first) {
+  while (true) {
+    size_t run = 0;
+    bool pastEnd = false;
+    for (size_t i = 0; i < SlotCount(); ++i) {
+      const uint8_t* slot = &m_data[i * dir::kEntrySize];
+      pastEnd = pastEnd || slot[0] == dir::kEndMarker;
+      run = (pastEnd || IsFree(slot)) ? run + 1 : 0;
+      if (run == count) {
+        *first = i + 1 - count;
+        return true;
+      }
+    }
+    if (!Grow()) return false;
+  }
+}
+
+bool FatDirectory::Grow() {
+  const FatBootSector& b = m_volume->Boot();
+  const size_t slotsPerCluster = b.ClusterBytes() / dir::kEntrySize;
+  if (m_clusters.empty() || SlotCount() + slotsPerCluster > dir::kMaxEntries) return Fail(kErrorDiskFull);
+  uint32_t cluster = 0;
+  if (!m_table->Allocate(m_clusters.back(), &cluster)) return false;
+  const std::vector<uint8_t> zeros(b.ClusterBytes(), 0);
+  if (!m_volume->WriteClusterSectors(cluster, 0, b.sectorsPerCluster, zeros.data())) return false;
+  m_clusters.push_back(cluster);
+  for (uint32_t i = 0; i < b.sectorsPerCluster; ++i) m_sectors.push_back(b.ClusterSector(cluster) + i);
+  m_data.insert(m_data.end(), zeros.begin(), zeros.end());
+  return true;
+}
+
+bool FatDirectory::Remove(const FatDirEntry& entry) {
+  for (size_t i = entry.firstSlot; i <= entry.slot; ++i) m_data[i * dir::kEntrySize] = dir::kDeletedMarker;
+  if (!WriteSlots(entry.firstSlot, entry.slot - entry.firstSlot + 1)) return false;
+  Parse();
+  return true;
+}
+
+bool FatDirectory::Rewrite(const FatDirEntry& entry) {
+  std::memcpy(&m_data[entry.slot * dir::kEntrySize], entry.raw.data(), dir::kEntrySize);
+  if (!WriteSlots(entry.slot, 1)) return false;
+  Parse();
+  return true;
+}
+
+bool FatDirectory::SetParentLink(uint32_t parentCluster) {
+  for (size_t i = 0; i < SlotCount(); ++i) {
+    uint8_t* slot = &m_data[i * dir::kEntrySize];
+    if (slot[0] == dir::kEndMarker) break;
+    if (!HasName(slot, kDotDotName)) continue;
+    Put16(slot + dir::kClusterHigh, parentCluster >> 16);
+    Put16(slot + dir::kClusterLow, parentCluster & 0xFFFF);
+    return WriteSlots(i, 1);
+  }
+  return true;  // a directory without ".." has nothing to repoint
+}
+
+void FatDirectory::SlotLocation(size_t slot, uint64_t* sector, uint32_t* offset) const {
+  const uint32_t bytesPerSector = m_volume->SectorSize();
+  const size_t byte = slot * dir::kEntrySize;
+  *sector = m_sectors[byte / bytesPerSector];
+  *offset = static_cast<uint32_t>(byte % bytesPerSector);
+}
+
+bool FatDirectory::WriteSlots(size_t first, size_t count) {
+  const uint32_t bytesPerSector = m_volume->SectorSize();
+  const size_t firstSector = first * dir::kEntrySize / bytesPerSector;
+  const size_t lastSector = ((first + count) * dir::kEntrySize - 1) / bytesPerSector;
+  for (size_t s = firstSector; s <= lastSector; ++s)
+    if (!m_volume->WriteSectors(m_sectors[s], 1, &m_data[s * bytesPerSector])) return false;
+  return true;
+}
+
+void FatDirectory::WriteDotEntries(uint8_t* cluster, const FatRawEntry& model, uint32_t self, uint32_t parent) {
+  FatDirEntry dot;
+  dot.raw = model;
+  std::memcpy(dot.raw.data(), kDotName, dir::kNameLength);
+  dot.raw[dir::kCaseFlags] = 0;
+  dot.SetFirstCluster(self);
+  std::memcpy(cluster, dot.raw.data(), dir::kEntrySize);
+  std::memcpy(dot.raw.data(), kDotDotName, dir::kNameLength);
+  dot.SetFirstCluster(parent);
+  std::memcpy(cluster + dir::kEntrySize, dot.raw.data(), dir::kEntrySize);
+}
+
+}  // namespace platform::host

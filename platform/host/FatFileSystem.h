@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/host/BlockDevice.h"
+#include "platform/host/FatDirectory.h"
+#include "platform/host/FatTable.h"
+#include "platform/host/FatVolume.h"
+#include "platform/host/VolumeDriver.h"
+
+namespace platform::host {
+
+// The host layer's own FAT12/16/32 file-system driver, serving a storage
+// card's folder from its block device. Long names are read and written
+// with their generated short names; names compare without regard to ASCII
+// case. Every chain and directory walk is bounded by the volume's cluster
+// count: damaged links fail with kErrorInvalidData instead of looping or
+// leaving the volume. A change is written in the order data, FAT, entry
+// (an interrupted run leaves lost clusters, never a file that points at
+// free ones). Calls from several threads are serialised.
+class FatFileSystem : public VolumeDriver {
+ public:
+  // Mounts the FAT volume at the start of the device; nullptr with a
+  // message (and nothing written) when it is not a usable FAT volume.
+  static std::unique_ptr<FatFileSystem> Mount(std::unique_ptr<BlockDevice> device, std::string* error);
+  ~FatFileSystem() override;
+
+  const FatBootSector& BootSector() const { return m_volume->Boot(); }
+  BlockDevice& Device() { return m_volume->Device(); }
+
+  uint32_t GetAttributes(const std::string& path) override;
+  bool SetAttributes(const std::string& path, uint32_t attributes) override;
+  bool GetTimes(const std::string& path, FileTime* creation, FileTime* access, FileTime* write) override;
+  bool SetTimes(const std::string& path, const FileTime* creation, const FileTime* access,
+                const FileTime* write) override;
+  bool DeleteFile(const std::string& path) override;
+  bool CreateDirectory(const std::string& path) override;
+  bool RemoveDirectory(const std::string& path) override;
+  bool MoveFile(const std::string& from, const std::string& to) override;
+  bool List(const std::string& folder, std::vector<FindData>* entries) override;
+  std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
+                                 File::Disposition disposition) override;
+  bool GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) override;
+  // Reads the boot sector and the FAT again; open files become invalid.
+  void DropCaches() override;
+
+ private:
+  class FatFile;
+  // What the open handles of one file share.
+  struct Node {
+    FatFileSystem* fs = nullptr;  // none once the driver forgot its state
+    uint64_t entrySector = 0;     // the short entry's place
+    uint32_t entryOffset = 0;
+    uint32_t size = 0;
+    std::vector<uint32_t> chain;
+  };
+  using NodeKey = std::pair<uint64_t, uint32_t>;
+
+  // Where a path lies: its parent directory and its entry, if it exists.
+  struct Location {
+    explicit Location(FatDirectory dir) : parent(std::move(dir)) {}
+    bool root = false;
+    FatDirectory parent;
+    std::optional<FatDirEntry> entry;
+    std::string name;                   // the last name as given
+    std::vector<uint32_t> pathClusters;  // the directories from the root to the parent
+  };
+
+  explicit FatFileSystem(std::unique_ptr<FatVolume> volume);
+
+  bool Ready();
+  bool Locate(const std::string& path, Location* out);
+  bool LocateExisting(const std::string& path, Location* out);
+  uint32_t RootCluster() const;
+  uint32_t ClusterOf(const FatDirEntry& entry) const;
+  // The ".." link a child of this directory holds (0 for the root).
+  uint32_t ParentLinkOf(const FatDirectory& dir) const;
+  FatDirectory NewDirectory() { return FatDirectory(*m_volume, *m_table); }
+  // Flushes the FAT after a successful change; after a failed one forgets
+  // the unwritten FAT changes. Keeps the failure's error.
+  bool Finish(bool ok);
+  bool ChainOf(const FatDirEntry& entry, std::vector<uint32_t>* chain);
+  bool IsOpen(const FatDirectory& dir, const FatDirEntry& entry);
+  void DetachNodes();
+
+  std::shared_ptr<Node> NodeFor(const FatDirectory& dir, const FatDirEntry& entry);
+  bool ReadData(Node& node, uint64_t position, uint8_t* out, size_t size, size_t* done);
+  bool WriteData(Node& node, uint64_t position, const uint8_t* data, size_t size);
+  bool WriteZeros(Node& node, uint64_t from, uint64_t to);
+  bool Resize(Node& node, uint64_t size);
+  bool Reserve(Node& node, uint64_t size);
+  // Writes the node's size and first cluster to its entry; a written
+  // file also gets its write time, access date and archive bit.
+  bool UpdateEntry(const Node& node, bool written);
+
+  std::unique_ptr<FatVolume> m_volume;
+  std::unique_ptr<FatTable> m_table;
+  std::map<NodeKey, std::weak_ptr<Node>> m_nodes;
+  bool m_failed = false;  // the medium changed into something unusable
+  // The device's worker threads use the card folder beside the interface thread.
+  std::recursive_mutex m_mutex;
+};
+
+}  // namespace platform::host

@@ -1,0 +1,686 @@
+#include "storage/FSUtil.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "app/AppLog.h"
+#include "app/FormatText.h"
+#include "app/StringTable.h"
+#include "app/System.h"
+#include "fat/FATHelper.h"
+#include "platform/Device.h"
+#include "platform/DeviceIo.h"
+#include "platform/ErrorCodes.h"
+#include "platform/FileAttributes.h"
+#include "platform/LastError.h"
+#include "platform/Memory.h"
+#include "platform/Text.h"
+#include "storage/Crc32.h"
+#include "storage/IWaitWindow.h"
+
+namespace {
+
+std::vector<std::unique_ptr<FATINFO>> g_volumes;
+IWaitWindow* g_pWaitWindow = nullptr;
+
+constexpr uint32_t kMountPointAttributes = platform::kAttrDirectory | platform::kAttrTemporary;
+constexpr size_t kCrcBufferSize = 16384;
+constexpr uint32_t kFolderSystemLibrary = 0;
+constexpr const char* kSystemLibrary = "coredll.dll";
+constexpr const char* kInvalidFileNameChars = "\\/:*?<>|";
+constexpr float kUnknownPercent = -1.0f;
+
+// FAT types by cluster count, as the FAT standard defines them.
+constexpr uint32_t kMaxFAT12Clusters = 4085;
+constexpr uint32_t kMaxFAT16Clusters = 65525;
+
+// The volume-parameter reply: a few device bytes, then from offset 13 the
+// BPB as the boot sector holds it from its offset 11 on.
+namespace vp {
+constexpr size_t kSPLFunctions = 0;
+constexpr size_t kDevType = 1;
+constexpr size_t kDevAttr = 4;
+constexpr size_t kCylinders = 8;
+constexpr size_t kMediaType = 12;
+constexpr size_t kBytesPerSector = 13;
+constexpr size_t kSectorsPerCluster = 15;
+constexpr size_t kReservedSectors = 16;
+constexpr size_t kNumFATs = 18;
+constexpr size_t kRootEntries = 19;
+constexpr size_t kTotalSectors16 = 21;
+constexpr size_t kMediaDescriptor = 23;
+constexpr size_t kSectorsPerFAT16 = 24;
+constexpr size_t kSectorsPerTrack = 26;
+constexpr size_t kHeads = 28;
+constexpr size_t kHiddenSectors = 30;
+constexpr size_t kTotalSectors32 = 34;
+constexpr size_t kSectorsPerFAT32 = 38;
+constexpr size_t kExtFlags = 42;
+constexpr size_t kFSVersion = 44;
+constexpr size_t kRootCluster = 46;
+constexpr size_t kFSInfoSector = 50;
+constexpr size_t kBackupBootSector = 52;
+}  // namespace vp
+
+// Free-space reply words.
+constexpr size_t kFreeClustersWord = 2;
+constexpr size_t kUsableClustersWord = 3;
+
+uint32_t Read8(const uint8_t* p, size_t offset) { return p[offset]; }
+uint32_t Read16(const uint8_t* p, size_t offset) { return p[offset] | p[offset + 1] << 8; }
+uint32_t Read32(const uint8_t* p, size_t offset) {
+  return Read16(p, offset) | static_cast<uint32_t>(Read16(p, offset + 2)) << 16;
+}
+
+template <typename... Args>
+std::string MakeLine(uint32_t textId, const Args&... args) {
+  std::string line = FormatText(LoadStringText(textId), args...);
+  LogNotice("  %s", line);
+  return line;
+}
+
+std::string ResourceOf(std::string_view folder) { return FormatText("\\%s\\VOL:", folder); }
+
+std::string SizeText(uint64_t bytes) { return CDsk::FormatSize(bytes, false, true); }
+
+// Share of used, in percent, in single precision; 0 for a volume without
+// clusters rather than a division by zero.
+float ClusterPercent(uint32_t part, uint32_t usable) {
+  if (usable == 0) return 0.0f;
+  return static_cast<float>(part * 100) / static_cast<float>(usable);
+}
+
+std::string PercentText(float percent) { return FormatText("%.2f%%", percent); }
+
+void FillFromParameters(const uint8_t* reply, FATINFO* pFI) {
+  pFI->dwMediaType = Read8(reply, vp::kMediaType);
+  pFI->strMediaTypeLine = MakeLine(kStrMediaTypeLine, pFI->dwMediaType);
+  pFI->dwMediaDescriptor = Read8(reply, vp::kMediaDescriptor);
+  pFI->strMediaDescriptorLine = MakeLine(kStrMediaDescriptorLine, pFI->dwMediaDescriptor);
+  const uint32_t version = Read16(reply, vp::kFSVersion);
+  pFI->dwFSVersionMajor = version >> 8;
+  pFI->dwFSVersionMinor = version & 0x0F;
+  pFI->strFSVersionLine = MakeLine(kStrFSVersionLine, pFI->dwFSVersionMajor, pFI->dwFSVersionMinor);
+  pFI->dwSPLFunctions = Read8(reply, vp::kSPLFunctions);
+  pFI->strSPLFunctionsLine = MakeLine(kStrSPLFunctionsLine, pFI->dwSPLFunctions);
+  pFI->dwDevType = Read8(reply, vp::kDevType);
+  pFI->strDevTypeLine = MakeLine(kStrDevTypeLine, pFI->dwDevType);
+  pFI->dwDevAttr = Read32(reply, vp::kDevAttr);
+  pFI->strDevAttrLine = MakeLine(kStrDevAttrLine, pFI->dwDevAttr);
+  pFI->dwExtFlags = Read16(reply, vp::kExtFlags);
+  pFI->strExtFlagsLine = MakeLine(kStrExtFlagsLine, pFI->dwExtFlags);
+  pFI->dwBytesPerSector = Read16(reply, vp::kBytesPerSector);
+  pFI->dwSectorsPerCluster = Read8(reply, vp::kSectorsPerCluster);
+  pFI->dwClusterSize = pFI->dwSectorsPerCluster * pFI->dwBytesPerSector;
+  pFI->strBytesPerSectorLine = MakeLine(kStrSectorSizeLine, pFI->dwBytesPerSector);
+  pFI->strSectorsPerClusterLine = MakeLine(kStrSectorsPerClusterLine, pFI->dwSectorsPerCluster);
+  pFI->strClusterSizeLine = MakeLine(kStrClusterSizeLine, pFI->dwClusterSize);
+  pFI->dwCylinders = Read32(reply, vp::kCylinders);
+  pFI->strCylindersLine = MakeLine(kStrCylindersLine, pFI->dwCylinders);
+  const uint32_t totalSectors16 = Read16(reply, vp::kTotalSectors16);
+  pFI->dwTotalSectors = totalSectors16 ? totalSectors16 : Read32(reply, vp::kTotalSectors32);
+  pFI->strTotalSectorsLine = MakeLine(kStrPartitionSizeLine, pFI->dwTotalSectors);
+  pFI->dwReservedSectors = Read16(reply, vp::kReservedSectors);
+  pFI->strReservedSectorsLine = MakeLine(kStrReservedSectorsLine, pFI->dwReservedSectors);
+  pFI->dwHiddenSectors = Read32(reply, vp::kHiddenSectors);
+  pFI->strHiddenSectorsLine = MakeLine(kStrHiddenSectorsLine, pFI->dwHiddenSectors);
+  pFI->dwSectorsPerTrack = Read16(reply, vp::kSectorsPerTrack);
+  pFI->strSectorsPerTrackLine = MakeLine(kStrSectorsPerTrackLine, pFI->dwSectorsPerTrack);
+  pFI->dwHeads = Read16(reply, vp::kHeads);
+  pFI->strHeadsLine = MakeLine(kStrHeadsLine, pFI->dwHeads);
+  const uint32_t sectorsPerFAT16 = Read16(reply, vp::kSectorsPerFAT16);
+  pFI->dwSectorsPerFAT = sectorsPerFAT16 ? sectorsPerFAT16 : Read32(reply, vp::kSectorsPerFAT32);
+  pFI->strSectorsPerFATLine = MakeLine(kStrSectorsPerFATLine, pFI->dwSectorsPerFAT);
+  pFI->dwNumFATs = Read8(reply, vp::kNumFATs);
+  pFI->strNumFATsLine = MakeLine(kStrFATCopiesLine, pFI->dwNumFATs);
+  pFI->dwRootEntries = Read16(reply, vp::kRootEntries);
+  pFI->strRootEntriesLine = MakeLine(kStrRootEntriesLine, pFI->dwRootEntries);
+  pFI->dwRootCluster = Read32(reply, vp::kRootCluster);
+  pFI->strRootClusterLine = MakeLine(kStrRootClusterLine, pFI->dwRootCluster);
+  pFI->dwFSInfoSector = Read16(reply, vp::kFSInfoSector);
+  pFI->strFSInfoSectorLine = MakeLine(kStrFSInfoSectorLine, pFI->dwFSInfoSector);
+  pFI->dwBackupBootSector = Read16(reply, vp::kBackupBootSector);
+  pFI->strBackupBootSectorLine = MakeLine(kStrBackupBootSectorLine, pFI->dwBackupBootSector);
+}
+
+void FillFromFreeSpace(const uint32_t* words, FATINFO* pFI) {
+  pFI->dwUsableClusters = words[kUsableClustersWord];
+  pFI->strUsableClustersLine = MakeLine(kStrUsableClustersLine, pFI->dwUsableClusters);
+  pFI->dwFreeClusters = words[kFreeClustersWord];
+  pFI->strFreeClustersLine = MakeLine(kStrFreeClustersLine, pFI->dwFreeClusters);
+  pFI->dwUsedClusters = pFI->dwUsableClusters - pFI->dwFreeClusters;
+  pFI->strUsedClustersLine = MakeLine(kStrUsedClustersLine, pFI->dwUsedClusters);
+
+  pFI->dwFATType = pFI->dwUsableClusters < kMaxFAT12Clusters   ? 12
+                   : pFI->dwUsableClusters < kMaxFAT16Clusters ? 16
+                                                               : 32;
+  pFI->strFATType = FormatText(LoadStringText(kStrFATTypeName), pFI->dwFATType);
+  pFI->strFATTypeLine = MakeLine(kStrFileSystemLine, pFI->strFATType);
+
+  pFI->qwTotalBytes = uint64_t{pFI->dwUsableClusters} * pFI->dwClusterSize;
+  pFI->strTotalSize = SizeText(pFI->qwTotalBytes);
+  pFI->strTotalSizeLine = MakeLine(kStrTotalSpaceLine, pFI->strTotalSize);
+  pFI->qwUsedBytes = uint64_t{pFI->dwUsedClusters} * pFI->dwClusterSize;
+  pFI->strUsedSize = SizeText(pFI->qwUsedBytes);
+  pFI->strUsedSizeLine = MakeLine(kStrUsedSpaceLine, pFI->strUsedSize);
+  pFI->qwFreeBytes = uint64_t{pFI->dwFreeClusters} * pFI->dwClusterSize;
+  pFI->strFreeSize = SizeText(pFI->qwFreeBytes);
+  pFI->strFreeSizeLine = MakeLine(kStrFreeSpaceLine, pFI->strFreeSize);
+
+  pFI->fUsedPercent = ClusterPercent(pFI->dwUsedClusters, pFI->dwUsableClusters);
+  pFI->strUsedPercent = PercentText(pFI->fUsedPercent);
+  pFI->strUsedPercentLine = MakeLine(kStrUsedPercentLine, pFI->fUsedPercent);
+  pFI->fFreePercent = ClusterPercent(pFI->dwFreeClusters, pFI->dwUsableClusters);
+  pFI->strFreePercent = PercentText(pFI->fFreePercent);
+  pFI->strFreePercentLine = MakeLine(kStrFreePercentLine, pFI->fFreePercent);
+}
+
+// Sends a volume request expecting a reply of exactly size bytes; on
+// failure the system error is kept in *error.
+bool QueryVolume(uint32_t code, void* reply, uint32_t size, uint32_t* error) {
+  uint32_t returned = 0;
+  if (platform::DeviceIo::Control(CDsk::GetDriverHandle(), code, nullptr, 0, reply, size, &returned) &&
+      returned == size)
+    return true;
+  *error = platform::LastErrorCode();
+  if (*error == platform::kErrorSuccess) *error = platform::kErrorInvalidData;  // a short reply
+  return false;
+}
+
+// The largest difference of sector counts at which a raw device and a
+// volume still belong together: a tenth of the larger count.
+uint32_t MatchTolerance(uint32_t a, uint32_t b) { return std::max(a, b) / 10; }
+
+uint32_t SectorDistance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
+
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && platform::EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (path.empty() || path.back() != '\\') path += '\\';
+  path += name;
+  return path;
+}
+
+// A percentage of a total; kUnknownPercent when the total is unknown or 0.
+float PercentOf(uint64_t part, uint64_t total) {
+  if (total == CFSUtil::kUnknownSize || total == 0) return kUnknownPercent;
+  return static_cast<float>(static_cast<double>(part) * 100.0 / static_cast<double>(total));
+}
+
+// The total the volume percentages compare against, by the kind of the
+// volume that holds path.
+uint64_t VolumeTotalFor(std::string_view path, bool bStoreOnly) {
+  const std::string root = CFSUtil::GetRootFolder(path);
+  switch (CFSUtil::GetVolumeType(root)) {
+    case CFSUtil::kVolumeNone: {
+      const uint64_t qwStore = CSystem::GetStoreSize();
+      if (bStoreOnly) return qwStore;
+      const uint64_t qwRom = CSystem::GetROMFileSize();
+      return qwRom == CSystem::kUnknownSize ? CFSUtil::kUnknownSize : qwStore + qwRom;
+    }
+    case CFSUtil::kVolumeFAT12:
+    case CFSUtil::kVolumeFAT16:
+    case CFSUtil::kVolumeFAT32: {
+      const FATINFO* pFI = CFSUtil::FindVolumeByFolder(std::string_view(root).substr(1));
+      return pFI ? pFI->qwTotalBytes : CFSUtil::kUnknownSize;
+    }
+    default:
+      return CFSUtil::GetVolumeTotalBytes(path);
+  }
+}
+
+}  // namespace
+
+bool CFSUtil::Initialize() {
+  LogInfo("CFSUtil::Initialize()...");
+  CFATHelper::Initialize();
+  EnumerateFlashVolumes();
+  MapDRV2VOL();
+  LogInfo("CFSUtil::Initialize()");
+  return true;
+}
+
+bool CFSUtil::Finalize() {
+  LogInfo("CFSUtil::Finalize()...");
+  CFATHelper::Finalize();
+  ReleaseMemory();
+  LogInfo("CFSUtil::Finalize()");
+  return true;
+}
+
+bool CFSUtil::Refresh() {
+  LogInfo("CFSUtil::Refresh()...");
+  ReleaseMemory();
+  EnumerateFlashVolumes();
+  MapDRV2VOL();
+  LogInfo("CFSUtil::Refresh()");
+  return true;
+}
+
+int CFSUtil::EnumerateFlashVolumes() {
+  LogInfo("CFSUtil::EnumerateFlashVolumes()...");
+  LogNotice("Enumerating flash volumes...");
+  g_volumes.clear();
+  platform::FindFile find;
+  platform::FindData data;
+  if (find.First("\\*", &data)) {
+    do {
+      if ((data.dwFileAttributes & kMountPointAttributes) != kMountPointAttributes) continue;
+      auto pFI = std::make_unique<FATINFO>();
+      const std::string resource = ResourceOf(data.strFileName);
+      const bool bCard = GetFATInfo(resource, pFI.get());
+      pFI->strResource = resource;
+      pFI->strFolder = data.strFileName;
+      pFI->bStorageCard = bCard;
+      if (bCard) {
+        LogNotice("Storage card found, name: '%s', %s", pFI->strFolder, pFI->strTotalSize);
+      } else {
+        LogNotice("Storage volume (possibly a file store or a network volume) found, name: '%s'", pFI->strFolder);
+      }
+      g_volumes.push_back(std::move(pFI));
+    } while (find.Next(&data));
+  }
+  const int count = GetVolumeCount();
+  if (count == 0) {
+    LogNotice("No flash cards found...");
+  } else {
+    LogNotice("%d flash card(s) found...", count);
+  }
+  LogInfo("CFSUtil::EnumerateFlashVolumes()");
+  return count;
+}
+
+bool CFSUtil::GetFATInfo(std::string_view resource, FATINFO* pFI) {
+  LogInfo("CFSUtil::GetFATInfo(%s)...", resource);
+  const bool ok = [&] {
+    *pFI = FATINFO();
+    if (!CDsk::BindDriver(resource)) {
+      if (CDsk::GetLastBindError() == platform::kErrorFileNotFound) {
+        pFI->bNetwork = true;
+        LogNotice("  Assuming \"%s\" is a network drive...", resource);
+      }
+      return false;
+    }
+    LogNotice("Initiating IOCTL_DISK_GET_VOLUME_PARAMETERS...");
+    uint8_t parameters[platform::kVolumeParametersSize] = {};
+    uint32_t error = 0;
+    if (!QueryVolume(platform::kIoctlDiskGetVolumeParameters, parameters, sizeof parameters, &error)) {
+      CSystem::ReportSystemError(error);
+      LogError("Error getting volume parameters for %s", resource);
+      CDsk::UnbindDriver(0);
+      if (error == platform::kErrorNotSupported) {
+        pFI->bFileStore = true;
+        LogNotice("  Assuming \"%s\" is a file store...", resource);
+      } else if (error == platform::kErrorFileNotFound) {
+        pFI->bNetwork = true;
+        LogNotice("  Assuming \"%s\" is a network drive...", resource);
+      } else {
+        LogNotice("  Assuming \"%s\" is an unknown storage device...", resource);
+      }
+      return false;
+    }
+    FillFromParameters(parameters, pFI);
+
+    LogNotice("Initiating IOCTL_DISK_GET_FREE_SPACE...");
+    uint32_t words[platform::kFreeSpaceReplySize / sizeof(uint32_t)] = {};
+    if (!QueryVolume(platform::kIoctlDiskGetFreeSpace, words, sizeof words, &error)) {
+      pFI->qwTotalBytes = kUnknownSize;
+      CSystem::ReportSystemError(error);
+      LogError("Error getting volume free space for %s", resource);
+      CDsk::UnbindDriver(0);
+      return false;
+    }
+    FillFromFreeSpace(words, pFI);
+    CDsk::UnbindDriver(0);
+    return true;
+  }();
+  LogInfo("CFSUtil::GetFATInfo()");
+  return ok;
+}
+
+void CFSUtil::MapDRV2VOL() {
+  LogInfo("CFSUtil::MapDRV2VOL()...");
+  std::vector<const FATINFO*> volumes;
+  for (const auto& volume : g_volumes) volumes.push_back(volume.get());
+  for (int d = 0; d < CDsk::GetCardCount(); ++d) {
+    DSKINFO* pDI = CDsk::GetCardDI(d);
+    const int best = FindVolumeOnDevice(pDI->dwTotalSectors, volumes);
+    if (best != -1) {
+      pDI->nVolumeIndex = best;
+      g_volumes[best]->nRawIndex = d;
+    }
+  }
+
+  LogNotice("Storage cards:");
+  for (int d = 0; d < CDsk::GetCardCount(); ++d) {
+    DSKINFO* pDI = CDsk::GetCardDI(d);
+    if (pDI->nVolumeIndex == -1) {
+      LogWarning("  No matching volume for raw device '%s'", pDI->strDevice);
+    } else if (const FATINFO* pFI = GetVolumeFI(pDI->nVolumeIndex); !pFI) {
+      LogWarning("  Invalid FATINFO index (%d) for raw device '%s'", pDI->nVolumeIndex, pDI->strDevice);
+      pDI->nVolumeIndex = -1;
+    } else {
+      LogNotice("  Raw device '%s' (%s) is volume '%s' (%s)", pDI->strDevice, pDI->strSize, pFI->strResource,
+                pFI->strTotalSize);
+    }
+  }
+
+  LogNotice("Volumes:");
+  for (const auto& volume : g_volumes) {
+    if (volume->nRawIndex == -1) {
+      const uint32_t kind = volume->bFileStore ? kStrVolumeKindFileStore
+                            : volume->bNetwork ? kStrVolumeKindNetwork
+                                               : kStrVolumeKindUnknown;
+      volume->strFATType = LoadStringText(kind);
+      volume->qwTotalBytes = kUnknownSize;
+      volume->strTotalSize = LoadStringText(kStrNotAvailable);
+      volume->strUsedPercent = LoadStringText(kStrNotAvailable);
+      LogWarning("  No matching raw device for volume '%s'", volume->strResource);
+    } else if (const DSKINFO* pDI = CDsk::GetCardDI(volume->nRawIndex); !pDI) {
+      LogWarning("  Invalid DSKINFO index (%d) for volume '%s'", volume->nRawIndex, volume->strResource);
+      volume->nRawIndex = -1;
+    } else {
+      LogNotice("  Volume '%s' (%s) is raw device '%s' (%s)", volume->strResource, volume->strTotalSize,
+                pDI->strDevice, pDI->strSize);
+    }
+  }
+  LogInfo("CFSUtil::MapDRV2VOL()");
+}
+
+int CFSUtil::FindVolumeOnDevice(uint32_t dwDeviceSectors, const std::vector<const FATINFO*>& volumes) {
+  int best = -1;
+  uint32_t bestDistance = 0;
+  for (size_t v = 0; v < volumes.size(); ++v) {
+    const FATINFO& volume = *volumes[v];
+    if (!volume.bStorageCard || volume.nRawIndex != -1) continue;
+    const uint32_t distance = SectorDistance(volume.dwTotalSectors, dwDeviceSectors);
+    if (distance > MatchTolerance(volume.dwTotalSectors, dwDeviceSectors)) continue;
+    if (best == -1 || distance < bestDistance) {
+      best = static_cast<int>(v);
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+int CFSUtil::GetVolumeCount() { return static_cast<int>(g_volumes.size()); }
+
+FATINFO* CFSUtil::GetVolumeFI(int index) {
+  if (g_volumes.empty() || index < 0) return nullptr;
+  if (index >= GetVolumeCount()) {
+    LogWarning("CFSUtil::GetVolumeFI() Invalid volume index, aborting!");
+    return nullptr;
+  }
+  return g_volumes[index].get();
+}
+
+FATINFO* CFSUtil::FindVolumeByFolder(std::string_view folder) {
+  const std::string resource = ResourceOf(folder);
+  for (const auto& volume : g_volumes)
+    if (platform::EqualsNoCase(volume->strResource, resource)) return volume.get();
+  return nullptr;
+}
+
+uint32_t CFSUtil::GetVolumeType(std::string_view rootPath) {
+  if (rootPath.empty()) return kVolumeNone;
+  if (rootPath.back() == '\\') rootPath.remove_suffix(1);
+  for (const auto& volume : g_volumes) {
+    if (!platform::EqualsNoCase(FormatText("\\%s", volume->strFolder), rootPath)) continue;
+    if (volume->nRawIndex == -1) {
+      if (volume->bNetwork) return kVolumeNetwork;
+      return volume->bFileStore ? kVolumeFileStore : kVolumeUnknown;
+    }
+    switch (volume->dwFATType) {
+      case 12: return kVolumeFAT12;
+      case 16: return kVolumeFAT16;
+      case 32: return kVolumeFAT32;
+      default: return kVolumeRawUnknownFAT;
+    }
+  }
+  return kVolumeNone;
+}
+
+bool CFSUtil::IsOnMountedVolume(std::string_view path) {
+  for (const auto& volume : g_volumes)
+    if (PathMatch(path, FormatText("\\%s", volume->strFolder), true)) return true;
+  return false;
+}
+
+DSKINFO* CFSUtil::GetRawDeviceName(std::string_view folder) {
+  LogInfo("CFSUtil::GetRawDeviceName(%s)...", folder);
+  DSKINFO* pResult = nullptr;
+  for (const auto& volume : g_volumes) {
+    if (!platform::EqualsNoCase(volume->strFolder, folder)) continue;
+    if (volume->nRawIndex != -1) {
+      pResult = CDsk::GetCardDI(volume->nRawIndex);
+      if (pResult) {
+        LogNotice("  Raw device for '%s' is '%s'", folder, pResult->strDevice);
+        break;
+      }
+    } else {
+      LogWarning("  No DSKINFO for the volume given (index is -1)");
+    }
+  }
+  if (!pResult) LogWarning("  No DSKINFO for the volume given (index is -1)");
+  LogInfo("CFSUtil::GetRawDeviceName()");
+  return pResult;
+}
+
+DSKINFO* CFSUtil::FindRawResource(std::string_view device) {
+  for (int d = 0; d < CDsk::GetCardCount(); ++d) {
+    DSKINFO* pDI = CDsk::GetCardDI(d);
+    if (platform::EqualsNoCase(pDI->strDevice, device)) return pDI;
+  }
+  LogWarning("  No DSKINFO for the resource given...");
+  return nullptr;
+}
+
+bool CFSUtil::EnumerateFS(std::string_view folder, std::string_view mask, IEnumFS* pEnumFS, bool bRecurse) {
+  if (!pEnumFS) {
+    LogWarning("  pEnumFS is NULL, exiting...");
+    return false;
+  }
+  const std::string folderText(folder);
+  platform::FindFile find;
+  platform::FindData data;
+  if (!find.First(JoinPath(folder, mask), &data)) return true;
+  do {
+    if (!pEnumFS->EnumItemFS(data, folderText)) return true;
+    const bool bFolder = data.dwFileAttributes & platform::kAttrDirectory;
+    if (bRecurse && bFolder && data.strFileName != "." && data.strFileName != "..")
+      EnumerateFS(JoinPath(folder, data.strFileName), mask, pEnumFS, bRecurse);
+  } while (find.Next(&data));
+  return true;
+}
+
+bool CFSUtil::PathMatch(std::string_view path, std::string_view base, bool bWithSubfolders) {
+  if (!bWithSubfolders) return platform::EqualsNoCase(path, base);
+  if (base == "\\") return true;
+  if (!StartsWithNoCase(path, base)) return false;
+  return path.size() == base.size() || path[base.size()] == '\\';
+}
+
+bool CFSUtil::WildMatch(std::string_view nameText, std::string_view maskText) {
+  // '?' stands for one character, so both are compared as UTF-16 units.
+  const std::u16string name = platform::Utf8ToUtf16(nameText);
+  const std::u16string mask = platform::Utf8ToUtf16(maskText);
+  size_t n = 0;
+  size_t m = 0;
+  while (true) {
+    if (m == mask.size() || n == name.size()) return m == mask.size() && n == name.size();
+    if (mask[m] == u'?' || mask[m] == name[n]) {
+      ++m;
+      ++n;
+    } else if (mask[m] == u'*') {
+      if (++m == mask.size()) return true;
+      while (n < name.size() && (name[n] != mask[m] || name[n] == u'?')) ++n;
+    } else {
+      if (FoldAscii(mask[m]) != FoldAscii(name[n])) return false;
+      ++m;
+      ++n;
+    }
+  }
+}
+
+bool CFSUtil::CalcFileCRC(std::string_view path, uint32_t* crc) {
+  LogInfo("CFSUtil::CalcFileCRC(%s)...", path);
+  *crc = 0;
+  const bool ok = [&] {
+    const uint32_t attributes = platform::FileSystem::GetAttributes(path);
+    if (attributes == platform::kInvalidFileAttributes) {
+      LogError("  Unable to get attributes of file '%s', skipping CRC calculation...", path);
+      return false;
+    }
+    if (attributes & platform::kAttrInRom) {
+      LogWarning("  File '%s' is in ROM, skipping CRC calculation...", path);
+      return false;
+    }
+    platform::File file;
+    if (!file.Open(path, platform::File::kRead, platform::File::kOpenExisting)) {
+      LogError("  Unable to open file '%s', skipping CRC calculation...", path);
+      return false;
+    }
+    void* buffer = platform::Memory::Allocate(kCrcBufferSize);
+    if (!buffer) {
+      LogError("  Failed to allocate %d bytes for the CRC buffer...", kCrcBufferSize);
+      return false;
+    }
+    CCrc32 sum;
+    size_t done = 0;
+    bool bRead = true;
+    do {
+      CSystem::KeepAwake();
+      bRead = file.Read(buffer, kCrcBufferSize, &done);
+      if (bRead) sum.Update(buffer, done);
+    } while (bRead && done > 0);
+    // A read error must not pass off the CRC of part of the file as the
+    // file's CRC.
+    if (!bRead) LogError("  Unable to read file '%s', skipping CRC calculation...", path);
+    if (bRead) *crc = sum.Value();
+    file.Close();
+    if (!platform::Memory::Free(buffer)) LogError("  Error releasing the CRC buffer memory...");
+    return bRead;
+  }();
+  LogInfo("CFSUtil::CalcFileCRC()");
+  return ok;
+}
+
+bool CFSUtil::DeleteFile(std::string_view path, std::string_view displayName, bool bShowProgress) {
+  LogInfo("CFSUtil::DeleteFile(%s)...", path);
+  const bool bWindow = bShowProgress && !displayName.empty() && g_pWaitWindow;
+  if (bWindow)
+    g_pWaitWindow->Open(FormatText(LoadStringText(kStrDeletingTitle), displayName), LoadStringText(kStrDeletingText));
+  platform::FileSystem::SetAttributes(path, platform::kAttrArchive);
+  const bool ok = platform::FileSystem::DeleteFile(path);
+  if (!ok) LogWarning("  Failed, %s", platform::ErrorCodeText(platform::LastErrorCode()));
+  if (bWindow) g_pWaitWindow->Close();
+  LogInfo("CFSUtil::DeleteFile()");
+  return ok;
+}
+
+bool CFSUtil::FileExists(std::string_view path) {
+  platform::FindFile find;
+  platform::FindData data;
+  return find.First(path, &data);
+}
+
+std::string CFSUtil::GetFolderName(uint32_t folder) {
+  if (folder != kFolderSystemLibrary) {
+    LogWarning("  Warning, CFSUtil::GetFolderName() received an invalid folder ID (0x%x)...", folder);
+    return "";
+  }
+  const std::string path = platform::Device::ModulePath(kSystemLibrary);
+  const size_t slash = path.rfind('\\');
+  return slash == std::string::npos ? path : path.substr(0, slash);
+}
+
+void CFSUtil::SetWaitWindow(IWaitWindow* window) { g_pWaitWindow = window; }
+
+uint32_t CFSUtil::GetFileSize(std::string_view path) {
+  platform::FindFile find;
+  platform::FindData data;
+  if (!find.First(path, &data)) return 0;
+  return static_cast<uint32_t>(data.qwFileSize);
+}
+
+uint64_t CFSUtil::GetSizeOnDisk(std::string_view path) {
+  const uint64_t size = GetFileSize(path);
+  const std::string root = GetRootFolder(path);
+  const uint32_t type = GetVolumeType(root);
+  if (type < kVolumeFAT12 || type > kVolumeFAT32) return size;
+  const FATINFO* pFI = FindVolumeByFolder(std::string_view(root).substr(1));
+  if (!pFI || pFI->dwClusterSize == 0) return size;
+  return (size + pFI->dwClusterSize - 1) / pFI->dwClusterSize * pFI->dwClusterSize;
+}
+
+uint64_t CFSUtil::GetVolumeTotalBytes(std::string_view path) {
+  uint64_t qwFreeToCaller = 0;
+  uint64_t qwTotal = 0;
+  uint64_t qwFree = 0;
+  if (!platform::FileSystem::GetDiskFreeSpace(path, &qwFreeToCaller, &qwTotal, &qwFree)) return 0;
+  return qwTotal;
+}
+
+float CFSUtil::GetFilePercentOfVolume(std::string_view path, bool bOnDisk, bool bStoreOnly) {
+  const uint64_t size = bOnDisk ? GetSizeOnDisk(path) : GetFileSize(path);
+  return PercentOf(size, VolumeTotalFor(path, bStoreOnly));
+}
+
+float CFSUtil::GetBytesPercentOfVolume(std::string_view path, uint64_t bytes, bool bStoreOnly) {
+  return PercentOf(bytes, VolumeTotalFor(path, bStoreOnly));
+}
+
+float CFSUtil::GetFilePercentOfDevice(std::string_view path, bool bOnDisk) {
+  const uint64_t size = bOnDisk ? GetSizeOnDisk(path) : GetFileSize(path);
+  return PercentOf(size, CSystem::GetTotalDeviceStorage());
+}
+
+float CFSUtil::GetBytesPercentOfDevice(uint64_t bytes) { return PercentOf(bytes, CSystem::GetTotalDeviceStorage()); }
+
+std::string CFSUtil::StripTrailingBackslash(std::string_view path) {
+  if (path.size() > 1 && path.back() == '\\') path.remove_suffix(1);
+  return std::string(path);
+}
+
+std::string CFSUtil::GetFileNamePart(std::string_view path) {
+  const size_t slash = path.rfind('\\');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string CFSUtil::GetRootFolder(std::string_view path) {
+  if (path.size() < 2 || path[0] != '\\') return "";
+  return std::string(path.substr(0, path.find('\\', 1)));
+}
+
+std::string CFSUtil::GetPathBelowRoot(std::string_view path) {
+  if (path.empty() || path[0] != '\\') return "";
+  const size_t second = path.find('\\', 1);
+  return second == std::string_view::npos ? "\\" : std::string(path.substr(second));
+}
+
+std::string CFSUtil::GetParentFolder(std::string_view path) {
+  if (!path.empty() && path.back() == '\\') return std::string(path);
+  const size_t slash = path.rfind('\\');
+  if (slash == std::string_view::npos) return "";
+  if (slash == 0) return "\\";
+  return std::string(path.substr(0, slash));
+}
+
+std::string CFSUtil::MakeValidFileName(std::string_view name) {
+  std::string valid(name);
+  for (char& c : valid)
+    if (std::string_view(kInvalidFileNameChars).find(c) != std::string_view::npos) c = '_';
+  return valid;
+}
+
+void CFSUtil::ReleaseMemory() {
+  LogInfo("CFSUtil::ReleaseMemory()...");
+  g_volumes.clear();
+  LogInfo("CFSUtil::ReleaseMemory()");
+}

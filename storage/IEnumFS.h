@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "platform/FileSystem.h"
+
+// Receives the entries of a folder walk (CFSUtil::EnumerateFS). folder is
+// the folder being listed as the walk was given it, without the mask.
+// Returning false ends the listing of that folder only; the enclosing
+// folder goes on with its next entry.
+class IEnumFS {
+ public:
+  virtual ~IEnumFS() = default;
+  virtual bool EnumItemFS(const platform::FindData& data, const std::string& folder) = 0;
+};

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/Cfg.h"
+#include "fat/FATHelper.h"
+#include "platform/host/DeviceDescription.h"
+#include "platform/host/HostDevice.h"
+#include "storage/Dsk.h"
+#include "storage/FSUtil.h"
+#include "tests/TestDevice.h"
+
+// A device with one storage card ("\Storage Card" on DSK1:) whose image is
+// made by mkfs.fat and filled by mtools, so the engine reads file systems
+// that other tools wrote.
+class FatTestCard {
+ public:
+  static constexpr const char* kFolder = "Storage Card";
+  static constexpr const char* kRawName = "DSK1:";
+  static constexpr uint32_t kPartitionStart = 63;
+
+  struct RunResult {
+    int exitCode = -1;
+    std::string out;
+  };
+
+  static RunResult Run(const std::string& command) {
+    RunResult result;
+    FILE* pipe = popen(("MTOOLS_SKIP_CHECK=1 " + command + " 2>&1").c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+  }
+
+  static std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+  // An image of `kilobytes` made by mkfs.fat with options; with bPartition
+  // the volume starts at sector 63 behind an MBR with one partition.
+  void MakeImage(uint32_t kilobytes, const std::string& options, bool bPartition = false) {
+    m_image = (m_device.Folder() / "card.img").string();
+    std::filesystem::remove(m_image);
+    m_offset = 0;
+    std::string extra;
+    if (bPartition) {
+      WriteMbr(kilobytes);
+      m_offset = uint64_t{kPartitionStart} * 512;
+      extra = " --offset=63 -h 63";
+      kilobytes -= (kPartitionStart * 512 + 1023) / 1024;
+    }
+    const RunResult mkfs = Run("mkfs.fat" + std::string(bPartition ? "" : " -C") + " " + options + extra + " " +
+                               Quote(m_image) + " " + std::to_string(kilobytes) + " >/dev/null");
+    ASSERT_EQ(mkfs.exitCode, 0) << mkfs.out;
+  }
+
+  // Runs an mtools command on the image: "mcopy -i IMAGE a ::/b".
+  void Mtools(const std::string& tool, const std::string& arguments) {
+    const RunResult r = Run(tool + " -i " + MtoolsImage() + " " + arguments);
+    ASSERT_EQ(r.exitCode, 0) << tool << " " << arguments << ": " << r.out;
+  }
+  std::string MtoolsOutput(const std::string& tool, const std::string& arguments) const {
+    return Run(tool + " -i " + MtoolsImage() + " " + arguments).out;
+  }
+  std::string MtoolsImage() const {
+    return Quote(m_offset ? m_image + "@@" + std::to_string(m_offset) : m_image);
+  }
+
+  // A host file with this content, to copy onto the card.
+  std::string HostFile(const std::string& name, const std::string& content) const {
+    const std::string path = (m_device.Folder() / name).string();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  // Lists the card in the device description and starts the storage layers.
+  void Attach() {
+    platform::host::HostDevice::Close();
+    platform::host::DeviceDescription description;
+    platform::host::CardDescription card;
+    card.strImage = m_image;
+    card.strFolder = kFolder;
+    card.strRawName = kRawName;
+    description.cards.push_back(card);
+    std::string error;
+    ASSERT_TRUE(description.Save((m_device.Folder() / platform::host::HostDevice::kDescriptionFile).string(), &error))
+        << error;
+    m_device.Open();
+    CDsk::Refresh();
+    CFSUtil::Refresh();
+  }
+
+  // Detaches the card, so the image can be checked with other tools.
+  void Detach() { platform::host::HostDevice::Close(); }
+
+  const std::string& Image() const { return m_image; }
+  uint64_t Offset() const { return m_offset; }
+  TestDevice& Device() { return m_device; }
+
+ private:
+  void WriteMbr(uint32_t kilobytes) {
+    { std::ofstream(m_image, std::ios::binary); }
+    std::filesystem::resize_file(m_image, uint64_t{kilobytes} * 1024);
+    uint8_t mbr[512] = {};
+    const uint32_t start = kPartitionStart;
+    const uint32_t count = kilobytes * 2 - kPartitionStart;
+    mbr[446 + 4] = 0x06;
+    std::memcpy(mbr + 446 + 8, &start, 4);
+    std::memcpy(mbr + 446 + 12, &count, 4);
+    mbr[510] = 0x55;
+    mbr[511] = 0xAA;
+    std::fstream(m_image, std::ios::binary | std::ios::in | std::ios::out).write(reinterpret_cast<char*>(mbr), 512);
+  }
+
+  TestDevice m_device;
+  std::string m_image;
+  uint64_t m_offset = 0;
+};
+
+// Cache settings applied through the program's settings and Reset.
+inline void SetCacheSettings(bool bFATCache, bool bDynamic, bool bWriteBack, bool bReadOnDemand,
+                             int32_t nFATCacheSize = 4096, bool bClusterCache = true, int32_t nClusterCacheSize = 128) {
+  g_Cfg.caches.dwFATCacheEnable = bFATCache;
+  g_Cfg.caches.dwFATCacheIsDynamic = bDynamic;
+  g_Cfg.caches.dwFATCacheIsWriteBack = bWriteBack;
+  g_Cfg.caches.dwFATCacheIsReadOnDemand = bReadOnDemand;
+  g_Cfg.caches.nFATCacheInitSize = nFATCacheSize;
+  g_Cfg.caches.dwClusterCacheEnable = bClusterCache;
+  g_Cfg.caches.nClusterCacheInitSize = nClusterCacheSize;
+  CFATHelper::Reset();
+}

@@ -1,0 +1,360 @@
+#include "storage/FSUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/FileAttributes.h"
+#include "platform/FileSystem.h"
+#include "storage/Crc32.h"
+#include "platform/ErrorCodes.h"
+#include "platform/TestHooks.h"
+#include "tests/TestDevice.h"
+#include "tests/storage/CardTestDevice.h"
+
+namespace {
+
+TEST(WildMatchTest, OnePassWithoutBacktracking) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"report.txt", "*.txt", true},
+      {"REPORT.TXT", "*.txt", true},
+      {"file.tmp", "*.tmp", true},
+      {"FILE.TMP", "*.tmp", true},
+      {"a.b.tmp", "*.tmp", false},  // the text after '*' is tried at the first '.' only
+      {"abc", "a?c", true},
+      {"abc", "*", true},
+      {"", "", true},
+      {"", "*", false},
+      {"a", "", false},
+      {"abc", "ab", false},
+      {"ab", "abc", false},
+      {"Abc", "a*", true},          // a plain character compares without case
+      {"xAy", "*ay", false},        // the scan after '*' looks for the exact case
+      {"xay", "*ay", true},
+      {"ab", "a*?", false},         // a '?' after '*' finds no place to start
+      {"\xc3\xa9t\xc3\xa9", "?t?", true},  // '?' is one character, not one byte
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CFSUtil::WildMatch(c.name, c.mask), c.expected) << c.name << " / " << c.mask;
+}
+
+TEST(PathMatchTest, EqualityAndFolderBoundaries) {
+  struct Case {
+    const char* path;
+    const char* base;
+    bool bWithSubfolders;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"\\Storage Card\\x", "\\Storage Card", true, true},
+      {"\\storage card\\X", "\\Storage Card", true, true},
+      {"\\Storage Card", "\\Storage Card", true, true},
+      {"\\Storage Cards", "\\Storage Card", true, false},
+      {"\\Storage Card\\x", "\\Storage Card\\", true, false},  // a base with a backslash matches only itself
+      {"\\Storage Card\\", "\\Storage Card\\", true, true},
+      {"\\anything\\at\\all", "\\", true, true},
+      {"\\Storage Card\\x", "\\Storage Card", false, false},
+      {"\\STORAGE CARD", "\\Storage Card", false, true},
+      {"\\Stor", "\\Storage Card", true, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CFSUtil::PathMatch(c.path, c.base, c.bWithSubfolders), c.expected)
+        << c.path << " / " << c.base << " / " << c.bWithSubfolders;
+}
+
+TEST(PathOperationsTest, SplitAndJoinTexts) {
+  using Op = std::string (*)(std::string_view);
+  struct Case {
+    const char* opName;
+    Op op;
+    const char* input;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Strip", CFSUtil::StripTrailingBackslash, "\\a\\", "\\a"},
+      {"Strip", CFSUtil::StripTrailingBackslash, "\\", "\\"},
+      {"Strip", CFSUtil::StripTrailingBackslash, "\\a\\\\", "\\a\\"},
+      {"Strip", CFSUtil::StripTrailingBackslash, "", ""},
+      {"FileName", CFSUtil::GetFileNamePart, "\\a\\b.txt", "b.txt"},
+      {"FileName", CFSUtil::GetFileNamePart, "b.txt", "b.txt"},
+      {"FileName", CFSUtil::GetFileNamePart, "\\a\\", ""},
+      {"Root", CFSUtil::GetRootFolder, "\\Storage Card\\a\\b", "\\Storage Card"},
+      {"Root", CFSUtil::GetRootFolder, "\\file.txt", "\\file.txt"},
+      {"Root", CFSUtil::GetRootFolder, "\\", ""},
+      {"Root", CFSUtil::GetRootFolder, "a\\b", ""},
+      {"BelowRoot", CFSUtil::GetPathBelowRoot, "\\Storage Card\\a\\b", "\\a\\b"},
+      {"BelowRoot", CFSUtil::GetPathBelowRoot, "\\Storage Card", "\\"},
+      {"BelowRoot", CFSUtil::GetPathBelowRoot, "a\\b", ""},
+      {"BelowRoot", CFSUtil::GetPathBelowRoot, "", ""},
+      {"Parent", CFSUtil::GetParentFolder, "\\a\\b", "\\a"},
+      {"Parent", CFSUtil::GetParentFolder, "\\a", "\\"},
+      {"Parent", CFSUtil::GetParentFolder, "\\a\\", "\\a\\"},
+      {"Parent", CFSUtil::GetParentFolder, "a", ""},
+      {"ValidName", CFSUtil::MakeValidFileName, "a\\b/c:d*e?f<g>h|i.txt", "a_b_c_d_e_f_g_h_i.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.op(c.input), c.expected) << c.opName << "(" << c.input << ")";
+}
+
+FATINFO CardVolume(uint32_t sectors) {
+  FATINFO volume;
+  volume.bStorageCard = true;
+  volume.dwTotalSectors = sectors;
+  return volume;
+}
+
+TEST(FindVolumeOnDeviceTest, ClosestWithinATenth) {
+  FATINFO tooSmall = CardVolume(899999);
+  FATINFO justInside = CardVolume(900000);
+  EXPECT_EQ(CFSUtil::FindVolumeOnDevice(1000000, {&tooSmall}), -1);
+  EXPECT_EQ(CFSUtil::FindVolumeOnDevice(1000000, {&justInside}), 0);
+
+  FATINFO far = CardVolume(950000);
+  FATINFO near = CardVolume(990000);
+  FATINFO tieAbove = CardVolume(1010000);
+  EXPECT_EQ(CFSUtil::FindVolumeOnDevice(1000000, {&far, &near}), 1);
+  EXPECT_EQ(CFSUtil::FindVolumeOnDevice(1000000, {&near, &tieAbove}), 0);  // a tie keeps the first
+  EXPECT_EQ(CFSUtil::FindVolumeOnDevice(1000000, {&tieAbove, &near}), 0);
+
+  FATINFO fileStore = CardVolume(1000000);
+  fileStore.bStorageCard = false;
+  FATINFO taken = CardVolume(1000000);
+  taken.nRawIndex = 0;
+  EXPECT_EQ(CFSUtil::FindVolumeOnDevice(1000000, {&fileStore, &taken, &far}), 2);
+  EXPECT_EQ(CFSUtil::FindVolumeOnDevice(0, {}), -1);
+}
+
+TEST(Crc32Test, StandardCheckValues) {
+  const std::pair<std::string, uint32_t> cases[] = {{"", 0}, {"abc", 0x352441C2}, {"123456789", 0xCBF43926}};
+  for (const auto& [text, expected] : cases) {
+    CCrc32 crc;
+    crc.Update(text.data(), text.size());
+    EXPECT_EQ(crc.Value(), expected) << text;
+  }
+}
+
+class FSUtilDeviceTest : public ::testing::Test {
+ protected:
+  void Write(const std::string& relative, const std::string& content) {
+    std::filesystem::create_directories(m_device.StorePath(relative).parent_path());
+    std::ofstream(m_device.StorePath(relative), std::ios::binary) << content;
+  }
+
+  TestDevice m_device;
+};
+
+TEST_F(FSUtilDeviceTest, CalcFileCRCOfFilesAcrossBlocks) {
+  Write("abc.bin", "abc");
+  Write("empty.bin", "");
+  std::string big(40000, '\0');  // spans three reads of the CRC buffer
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+  Write("big.bin", big);
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"\\abc.bin", 0x352441C2}, {"\\empty.bin", 0}, {"\\big.bin", 0xB2FD1236}};
+  for (const auto& [path, expected] : cases) {
+    uint32_t crc = 1;
+    EXPECT_TRUE(CFSUtil::CalcFileCRC(path, &crc)) << path;
+    EXPECT_EQ(crc, expected) << path;
+  }
+  uint32_t crc = 1;
+  EXPECT_FALSE(CFSUtil::CalcFileCRC("\\missing.bin", &crc));
+  EXPECT_EQ(crc, 0u);
+}
+
+// Records the walk as "folder|name" and refuses the first entry of the
+// folder named stopIn.
+class Recorder : public IEnumFS {
+ public:
+  explicit Recorder(std::string stopIn = "") : m_stopIn(std::move(stopIn)) {}
+  bool EnumItemFS(const platform::FindData& data, const std::string& folder) override {
+    seen.push_back(folder + "|" + data.strFileName);
+    return folder != m_stopIn;
+  }
+  std::vector<std::string> seen;
+
+ private:
+  std::string m_stopIn;
+};
+
+bool Contains(const std::vector<std::string>& items, const std::string& item) {
+  return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+TEST_F(FSUtilDeviceTest, EnumerateFSRecursionMaskAndStops) {
+  Write("walk/a/one.txt", "1");
+  Write("walk/a/two.txt", "2");
+  Write("walk/b.txt", "3");
+  Write("walk/c.dat", "4");
+
+  Recorder all;
+  EXPECT_TRUE(CFSUtil::EnumerateFS("\\walk", "*.*", &all, true));
+  EXPECT_EQ(all.seen.size(), 5u);
+  EXPECT_TRUE(Contains(all.seen, "\\walk\\a|one.txt"));
+  EXPECT_TRUE(Contains(all.seen, "\\walk|c.dat"));
+
+  // A folder is entered only when its own name matches the mask.
+  Recorder texts;
+  EXPECT_TRUE(CFSUtil::EnumerateFS("\\walk\\", "*.txt", &texts, true));
+  EXPECT_EQ(texts.seen, std::vector<std::string>{"\\walk\\|b.txt"});
+
+  // A stop inside the sub-folder ends that folder only.
+  Recorder stopper("\\walk\\a");
+  EXPECT_TRUE(CFSUtil::EnumerateFS("\\walk", "*", &stopper, true));
+  EXPECT_EQ(stopper.seen.size(), 4u);
+  EXPECT_TRUE(Contains(stopper.seen, "\\walk|b.txt"));
+  EXPECT_TRUE(Contains(stopper.seen, "\\walk|c.dat"));
+
+  Recorder none;
+  EXPECT_TRUE(CFSUtil::EnumerateFS("\\nowhere", "*", &none, true));
+  EXPECT_TRUE(none.seen.empty());
+  EXPECT_FALSE(CFSUtil::EnumerateFS("\\walk", "*", nullptr, true));
+}
+
+TEST_F(FSUtilDeviceTest, DeleteFileClearsProtectiveAttributes) {
+  Write("locked.txt", "x");
+  ASSERT_TRUE(platform::FileSystem::SetAttributes("\\locked.txt",
+                                                  platform::kAttrReadOnly | platform::kAttrHidden |
+                                                      platform::kAttrSystem));
+  EXPECT_TRUE(CFSUtil::DeleteFile("\\locked.txt", "locked.txt", true));
+  EXPECT_FALSE(CFSUtil::FileExists("\\locked.txt"));
+  EXPECT_FALSE(CFSUtil::DeleteFile("\\locked.txt", "", false));
+}
+
+TEST_F(FSUtilDeviceTest, SizesOutsideCardsAreUnrounded) {
+  Write("seven.bin", "1234567");
+  EXPECT_EQ(CFSUtil::GetFileSize("\\seven.bin"), 7u);
+  EXPECT_EQ(CFSUtil::GetSizeOnDisk("\\seven.bin"), 7u);
+  EXPECT_EQ(CFSUtil::GetFileSize("\\missing.bin"), 0u);
+  EXPECT_EQ(CFSUtil::GetVolumeType(""), CFSUtil::kVolumeNone);
+  EXPECT_EQ(CFSUtil::GetVolumeType("\\seven.bin"), CFSUtil::kVolumeNone);
+  const float percent = CFSUtil::GetBytesPercentOfVolume("\\seven.bin", 7, true);
+  EXPECT_GT(percent, 0.0f);
+  EXPECT_LT(percent, 1.0f);
+  EXPECT_FALSE(CFSUtil::IsOnMountedVolume("\\seven.bin"));
+  EXPECT_EQ(CFSUtil::GetFolderName(1), "");
+}
+
+}  // namespace
+
+namespace {
+
+class VolumeTableTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    CFSUtil::Finalize();
+    CDsk::ReleaseMemory();
+  }
+
+  void Start() {
+    m_cards.Open();
+    ASSERT_TRUE(CDsk::Initialize());
+    ASSERT_TRUE(CFSUtil::Initialize());
+  }
+
+  CardTestDevice m_cards;
+};
+
+TEST_F(VolumeTableTest, EveryKindOfVolumeAndItsRawDevice) {
+  const std::string fat12 = m_cards.MakeCard("fat12.img", 2ull << 20, "-F 12 -s 8");
+  ASSERT_EQ(fatimage::PutFile(fat12, "one.bin", "1").exitCode, 0);
+  m_cards.AddCard(fat12, "Storage Card", "DSK1:");
+  m_cards.AddCard(m_cards.MakeCard("fat16.img", 16ull << 20, "-F 16 -s 2"), "Storage Card2", "DSK2:");
+  m_cards.AddCard(m_cards.MakeCard("fat32.img", 40ull << 20, "-F 32 -s 1"), "Storage Card3", "SDM1:");
+  m_cards.AddFolderVolume("Built-in Storage", "file-store");
+  m_cards.AddFolderVolume("Network", "network");
+  Start();
+
+  ASSERT_EQ(CFSUtil::GetVolumeCount(), 5);
+  ASSERT_EQ(CDsk::GetCardCount(), 3);
+  const std::pair<const char*, uint32_t> types[] = {
+      {"\\Storage Card", CFSUtil::kVolumeFAT12},     {"\\Storage Card2\\", CFSUtil::kVolumeFAT16},
+      {"\\storage card3", CFSUtil::kVolumeFAT32},    {"\\Built-in Storage", CFSUtil::kVolumeFileStore},
+      {"\\Network", CFSUtil::kVolumeNetwork},        {"\\Windows", CFSUtil::kVolumeNone}};
+  for (const auto& [root, type] : types) EXPECT_EQ(CFSUtil::GetVolumeType(root), type) << root;
+
+  const FATINFO* pFI = CFSUtil::FindVolumeByFolder("Storage Card3");
+  ASSERT_NE(pFI, nullptr);
+  EXPECT_TRUE(pFI->bStorageCard);
+  EXPECT_EQ(pFI->strFATType, "FAT32");
+  EXPECT_EQ(pFI->strFATTypeLine, "File system: FAT32");
+  EXPECT_EQ(pFI->dwClusterSize, 512u);
+  EXPECT_EQ(pFI->dwRootCluster, 2u);
+  EXPECT_EQ(pFI->dwUsedClusters + pFI->dwFreeClusters, pFI->dwUsableClusters);
+  EXPECT_EQ(pFI->qwTotalBytes, uint64_t{pFI->dwUsableClusters} * 512);
+  const DSKINFO* pDI = CDsk::GetCardDI(pFI->nRawIndex);
+  ASSERT_NE(pDI, nullptr);
+  EXPECT_EQ(pDI->strDevice, "SDM1:");
+  EXPECT_EQ(CFSUtil::GetVolumeFI(pDI->nVolumeIndex), pFI);
+  EXPECT_EQ(CFSUtil::GetRawDeviceName("Storage Card3"), pDI);
+  EXPECT_EQ(CFSUtil::FindRawResource("sdm1:"), pDI);
+  EXPECT_EQ(CFSUtil::FindRawResource("DSK9:"), nullptr);
+
+  const FATINFO* pStore = CFSUtil::FindVolumeByFolder("Built-in Storage");
+  ASSERT_NE(pStore, nullptr);
+  EXPECT_TRUE(pStore->bFileStore);
+  EXPECT_EQ(pStore->strFATType, "File Store");
+  EXPECT_EQ(pStore->qwTotalBytes, CFSUtil::kUnknownSize);
+  EXPECT_EQ(pStore->strTotalSize, "N/A");
+  EXPECT_EQ(CFSUtil::FindVolumeByFolder("Network")->strFATType, "Network");
+  EXPECT_EQ(CFSUtil::GetRawDeviceName("Network"), nullptr);
+  EXPECT_TRUE(m_cards.Logged("note: 5 flash card(s) found..."));
+  EXPECT_TRUE(m_cards.Logged("warn:   No matching raw device for volume '\\Built-in Storage\\VOL:'"));
+  EXPECT_TRUE(m_cards.Logged("note:   Assuming \"\\Network\\VOL:\" is a network drive..."));
+
+  // A 1-byte file takes a whole 4096-byte cluster of the FAT12 card.
+  EXPECT_EQ(CFSUtil::GetSizeOnDisk("\\Storage Card\\one.bin"), 4096u);
+  EXPECT_TRUE(CFSUtil::IsOnMountedVolume("\\Storage Card\\one.bin"));
+  EXPECT_TRUE(CFSUtil::IsOnMountedVolume("\\Network"));
+  EXPECT_FALSE(CFSUtil::IsOnMountedVolume("\\Storage Cards"));
+  const float percent = CFSUtil::GetFilePercentOfVolume("\\Storage Card\\one.bin", true, false);
+  EXPECT_NEAR(percent, 4096.0 * 100.0 / CFSUtil::FindVolumeByFolder("Storage Card")->qwTotalBytes, 1e-4);
+
+  // Rebuilt, not extended; the cross indexes agree again.
+  EXPECT_TRUE(CDsk::Refresh());
+  EXPECT_TRUE(CFSUtil::Refresh());
+  EXPECT_EQ(CFSUtil::GetVolumeCount(), 5);
+  for (int d = 0; d < CDsk::GetCardCount(); ++d)
+    EXPECT_EQ(CFSUtil::GetVolumeFI(CDsk::GetCardDI(d)->nVolumeIndex)->nRawIndex, d);
+}
+
+TEST_F(VolumeTableTest, FailedVolumeRequestsLeaveTheVolumeWithoutSizes) {
+  m_cards.AddCard(m_cards.MakeCard("a.img", 8ull << 20, "-F 16 -s 1"), "Storage Card", "DSK1:");
+  m_cards.Open();
+  platform::TestHooks::FailRequest("DeviceIo::0x70208", platform::kErrorGenFailure);
+  ASSERT_TRUE(CDsk::Initialize());
+  ASSERT_TRUE(CFSUtil::Initialize());
+  const FATINFO* pFI = CFSUtil::FindVolumeByFolder("Storage Card");
+  ASSERT_NE(pFI, nullptr);
+  EXPECT_FALSE(pFI->bStorageCard);
+  EXPECT_EQ(pFI->nRawIndex, -1);
+  EXPECT_EQ(pFI->strFATType, "Unknown");
+  EXPECT_EQ(pFI->qwTotalBytes, CFSUtil::kUnknownSize);
+  EXPECT_EQ(pFI->dwBytesPerSector, 512u);  // the parameters were read
+  EXPECT_EQ(CFSUtil::GetVolumeType("\\Storage Card"), CFSUtil::kVolumeUnknown);
+  EXPECT_TRUE(m_cards.Logged("err!: Error getting volume free space for \\Storage Card\\VOL:"));
+  EXPECT_TRUE(m_cards.Logged("warn:   No matching volume for raw device 'DSK1:'"));
+  EXPECT_EQ(CDsk::GetDriverHandle(), 0u);
+}
+
+TEST(VolumeTableEmptyTest, NoMountedVolumes) {
+  CardTestDevice cards;
+  cards.Open();
+  ASSERT_TRUE(CFSUtil::Initialize());
+  EXPECT_EQ(CFSUtil::GetVolumeCount(), 0);
+  EXPECT_EQ(CFSUtil::GetVolumeFI(0), nullptr);
+  EXPECT_FALSE(cards.Logged("warn: CFSUtil::GetVolumeFI() Invalid volume index, aborting!"));
+  EXPECT_TRUE(cards.Logged("note: No flash cards found..."));
+  EXPECT_TRUE(cards.Logged("note: Storage cards:"));
+  EXPECT_TRUE(cards.Logged("note: Volumes:"));
+  EXPECT_TRUE(CFSUtil::Finalize());
+}
+
+}  // namespace

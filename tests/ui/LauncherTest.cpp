@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+
+#include "app/Cfg.h"
+#include "app/Lifecycle.h"
+#include "tests/ui/ScriptedMessageBoxes.h"
+#include "tests/ui/UiTestDevice.h"
+#include "ui/CDisplayOrientation.h"
+#include "ui/CKlemmickDlg.h"
+#include "ui/CShellIntegration.h"
+#include "ui/MessageBoxService.h"
+
+namespace {
+
+using Orientation = CDisplayOrientation;
+
+TEST(LauncherLayoutTest, UnsetSplitterGoesToTwoThirdsAndIsKept) {
+  for (int32_t nStart : {-1, 400}) {
+    int32_t nSlider = nStart;
+    const LauncherLayout layout = CKlemmickDlg::ComputeLayout(QRect(0, 0, 240, 294), 23, true, true, &nSlider);
+    EXPECT_EQ(nSlider, 196);
+    EXPECT_EQ(layout.list, QRect(1, 24, 238, 172));
+    EXPECT_EQ(layout.details, QRect(1, 200, 238, 93));
+  }
+  int32_t nSlider = 150;
+  CKlemmickDlg::ComputeLayout(QRect(0, 0, 240, 294), 23, true, true, &nSlider);
+  EXPECT_EQ(nSlider, 150);
+}
+
+TEST(LauncherLayoutTest, HiddenPartsGiveTheListTheirRoom) {
+  int32_t nSlider = 196;
+  const LauncherLayout noDetails = CKlemmickDlg::ComputeLayout(QRect(0, 0, 240, 294), 23, true, false, &nSlider);
+  EXPECT_EQ(noDetails.list.bottom(), 294 - 1 - 1);
+  EXPECT_TRUE(noDetails.details.isNull());
+  const LauncherLayout noHeader = CKlemmickDlg::ComputeLayout(QRect(0, 0, 240, 294), 23, false, true, &nSlider);
+  EXPECT_EQ(noHeader.list.top(), 2);
+  EXPECT_TRUE(noHeader.header.isNull());
+}
+
+TEST(DisplayOrientationTest, CommandsTurnTheDisplay) {
+  uint32_t nValue = Orientation::kAngle0;
+  std::vector<uint32_t> clockwise;
+  for (int i = 0; i < 4; ++i) clockwise.push_back(nValue = Orientation::Target(Orientation::kCmdRotateCW, nValue));
+  EXPECT_EQ(clockwise, (std::vector<uint32_t>{4, 2, 1, 0}));
+  EXPECT_EQ(Orientation::Target(Orientation::kCmdRotateCCW, 4), 0u);
+  EXPECT_EQ(Orientation::Target(Orientation::kCmdRotateCCW, 2), 4u);
+  EXPECT_EQ(Orientation::Target(Orientation::kCmdRotate180, 1), 4u);
+  EXPECT_EQ(Orientation::Target(Orientation::kCmdRotate180, 2), 0u);
+  EXPECT_EQ(Orientation::Target(Orientation::kCmdLandscape270, 0), 4u);
+  // Unsupported values double until supported or 0.
+  EXPECT_EQ(Orientation::FitSupported(1, 0x2), 2u);
+  EXPECT_EQ(Orientation::FitSupported(4, 0x1), 0u);
+  EXPECT_EQ(Orientation::FitSupported(2, 0x7), 2u);
+}
+
+TEST(DisplayOrientationTest, RotationTurnsTheEmulatedScreenAndIsKept) {
+  UiTestDevice device(240, 320);
+  ASSERT_TRUE(Orientation::Rotate(Orientation::kCmdRotateCW));
+  uint32_t width = 0;
+  uint32_t height = 0;
+  platform::Device::GetScreenSize(&width, &height);
+  EXPECT_EQ(width, 320u);
+  EXPECT_EQ(height, 240u);
+  device.Open();
+  EXPECT_EQ(platform::host::HostDevice::Current()->Description().dwOrientation, 270u);
+}
+
+class ShellIntegrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_Cfg = CCfg(); }
+  UiTestDevice m_device;
+  ScriptedMessageBoxes m_boxes;
+};
+
+TEST_F(ShellIntegrationTest, YesCreatesTheShortcutThatIsThenFound) {
+  m_boxes.Answer(kBoxYesNo, CShellIntegration::kRememberID, kBoxResultYes);
+  CShellIntegration::Offer(nullptr);
+  ASSERT_EQ(m_boxes.Asked().size(), 1u);
+  EXPECT_EQ(m_boxes.Asked()[0].title.toStdString(), "Shell integration");
+  EXPECT_EQ(m_boxes.Asked()[0].subtitle.toStdString(), "Question");
+  EXPECT_EQ(m_device.ReadStoreFile("Windows/Start Menu/Klemmick.lnk"),
+            "38#\"\\Program Files\\Klemmick\\Klemmick.exe\"");
+  CShellIntegration::Offer(nullptr);
+  EXPECT_EQ(m_boxes.Asked().size(), 1u);
+}
+
+TEST_F(ShellIntegrationTest, ExistingShortcutInProgramsIsFoundWithoutRegardToCase) {
+  std::ofstream(m_device.StorePath("Windows/Start Menu/Programs/Tools.lnk")) << "12#\\Windows\\a.exe";
+  std::ofstream(m_device.StorePath("Windows/Start Menu/Programs/K.lnk")) << "40#\"\\program files\\klemmick\\KLEMMICK.exe\"";
+  CShellIntegration::Offer(nullptr);
+  EXPECT_TRUE(m_boxes.Asked().empty());
+}
+
+TEST_F(ShellIntegrationTest, RememberedAnswerIsNotAskedAgain) {
+  WriteProfileDWORD("DS22", kBoxResultNo);
+  CShellIntegration::Offer(nullptr);
+  EXPECT_TRUE(m_boxes.Asked().empty());
+  EXPECT_FALSE(std::filesystem::exists(m_device.StorePath("Windows/Start Menu/Klemmick.lnk")));
+}
+
+TEST(ShortcutTargetTest, ReadsTheTargetOfTheTextForm) {
+  UiTestDevice device;
+  const std::pair<std::string, std::string> cases[] = {
+      {"38#\"\\Program Files\\Klemmick\\Klemmick.exe\"", "\\Program Files\\Klemmick\\Klemmick.exe"},
+      {"18#\\Windows\\calc.exe -x", "\\Windows\\calc.exe"},
+      {"\\Windows\\a.exe", "\\Windows\\a.exe"},  // no count: the command line starts at 0
+      {"5#:{0000}", ""},
+      {"12", ""},
+  };
+  for (const auto& [text, target] : cases) {
+    std::ofstream(device.StorePath("t.lnk"), std::ios::trunc) << text;
+    std::string read;
+    CShellIntegration::ReadShortcutTarget("\\t.lnk", &read);
+    EXPECT_EQ(read, target) << text;
+  }
+  std::ofstream(device.StorePath("t.lnk"), std::ios::trunc) << std::string(600, 'x');
+  std::string read;
+  EXPECT_FALSE(CShellIntegration::ReadShortcutTarget("\\t.lnk", &read));
+}
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_Cfg = CCfg();
+    m_boxes.Answer(kBoxYesNo, CShellIntegration::kRememberID, kBoxResultNo);
+  }
+  UiTestDevice m_device;
+  ScriptedMessageBoxes m_boxes;
+};
+
+TEST_F(LauncherTest, ListsTheTwelveModulesAndAsksForTheShortcutOnce) {
+  CKlemmickDlg launcher;
+  EXPECT_EQ(launcher.ExitCode(), 0);
+  const std::vector<uint32_t> actions = {1, 2, 3, 4, 7, 8, 10, 5, 6, 11, 12, 13};
+  ASSERT_EQ(launcher.Modules().size(), actions.size());
+  for (size_t i = 0; i < actions.size(); ++i) EXPECT_EQ(launcher.Modules()[i].nActionID, actions[i]);
+  EXPECT_EQ(launcher.List()->item(1)->text().toStdString(), "Defragment");
+  EXPECT_TRUE(launcher.DetailsText().startsWith("Welcome to Klemmick!"));
+  EXPECT_EQ(launcher.size(), QSize(240, 294));
+
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !launcher.DeferredStartupPending(); }));
+  EXPECT_EQ(m_boxes.Asked().size(), 1u);
+}
+
+TEST_F(LauncherTest, SingleTapActivationLaunchesOnTheSecondTap) {
+  CKlemmickDlg launcher;
+  std::vector<QWidget*> launches;
+  launcher.Dispatcher().SetDriver(kActDefragment, [&](QWidget* w) {
+    launches.push_back(w);
+    return 1;
+  });
+  launcher.OnListTap(1);
+  EXPECT_EQ(launcher.SelectedModule(), 1);
+  EXPECT_TRUE(launcher.DetailsText().startsWith("A powerfull and blazingly fast defragmentation module"));
+  EXPECT_TRUE(launches.empty());
+  launcher.OnListTap(1);
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0], &launcher);
+  launcher.OnListTap(-1);
+  EXPECT_EQ(launcher.SelectedModule(), -1);
+  EXPECT_TRUE(launcher.DetailsText().startsWith("Welcome to"));
+}
+
+TEST_F(LauncherTest, DoubleTapActivation) {
+  WriteProfileDWORD("DblClickActivation", 1);
+  CKlemmickDlg launcher;
+  int nLaunches = 0;
+  launcher.Dispatcher().SetDriver(kActFormat, [&](QWidget*) { return ++nLaunches; });
+  launcher.OnListTap(3);
+  launcher.OnListTap(3);
+  EXPECT_EQ(nLaunches, 0);
+  launcher.OnListDoubleTap(3);
+  EXPECT_EQ(nLaunches, 1);
+}
+
+TEST_F(LauncherTest, ViewCommandsToggleAndSaveTheSettings) {
+  CKlemmickDlg launcher;
+  const int nListTop = launcher.CurrentLayout().list.top();
+  launcher.OnCommand(CKlemmickDlg::kCmdHeader);
+  EXPECT_EQ(g_Cfg.launcher.dwShowHeaderBar, 0u);
+  EXPECT_LT(launcher.CurrentLayout().list.top(), nListTop);
+  uint32_t value = 1;
+  ReadProfileDWORD(&value, "ShowHeaderBar", 1);
+  EXPECT_EQ(value, 0u);
+  launcher.OnCommand(CKlemmickDlg::kCmdDetails);
+  EXPECT_EQ(launcher.CurrentLayout().list.bottom(), launcher.ClientRect().bottom() - 1);
+}
+
+TEST_F(LauncherTest, RotationResizesTheLauncher) {
+  CKlemmickDlg launcher;
+  launcher.OnCommand(Orientation::kCmdLandscape90);
+  EXPECT_EQ(launcher.size(), QSize(320, 214));
+  launcher.OnCommand(Orientation::kCmdPortrait0);
+  EXPECT_EQ(launcher.size(), QSize(240, 294));
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+// The start-menu shortcut to the program, offered once after start-up.
+class CShellIntegration {
+ public:
+  // Remembered-answer number of the question.
+  static constexpr uint32_t kRememberID = 22;
+
+  // Looks for a shortcut to the program in the Programs folder, then in the
+  // Start Menu; asks to create one when there is none.
+  static void Offer(QWidget* pParent);
+
+  static bool FindProgramShortcut();
+  // Replaces "\Klemmick.lnk" in the Start Menu folder.
+  static bool CreateStartMenuShortcut();
+
+  // The target of a shortcut file; false when the file cannot be read, is
+  // too small or too large, or names no file.
+  static bool ReadShortcutTarget(std::string_view path, std::string* pTarget);
+  // The shortcut text for a target: its character count, "#", the target
+  // in double quotes.
+  static std::string ShortcutText(std::string_view target);
+};

@@ -1,0 +1,45 @@
+#include "ui/CWizardPage.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr int kDefaultWidth = 240;
+constexpr int kDefaultHeight = 268;
+
+}  // namespace
+
+CWizardPage::CWizardPage(QWidget* pParent) : QDialog(pParent) {
+  setModal(true);
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  setPalette(palette);
+  resize(Scaled(kDefaultWidth), Scaled(kDefaultHeight));
+}
+
+void CWizardPage::SetHeader(const QString& title, const QString& subtitle, const QPixmap& icon, int nSeparatorStyle) {
+  m_title = title;
+  m_subtitle = subtitle;
+  m_icon = icon;
+  m_nSeparatorStyle = nSeparatorStyle;
+  setWindowTitle(title);
+  update();
+}
+
+void CWizardPage::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  QPainter painter(this);
+  DrawPageHeader(painter, width(), height(), m_title, m_subtitle, m_icon, m_nSeparatorStyle);
+}
+
+void CWizardPage::showEvent(QShowEvent* event) {
+  ApplyPlacement();
+  QDialog::showEvent(event);
+}
+
+// A rotation of the device reaches the page as a size change.
+void CWizardPage::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  ApplyPlacement();
+}
