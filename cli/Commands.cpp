@@ -11,6 +11,7 @@
 #include "app/Cfg.h"
 #include "app/Lifecycle.h"
 #include "app/RegHelpers.h"
+#include "cli/DeviceSession.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
@@ -28,24 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::host::HostDevice;
-
-// Opens the device for the life of one command; flushed and closed after.
-class OpenDevice {
- public:
-  explicit OpenDevice(const std::string& folder) {
-    std::string error;
-    m_ok = HostDevice::Open(folder, &error);
-    if (!m_ok) std::cerr << "klemmick-cli: " << error << "\n";
-    if (m_ok)
-      for (const std::string& warning : HostDevice::Current()->Cards().Warnings())
-        std::cerr << "klemmick-cli: warning: " << warning << "\n";
-  }
-  ~OpenDevice() { HostDevice::Close(); }
-  explicit operator bool() const { return m_ok; }
-
- private:
-  bool m_ok = false;
-};
 
 // Where a setting lives. Besides the settings table there are the ROM size
 // cache (global) and the remembered message-box answers "DS<id>" (profile).
@@ -141,7 +124,7 @@ int MakeDevice(const std::string& folder, bool demo) {
 }
 
 int Boot(const std::string& device, bool printLog) {
-  OpenDevice open(device);
+  DeviceSession open(device, false);
   if (!open) return kExitError;
   const bool booted = BootApplication();
   ShutdownApplication();
@@ -160,7 +143,7 @@ int Boot(const std::string& device, bool printLog) {
 }
 
 int SettingsGet(const std::string& device, const std::string& key) {
-  OpenDevice open(device);
+  DeviceSession open(device, false);
   SettingDef::Scope scope;
   SettingDef::Kind kind;
   if (!open || !FindScope(key, &scope, &kind)) return kExitError;
@@ -183,7 +166,7 @@ int SettingsGet(const std::string& device, const std::string& key) {
 }
 
 int SettingsSet(const std::string& device, const std::string& key, const std::string& value) {
-  OpenDevice open(device);
+  DeviceSession open(device, false);
   SettingDef::Scope scope;
   SettingDef::Kind kind;
   if (!open || !FindScope(key, &scope, &kind)) return kExitError;
@@ -206,7 +189,7 @@ int SettingsSet(const std::string& device, const std::string& key, const std::st
 }
 
 int RegExport(const std::string& device, const std::string& file) {
-  OpenDevice open(device);
+  DeviceSession open(device, false);
   std::string error;
   if (!open) return kExitError;
   if (!HostDevice::Current()->Registry().ExportFile(file, &error)) {
@@ -217,7 +200,7 @@ int RegExport(const std::string& device, const std::string& file) {
 }
 
 int RegImport(const std::string& device, const std::string& file) {
-  OpenDevice open(device);
+  DeviceSession open(device, false);
   std::string error;
   if (!open) return kExitError;
   if (!HostDevice::Current()->Registry().ImportFile(file, &error)) {
@@ -270,7 +253,7 @@ int CardAttach(const std::string& device, const std::string& image, const std::s
     return kExitError;
   }
   // Mounting it once shows at once whether the card holds a usable file system.
-  OpenDevice open(device);
+  DeviceSession open(device, false);
   if (!open) return kExitError;
   std::cout << "Attached " << card.strImage << " as " << name << " at \\" << folder << "\n";
   return kExitOk;

@@ -6,10 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "app/Lifecycle.h"
 #include "cli/Commands.h"
+#include "cli/DeviceSession.h"
 #include "fat/FATHelper.h"
-#include "platform/host/HostDevice.h"
 
 namespace cli {
 
@@ -18,31 +17,6 @@ namespace {
 using nlohmann::ordered_json;
 
 constexpr uint32_t kDirectoryAttr = 0x10;
-
-// The device open and the program booted while the command runs.
-class BootedDevice {
- public:
-  explicit BootedDevice(const std::string& folder) {
-    std::string error;
-    m_bOpen = platform::host::HostDevice::Open(folder, &error);
-    if (!m_bOpen) {
-      std::cerr << "klemmick-cli: " << error << "\n";
-      return;
-    }
-    m_bBooted = BootApplication();
-    if (!m_bBooted) std::cerr << "klemmick-cli: the storage layers could not start\n";
-  }
-  ~BootedDevice() {
-    if (!m_bOpen) return;
-    ShutdownApplication();
-    platform::host::HostDevice::Close();
-  }
-  int Failure() const { return !m_bOpen ? kExitError : !m_bBooted ? kExitBootFailed : kExitOk; }
-
- private:
-  bool m_bOpen = false;
-  bool m_bBooted = false;
-};
 
 // A volume opened by the engine for the command, closed with it.
 class OpenVolume {
@@ -139,7 +113,7 @@ int FatCommands::List(const std::string& device) {
     std::cerr << "klemmick-cli: PATH must start with a backslash and name a card folder, such as \"\\Storage Card\"\n";
     return kExitError;
   }
-  BootedDevice booted(device);
+  DeviceSession booted(device, true);
   if (booted.Failure() != kExitOk) return booted.Failure();
   OpenVolume vol(card);
   if (!vol) {

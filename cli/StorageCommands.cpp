@@ -4,11 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/FormatText.h"
-#include "app/Lifecycle.h"
 #include "app/StringTable.h"
 #include "cli/Commands.h"
+#include "cli/DeviceSession.h"
 #include "platform/LastError.h"
-#include "platform/host/HostDevice.h"
 #include "storage/Dsk.h"
 #include "storage/FSUtil.h"
 #include "storage/FormatReport.h"
@@ -20,33 +19,6 @@ namespace {
 using nlohmann::ordered_json;
 
 constexpr uint32_t kMaxSectorsPerCluster = 128;
-
-// The device open and the program booted for the life of one command;
-// shut down and closed after.
-class BootedDevice {
- public:
-  explicit BootedDevice(const std::string& folder) {
-    std::string error;
-    m_bOpen = platform::host::HostDevice::Open(folder, &error);
-    if (!m_bOpen) {
-      std::cerr << "klemmick-cli: " << error << "\n";
-      return;
-    }
-    m_bBooted = BootApplication();
-    if (!m_bBooted) std::cerr << "klemmick-cli: the storage layers could not start\n";
-  }
-  ~BootedDevice() {
-    if (!m_bOpen) return;
-    ShutdownApplication();
-    platform::host::HostDevice::Close();
-  }
-  // The exit code when the command cannot go on, else kExitOk.
-  int Failure() const { return !m_bOpen ? kExitError : !m_bBooted ? kExitBootFailed : kExitOk; }
-
- private:
-  bool m_bOpen = false;
-  bool m_bBooted = false;
-};
 
 ordered_json DiskJson(const DSKINFO& di) {
   return {
@@ -194,7 +166,7 @@ int StorageCommands::Run(const std::string& device) {
 }
 
 int StorageCommands::Volumes(const std::string& device) {
-  BootedDevice booted(device);
+  DeviceSession booted(device, true);
   if (booted.Failure() != kExitOk) return booted.Failure();
   if (m_bJson) {
     ordered_json tables = {{"rawDevices", ordered_json::array()}, {"volumes", ordered_json::array()}};
@@ -212,7 +184,7 @@ int StorageCommands::Volumes(const std::string& device) {
 }
 
 int StorageCommands::Format(const std::string& device) {
-  BootedDevice booted(device);
+  DeviceSession booted(device, true);
   if (booted.Failure() != kExitOk) return booted.Failure();
   const std::string volume = FolderName(m_strVolume);
   const FATINFO* pFI = CFSUtil::FindVolumeByFolder(volume);

@@ -1,0 +1,39 @@
+#include "cli/DeviceSession.h"
+
+#include <iostream>
+
+#include "app/Lifecycle.h"
+#include "cli/Commands.h"
+#include "platform/host/CardSet.h"
+#include "platform/host/HostDevice.h"
+
+namespace cli {
+
+DeviceSession::DeviceSession(const std::string& folder, bool boot) : m_bBoot(boot) {
+  std::string error;
+  m_bOpen = platform::host::HostDevice::Open(folder, &error);
+  if (!m_bOpen) {
+    std::cerr << "klemmick-cli: " << error << "\n";
+    return;
+  }
+  for (const std::string& warning : platform::host::HostDevice::Current()->Cards().Warnings())
+    std::cerr << "klemmick-cli: warning: " << warning << "\n";
+  if (!m_bBoot) return;
+  m_bBooted = BootApplication();
+  if (!m_bBooted) std::cerr << "klemmick-cli: the storage layers could not start\n";
+}
+
+DeviceSession::~DeviceSession() {
+  if (!m_bOpen) return;
+  if (m_bBoot) ShutdownApplication();
+  platform::host::HostDevice::Close();
+}
+
+int DeviceSession::Failure() const {
+  if (!m_bOpen) return kExitError;
+  return m_bBoot && !m_bBooted ? kExitBootFailed : kExitOk;
+}
+
+DeviceSession::operator bool() const { return Failure() == kExitOk; }
+
+}  // namespace cli
