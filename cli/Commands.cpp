@@ -16,7 +16,6 @@
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
-#include "platform/host/CardSet.h"
 #include "platform/host/DeviceDescription.h"
 #include "platform/host/DeviceFactory.h"
 #include "platform/host/HostDevice.h"
