@@ -9,7 +9,7 @@
 #include "fat/FATFindData.h"
 #include "fat/FATTable.h"
 
-// Searches directories read raw: a specification such as \Photos\2024\*
+// Searches directories read raw: a search path such as \Photos\2024\*
 // names the folders below the root and ends in a mask. Long-name entries
 // are joined to the short entry behind them. EnumFATFS walks a folder (and
 // its subfolders) over that search and hands each entry to a callback.
