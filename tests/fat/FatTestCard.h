@@ -1,9 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +14,7 @@
 #include "platform/host/HostDevice.h"
 #include "storage/Dsk.h"
 #include "storage/FSUtil.h"
+#include "tests/FatImageTools.h"
 #include "tests/TestDevice.h"
 
 // A device with one storage card ("\Storage Card" on DSK1:) whose image is
@@ -27,24 +26,9 @@ class FatTestCard {
   static constexpr const char* kRawName = "DSK1:";
   static constexpr uint32_t kPartitionStart = 63;
 
-  struct RunResult {
-    int exitCode = -1;
-    std::string out;
-  };
-
-  static RunResult Run(const std::string& command) {
-    RunResult result;
-    FILE* pipe = popen(("MTOOLS_SKIP_CHECK=1 " + command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-  }
-
-  static std::string Quote(const std::string& text) { return "'" + text + "'"; }
+  // The reference tools are run and quoted the one way the image tools do.
+  static fatimage::CommandResult Run(const std::string& command) { return fatimage::Run(command); }
+  static std::string Quote(const std::string& text) { return fatimage::Quote(text); }
 
   // An image of `kilobytes` made by mkfs.fat with options; with bPartition
   // the volume starts at sector 63 behind an MBR with one partition.
@@ -59,18 +43,18 @@ class FatTestCard {
       extra = " --offset=63 -h 63";
       kilobytes -= (kPartitionStart * 512 + 1023) / 1024;
     }
-    const RunResult mkfs = Run("mkfs.fat" + std::string(bPartition ? "" : " -C") + " " + options + extra + " " +
+    const fatimage::CommandResult mkfs = Run("mkfs.fat" + std::string(bPartition ? "" : " -C") + " " + options + extra + " " +
                                Quote(m_image) + " " + std::to_string(kilobytes) + " >/dev/null");
-    ASSERT_EQ(mkfs.exitCode, 0) << mkfs.out;
+    ASSERT_EQ(mkfs.exitCode, 0) << mkfs.output;
   }
 
   // Runs an mtools command on the image: "mcopy -i IMAGE a ::/b".
   void Mtools(const std::string& tool, const std::string& arguments) {
-    const RunResult r = Run(tool + " -i " + MtoolsImage() + " " + arguments);
-    ASSERT_EQ(r.exitCode, 0) << tool << " " << arguments << ": " << r.out;
+    const fatimage::CommandResult r = Run(tool + " -i " + MtoolsImage() + " " + arguments);
+    ASSERT_EQ(r.exitCode, 0) << tool << " " << arguments << ": " << r.output;
   }
   std::string MtoolsOutput(const std::string& tool, const std::string& arguments) const {
-    return Run(tool + " -i " + MtoolsImage() + " " + arguments).out;
+    return Run(tool + " -i " + MtoolsImage() + " " + arguments).output;
   }
   std::string MtoolsImage() const {
     return Quote(m_offset ? m_image + "@@" + std::to_string(m_offset) : m_image);
