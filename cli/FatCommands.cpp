@@ -8,6 +8,7 @@
 
 #include "cli/Commands.h"
 #include "cli/DeviceSession.h"
+#include "cli/OpenVolume.h"
 #include "fat/FATHelper.h"
 
 namespace cli {
@@ -17,22 +18,6 @@ namespace {
 using nlohmann::ordered_json;
 
 constexpr uint32_t kDirectoryAttr = 0x10;
-
-// A volume opened by the engine for the command, closed with it.
-class OpenVolume {
- public:
-  explicit OpenVolume(const std::string& folder) : m_bOpen(CFATHelper::FATInit(&m_vol, folder)) {}
-  ~OpenVolume() {
-    if (m_bOpen) CFATHelper::FATClose(&m_vol);
-  }
-  explicit operator bool() const { return m_bOpen; }
-  FATVOLUME* operator->() { return &m_vol; }
-  FATVOLUME* get() { return &m_vol; }
-
- private:
-  FATVOLUME m_vol;
-  bool m_bOpen;
-};
 
 struct Entry {
   std::string strName;

@@ -78,19 +78,32 @@ bool CClusterCache::ReadCluster(FATVOLUME* pVol, uint32_t dwCluster, uint8_t* pB
 }
 
 bool CClusterCache::WriteCluster(FATVOLUME* pVol, uint32_t dwCluster, const uint8_t* pBuffer) {
+  if (GetFirstSectorOfCluster(pVol, dwCluster) == kFATNone) return false;
+  if (WriteClusterRun(pVol, dwCluster, 1, pBuffer)) return true;
+  LogWarning("  WriteCluster failed!");
+  return false;
+}
+
+bool CClusterCache::ReadClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, uint8_t* pBuffer) {
+  if (!IsClusterRun(pVol, dwFirst, dwCount)) return false;
+  return CDsk::ReadSectors(pVol->hDev, GetFirstSectorOfCluster(pVol, dwFirst), dwCount * pVol->dwSecPerClus,
+                           pVol->dwBytsPerSec, pBuffer);
+}
+
+bool CClusterCache::WriteClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, const uint8_t* pBuffer) {
   CSystem::KeepAwake();
-  const uint32_t dwSector = GetFirstSectorOfCluster(pVol, dwCluster);
-  if (dwSector == kFATNone) return false;
-  if (CDsk::WritePattern(pVol->hDev, dwSector, pVol->dwSecPerClus, pVol->dwBytsPerSec, 0, pBuffer) == 0) {
-    LogWarning("  WriteCluster failed!");
+  if (!IsClusterRun(pVol, dwFirst, dwCount)) return false;
+  if (CDsk::WritePattern(pVol->hDev, GetFirstSectorOfCluster(pVol, dwFirst), dwCount * pVol->dwSecPerClus,
+                         pVol->dwBytsPerSec, 0, pBuffer) == 0) {
     return false;
   }
   // Refreshed only once the card has the data, so a failed write leaves
-  // the copy matching what the card still holds.
+  // the copies matching what the card still holds.
   for (uint32_t slot = 0; slot < pVol->dwClustCacheSlots; ++slot) {
-    if (pVol->pClustCacheSlots[slot] == dwCluster) {
-      std::memcpy(SlotData(pVol, slot), pBuffer, ClusterBytes(pVol));
-      break;
+    const uint32_t dwTag = pVol->pClustCacheSlots[slot];
+    if (dwTag >= dwFirst && dwTag - dwFirst < dwCount) {
+      std::memcpy(SlotData(pVol, slot), pBuffer + static_cast<size_t>(dwTag - dwFirst) * ClusterBytes(pVol),
+                  ClusterBytes(pVol));
     }
   }
   return true;

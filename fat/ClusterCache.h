@@ -14,6 +14,9 @@ class CClusterCache : public CFATEngine {
   static uint32_t GetFirstSectorOfCluster(const FATVOLUME* pVol, uint32_t dwCluster);
   static bool ReadCluster(FATVOLUME* pVol, uint32_t dwCluster, uint8_t* pBuffer, bool bUseCache);
   static bool WriteCluster(FATVOLUME* pVol, uint32_t dwCluster, const uint8_t* pBuffer);
+  // dwCount consecutive clusters in one transfer; the read bypasses the cache.
+  static bool ReadClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, uint8_t* pBuffer);
+  static bool WriteClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, const uint8_t* pBuffer);
   static bool InitClustCache(FATVOLUME* pVol);
   static bool ReleaseClustCache(FATVOLUME* pVol);
   static bool FindClusterInCache(FATVOLUME* pVol, uint32_t dwCluster, uint8_t* pBuffer);
@@ -22,6 +25,10 @@ class CClusterCache : public CFATEngine {
   static uint32_t ClusterBytes(const FATVOLUME* pVol) { return pVol->dwSecPerClus * pVol->dwBytsPerSec; }
 
  private:
+  static bool IsClusterRun(const FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount) {
+    return dwCount != 0 && dwFirst >= 2 && dwFirst - 2 < pVol->dwCountOfClusters &&
+           dwCount <= pVol->dwCountOfClusters - (dwFirst - 2);
+  }
   static uint8_t* SlotData(const FATVOLUME* pVol, uint32_t dwSlot) {
     return pVol->pClustCacheBuffer + static_cast<size_t>(dwSlot) * ClusterBytes(pVol);
   }

@@ -48,8 +48,18 @@ constexpr uint16_t kNamePad = 0xFFFF;
 constexpr uint32_t kDirectoryAttr = 0x10;
 constexpr uint32_t kMaxCreationTenths = 199;
 
+constexpr char kDotName[] = ".          ";
+
 uint32_t Get16(const uint8_t* p, uint32_t at) { return p[at] | (p[at + 1] << 8); }
 uint32_t Get32(const uint8_t* p, uint32_t at) { return Get16(p, at) | (Get16(p, at + 2) << 16); }
+
+uint32_t EntryCluster(const uint8_t* pEntry) { return (Get16(pEntry, kFstClusHI) << 16) | Get16(pEntry, kFstClusLO); }
+void SetEntryCluster(uint8_t* pEntry, uint32_t dwCluster) {
+  pEntry[kFstClusLO] = static_cast<uint8_t>(dwCluster);
+  pEntry[kFstClusLO + 1] = static_cast<uint8_t>(dwCluster >> 8);
+  pEntry[kFstClusHI] = static_cast<uint8_t>(dwCluster >> 16);
+  pEntry[kFstClusHI + 1] = static_cast<uint8_t>(dwCluster >> 24);
+}
 
 std::string ToText(const uint8_t* p, size_t size) {
   return platform::AnsiToUtf8(std::string(reinterpret_cast<const char*>(p), size), platform::Device::AnsiCodePage());
@@ -213,7 +223,7 @@ void CDirWalker::ParseShortEntry(FATFINDDATA* pFind, const uint8_t* pEntry) {
     pFind->strName = ext.empty() ? base : base + "." + ext;
   }
   pFind->dwFileAttributes = pEntry[kAttr];
-  pFind->dwFirstCluster = (Get16(pEntry, kFstClusHI) << 16) | Get16(pEntry, kFstClusLO);
+  pFind->dwFirstCluster = EntryCluster(pEntry);
   pFind->nFileSizeLow = Get32(pEntry, kFileSize);
   pFind->nFileSizeHigh = 0;
 
@@ -432,6 +442,12 @@ void CDirWalker::Walk(FATVOLUME* pVol, const std::string& strFolder, std::string
   FindCloseFAT(&find);
 }
 
+// The unit (fixed-root sector or cluster) that holds the entry last returned.
+bool CDirWalker::ReadEntryUnit(FATVOLUME* pVol, const FATFINDDATA* pFind, uint8_t* pBuffer) {
+  return pFind->bFixedRoot ? CDsk::ReadSectors(pVol->hDev, pFind->dwEntryUnit, 1, pVol->dwBytsPerSec, pBuffer)
+                           : ReadCluster(pVol, pFind->dwEntryUnit, pBuffer, true);
+}
+
 bool CDirWalker::UpdateDirEntry(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwNewFirstCluster) {
   const uint32_t dwSize = ClusterBytes(pVol);
   auto* pBuffer = static_cast<uint8_t*>(platform::Memory::Allocate(dwSize));
@@ -441,15 +457,9 @@ bool CDirWalker::UpdateDirEntry(FATVOLUME* pVol, const FATFINDDATA* pFind, uint3
   }
   CSystem::KeepAwake();
   const uint32_t dwUnit = pFind->dwEntryUnit;
-  const bool bRead = pFind->bFixedRoot ? CDsk::ReadSectors(pVol->hDev, dwUnit, 1, pVol->dwBytsPerSec, pBuffer)
-                                       : ReadCluster(pVol, dwUnit, pBuffer, true);
   bool bWritten = false;
-  if (bRead) {
-    uint8_t* pEntry = pBuffer + pFind->dwEntryIndex * kEntrySize;
-    pEntry[kFstClusLO] = static_cast<uint8_t>(dwNewFirstCluster);
-    pEntry[kFstClusLO + 1] = static_cast<uint8_t>(dwNewFirstCluster >> 8);
-    pEntry[kFstClusHI] = static_cast<uint8_t>(dwNewFirstCluster >> 16);
-    pEntry[kFstClusHI + 1] = static_cast<uint8_t>(dwNewFirstCluster >> 24);
+  if (ReadEntryUnit(pVol, pFind, pBuffer)) {
+    SetEntryCluster(pBuffer + pFind->dwEntryIndex * kEntrySize, dwNewFirstCluster);
     if (pFind->bFixedRoot) {
       bWritten = CDsk::WritePattern(pVol->hDev, dwUnit, 1, pVol->dwBytsPerSec, 0, pBuffer) != 0;
       if (!bWritten) LogError("  Could not update sector %d", dwUnit);
@@ -460,4 +470,23 @@ bool CDirWalker::UpdateDirEntry(FATVOLUME* pVol, const FATFINDDATA* pFind, uint3
   }
   FreeBlock(pBuffer, "  Error releasing the buffer memory...");
   return bWritten;
+}
+
+bool CDirWalker::ReadDirEntryCluster(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t* pCluster) {
+  std::vector<uint8_t> unit(ClusterBytes(pVol));
+  if (!ReadEntryUnit(pVol, pFind, unit.data())) return false;
+  *pCluster = EntryCluster(unit.data() + pFind->dwEntryIndex * kEntrySize);
+  return true;
+}
+
+bool CDirWalker::PointDotEntry(FATVOLUME* pVol, uint32_t dwFolderCluster) {
+  std::vector<uint8_t> unit(ClusterBytes(pVol));
+  if (!ReadCluster(pVol, dwFolderCluster, unit.data(), false)) return false;
+  uint8_t* pEntry = unit.data();
+  if (std::memcmp(pEntry, kDotName, kNameSize) != 0 || !(pEntry[kAttr] & kDirectoryAttr)) {
+    LogWarning("  Cluster %d does not start with a '.' entry", dwFolderCluster);
+    return false;
+  }
+  SetEntryCluster(pEntry, dwFolderCluster);
+  return WriteCluster(pVol, dwFolderCluster, unit.data());
 }

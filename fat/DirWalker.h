@@ -22,6 +22,10 @@ class CDirWalker : public CFATTable, public CClusterCache {
   static bool EnumFATFS(FATVOLUME* pVol, std::string_view strFolder, std::string_view strMask, IEnumFATFS* pEnum,
                         bool bRecursive);
   static bool UpdateDirEntry(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwNewFirstCluster);
+  // The first cluster that the entry last returned names on the card now.
+  static bool ReadDirEntryCluster(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t* pCluster);
+  // Points the "." entry that opens a folder's first cluster at that cluster.
+  static bool PointDotEntry(FATVOLUME* pVol, uint32_t dwFolderCluster);
 
   static void ParseShortEntry(FATFINDDATA* pFind, const uint8_t* pEntry);
   static void ParseLongEntry(FATFINDDATA* pFind, const uint8_t* pEntry);
@@ -34,6 +38,7 @@ class CDirWalker : public CFATTable, public CClusterCache {
   // Moves to the next short entry of the directory and decodes it.
   static Step NextShortEntry(FATFINDDATA* pFind, bool* pPrevLong);
   static bool LoadUnit(FATFINDDATA* pFind);
+  static bool ReadEntryUnit(FATVOLUME* pVol, const FATFINDDATA* pFind, uint8_t* pBuffer);
   // Moves dwCurUnit on to the directory's next unit; kEnd past its last.
   static Step AdvanceUnit(FATFINDDATA* pFind);
   static uint32_t EntriesPerUnit(const FATFINDDATA* pFind);

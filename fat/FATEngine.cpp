@@ -70,8 +70,9 @@ bool CFATEngine::DumpSettings() {
 
 void CFATEngine::SetProgressSink(IProgressSink* pSink) { s_pProgressSink = pSink; }
 
-void CFATEngine::NotifyProgress(uint32_t dwEvent, uint32_t dwPosition, uint32_t dwTotal, uint32_t dwValue1) {
-  if (s_pProgressSink) s_pProgressSink->Notify(nullptr, nullptr, dwPosition, dwTotal, dwEvent, dwValue1, 0);
+void CFATEngine::NotifyProgress(uint32_t dwEvent, uint32_t dwPosition, uint32_t dwTotal, uint32_t dwValue1,
+                                uint32_t dwValue2) {
+  if (s_pProgressSink) s_pProgressSink->Notify(nullptr, nullptr, dwPosition, dwTotal, dwEvent, dwValue1, dwValue2);
 }
 
 bool CFATEngine::FreeBlock(void* pBlock, const char* pszErrorText) {

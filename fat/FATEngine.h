@@ -47,7 +47,8 @@ class CFATEngine {
   static const FATSETTINGS& Settings() { return s_Settings; }
 
  protected:
-  static void NotifyProgress(uint32_t dwEvent, uint32_t dwPosition, uint32_t dwTotal, uint32_t dwValue1);
+  static void NotifyProgress(uint32_t dwEvent, uint32_t dwPosition, uint32_t dwTotal, uint32_t dwValue1,
+                             uint32_t dwValue2 = 0);
   // Frees a block from platform::Memory; logs errorText when that fails.
   static bool FreeBlock(void* pBlock, const char* pszErrorText);
 

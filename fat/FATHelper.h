@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "fat/BootSector.h"
+#include "fat/ChainMover.h"
 #include "fat/DirWalker.h"
 #include "fat/FATFindData.h"
 #include "fat/FATVolume.h"
@@ -13,8 +14,9 @@
 // FATVOLUME of its owner, who calls FATInit once and FATClose at the end.
 // Only one volume can be open at a time, because the raw-device layer
 // binds one device. The operations come from its parts: the boot sector,
-// the FAT and its cache, the cluster cache and the directory walker.
-class CFATHelper : public CBootSector, public CDirWalker {
+// the FAT and its cache, the cluster cache, the directory walker and the
+// chain mover.
+class CFATHelper : public CBootSector, public CDirWalker, public CChainMover {
  public:
   // strResource: a raw device name ("DSK1:") or a volume's folder name.
   static bool FATInit(FATVOLUME* pVol, std::string_view strResource);

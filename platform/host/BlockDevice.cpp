@@ -44,7 +44,9 @@ bool Transfer(int fd, Buffer* buffer, size_t size, uint64_t offset, Call call) {
 }  // namespace
 
 BlockDevice::~BlockDevice() {
-  if (m_fd >= 0) ::close(m_fd);
+  if (m_fd < 0) return;
+  if (m_written) ::fsync(m_fd);
+  ::close(m_fd);
 }
 
 std::unique_ptr<BlockDevice> BlockDevice::Open(const std::string& hostPath, uint32_t sectorSize, uint64_t offsetBytes,
@@ -105,6 +107,7 @@ bool BlockDevice::Write(uint64_t firstSector, uint32_t count, const void* buffer
   const uint64_t offset = m_offset + firstSector * m_sectorSize;
   if (!Transfer(m_fd, static_cast<const char*>(buffer), size_t{count} * m_sectorSize, offset, ::pwrite))
     return Fail(kErrorWriteFault);
+  m_written = true;
   return true;
 }
 

@@ -50,6 +50,7 @@ class BlockDevice {
   uint64_t m_offset = 0;
   uint64_t m_sectorCount = 0;
   bool m_readOnly = false;
+  bool m_written = false;  // synced to the medium when the device closes
 };
 
 }  // namespace platform::host

@@ -1,0 +1,234 @@
+#include "cli/DefragCommands.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "cli/Commands.h"
+#include "cli/DeviceSession.h"
+#include "cli/OpenVolume.h"
+#include "defrag/DefragReport.h"
+#include "defrag/FATDefrag.h"
+
+namespace cli {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(200);
+constexpr const char* kPolicyDefault = "default";
+constexpr const char* kPolicyGrowth = "growth";
+
+ordered_json StatsJson(const FRAGSTATS& s) {
+  return {{"nTotalFragPct", s.nTotalFragPct},
+          {"fTotalFragPct", s.fTotalFragPct},
+          {"nFileFragPct", s.nFileFragPct},
+          {"fFileFragPct", s.fFileFragPct},
+          {"nFolderFragPct", s.nFolderFragPct},
+          {"fFolderFragPct", s.fFolderFragPct},
+          {"dwFiles", s.dwFiles},
+          {"dwFragmentedFiles", s.dwFragmentedFiles},
+          {"dwFileClusters", s.dwFileClusters},
+          {"dwFileFragClusters", s.dwFileFragClusters},
+          {"dwFolders", s.dwFolders},
+          {"dwFragmentedFolders", s.dwFragmentedFolders},
+          {"dwFolderClusters", s.dwFolderClusters},
+          {"dwFolderFragClusters", s.dwFolderFragClusters},
+          {"dwClustersMoved", s.dwClustersMoved},
+          {"dwFilesDefragmented", s.dwFilesDefragmented},
+          {"dwFoldersDefragmented", s.dwFoldersDefragmented},
+          {"dwDefragTimeMs", s.dwDefragTimeMs}};
+}
+
+std::string ValueText(const CDefragReport::Row& row) {
+  switch (row.form) {
+    case CDefragReport::kText: return row.strText;
+    case CDefragReport::kPercent: return fmt::format("{:.2f}%", row.dValue);
+    case CDefragReport::kReal: return fmt::format("{:.2f}{}", row.dValue, row.strSuffix);
+    case CDefragReport::kDuration: return fmt::format("{} ms", static_cast<uint64_t>(row.dValue));
+    case CDefragReport::kNumber: break;
+  }
+  return fmt::format("{:.0f}{}", row.dValue, row.strSuffix);
+}
+
+void PrintRows(const std::vector<CDefragReport::Row>& rows) {
+  for (const CDefragReport::Row& row : rows) std::cout << fmt::format("{:<36} {}\n", row.strLabel, ValueText(row));
+}
+
+ordered_json RowsJson(const std::vector<CDefragReport::Row>& rows) {
+  ordered_json list = ordered_json::array();
+  for (const CDefragReport::Row& row : rows) {
+    list.push_back({{"label", row.strLabel}, {"value", ValueText(row)}, {"style", row.nStyle}});
+  }
+  return list;
+}
+
+struct FragmentedItem {
+  std::string strFolder;
+  std::string strName;
+  uint32_t dwFragmented;
+  uint32_t dwTotal;
+  uint32_t dwFirstCluster;
+};
+
+class ItemList : public IFragmentedItemSink {
+ public:
+  void OnFragmentedItem(const std::string& strFolder, FATFINDDATA* pFind, uint32_t dwFragmented,
+                        uint32_t dwTotal) override {
+    items.push_back({strFolder, pFind->strName, dwFragmented, dwTotal, pFind->dwFirstCluster});
+  }
+  std::vector<FragmentedItem> items;
+};
+
+// One status line on stderr, rewritten as the items go by, and the error
+// texts of the items that could not be moved.
+class ProgressLine : public IProgressSink {
+ public:
+  void Notify(const char* pszText1, const char* pszText2, uint32_t dwPosition, uint32_t dwTotal, uint32_t dwEvent,
+              uint32_t dwValue1, uint32_t dwValue2) override {
+    const std::string error = CDefragReport::ErrorText(dwEvent, pszText1, pszText2, dwTotal, dwValue1, dwValue2);
+    if (!error.empty()) errors.push_back(error);
+    if (dwEvent == kEventFileStart || dwEvent == kEventFolderStart) Show(dwPosition, dwTotal, pszText2, pszText1);
+    if (dwEvent == kEventDefragEnd && m_bShown) std::cerr << "\n";
+  }
+  std::vector<std::string> errors;
+
+ private:
+  void Show(uint32_t dwPosition, uint32_t dwTotal, const char* pszFolder, const char* pszName) {
+    const auto now = std::chrono::steady_clock::now();
+    if (m_bShown && now - m_last < kProgressInterval) return;
+    m_last = now;
+    m_bShown = true;
+    std::cerr << fmt::format("\r\x1b[K[{}/{}] {}\\{}", dwPosition + 1, dwTotal, pszFolder, pszName) << std::flush;
+  }
+  std::chrono::steady_clock::time_point m_last;
+  bool m_bShown = false;
+};
+
+}  // namespace
+
+DefragCommands::DefragCommands(CLI::App& app) {
+  m_fragcheck = app.add_subcommand("fragcheck", "measure the fragmentation of a card volume");
+  m_fragcheck->add_option("VOLUME", m_strVolume, "folder name of the volume, such as \"Storage Card\"")->required();
+  m_fragcheck->add_flag("--json", m_bJson, "print JSON");
+
+  m_defrag = app.add_subcommand("defrag", "defragment a card volume (the device should be reset afterwards)");
+  m_defrag->add_option("VOLUME", m_strVolume, "folder name of the volume, such as \"Storage Card\"")->required();
+  m_defrag->add_option("--item", m_item, "only the items MASK matches in FOLDER and its subfolders")
+      ->expected(2)
+      ->type_name("FOLDER MASK");
+  m_defrag->add_flag("--json", m_bJson, "print JSON");
+  m_defrag->add_option("--files", m_files, "move files (default: the setting)");
+  m_defrag->add_option("--folders", m_folders, "move folders (default: the setting)");
+  m_defrag->add_option("--trigger", m_trigger, "move only items fragmented above this percentage (0: all)")
+      ->check(CLI::Range(0, 100));
+  m_defrag->add_option("--policy", m_strPolicy, "placement policy")
+      ->check(CLI::IsMember({kPolicyDefault, kPolicyGrowth}));
+  m_defrag->add_option("--growth", m_growth, "room left behind each moved file, percent (growth policy)")
+      ->check(CLI::Range(0, 1000));
+  m_defrag->add_option("--precise", m_precise, "take only free runs of exactly the needed length");
+  m_defrag->add_option("--reverse", m_reverse, "take the free run nearest the end of the volume");
+  m_defrag->add_option("--flush", m_flush, "write the FAT to the card after each item");
+}
+
+bool DefragCommands::Parsed() const { return m_fragcheck->parsed() || m_defrag->parsed(); }
+
+int DefragCommands::Run(const std::string& device) {
+  return m_fragcheck->parsed() ? FragCheck(device) : Defrag(device);
+}
+
+int DefragCommands::FragCheck(const std::string& device) {
+  DeviceSession booted(device, true);
+  if (booted.Failure() != kExitOk) return booted.Failure();
+  OpenVolume vol(m_strVolume);
+  if (!vol) {
+    std::cerr << "klemmick-cli: cannot open \"" << m_strVolume << "\" as a FAT volume on its raw device\n";
+    return kExitError;
+  }
+  CFATDefrag defrag;
+  ItemList list;
+  defrag.CheckFragmentation(vol.get(), &list);
+  const FRAGSTATS& stats = defrag.Statistics();
+  if (m_bJson) {
+    ordered_json items = ordered_json::array();
+    for (const FragmentedItem& item : list.items) {
+      items.push_back({{"folder", item.strFolder},
+                       {"name", item.strName},
+                       {"dwFragmented", item.dwFragmented},
+                       {"dwTotal", item.dwTotal},
+                       {"dwFirstCluster", item.dwFirstCluster}});
+    }
+    std::cout << ordered_json{{"volume", m_strVolume}, {"stats", StatsJson(stats)}, {"items", items}}.dump(2) << "\n";
+    return kExitOk;
+  }
+  std::cout << "Fragmentation report for volume \"" << m_strVolume << "\"\n";
+  PrintRows(CDefragReport::FragmentationRows(stats));
+  std::cout << fmt::format("\n{:<10} {:>10} {:>10} {:>10}  {}\n", "Fragmented", "Clusters", "Frag. %", "First", "Item");
+  for (const FragmentedItem& item : list.items) {
+    const std::string path = item.strFolder + (item.strFolder.back() == '\\' ? "" : "\\") + item.strName;
+    std::cout << fmt::format("{:>10} {:>10} {:>10} {:>10}  {}\n", item.dwFragmented, item.dwTotal,
+                             item.dwFragmented * 100 / item.dwTotal, item.dwFirstCluster, path);
+  }
+  return kExitOk;
+}
+
+int DefragCommands::Defrag(const std::string& device) {
+  DeviceSession booted(device, true);
+  if (booted.Failure() != kExitOk) return booted.Failure();
+  OpenVolume vol(m_strVolume);
+  if (!vol) {
+    std::cerr << "klemmick-cli: cannot open \"" << m_strVolume << "\" as a FAT volume on its raw device\n";
+    return kExitError;
+  }
+  CFATDefrag defrag;
+  if (m_files) defrag.m_bDefragmentFiles = *m_files;
+  if (m_folders) defrag.m_bDefragmentFolders = *m_folders;
+  if (m_trigger) defrag.m_btFragmentationTrigger = static_cast<uint8_t>(*m_trigger);
+  if (!m_strPolicy.empty()) defrag.m_defragPolicy = m_strPolicy == kPolicyGrowth ? eFDP_OptimizeForFileGrowth : eFDP_Default;
+  if (m_growth) defrag.m_nFileGrowth = static_cast<uint32_t>(*m_growth);
+  if (m_precise) defrag.m_bPreciseFreeClusterChainSearches = *m_precise;
+  if (m_reverse) defrag.m_bReverseSearches = *m_reverse;
+  if (m_flush) defrag.m_bForceFlush_WB_FAT_Cache = *m_flush;
+  ProgressLine progress;
+  defrag.AttachProgressSink(&progress);
+
+  FRAGSTATS before;
+  FRAGSTATS after;
+  if (m_item.empty()) {
+    defrag.DefragmentVolume(vol.get());
+    before = defrag.Before();
+    after = defrag.After();
+  } else {
+    defrag.CheckFragmentation(vol.get(), nullptr);
+    before = defrag.Statistics();
+    defrag.DefragmentFile(vol.get(), m_item[0], m_item[1]);
+    defrag.CheckFragmentation(vol.get(), nullptr);
+    after = defrag.Statistics();
+  }
+  std::vector<CDefragReport::Row> rows = CDefragReport::DefragmentRows(before, after);
+  for (auto& part : {CDefragReport::CacheRows(*vol.get()), CDefragReport::ErrorRows(progress.errors)}) {
+    rows.insert(rows.end(), part.begin(), part.end());
+  }
+  if (m_bJson) {
+    std::cout << ordered_json{{"volume", m_strVolume},
+                              {"before", StatsJson(before)},
+                              {"after", StatsJson(after)},
+                              {"rows", RowsJson(rows)},
+                              {"errors", progress.errors},
+                              {"rebootNeeded", defrag.IsRebootNeeded()}}
+                     .dump(2)
+              << "\n";
+    return kExitOk;
+  }
+  std::cout << "Defragment report for volume \"" << m_strVolume << "\"\n";
+  PrintRows(rows);
+  if (defrag.IsRebootNeeded()) {
+    std::cout << "\nChains were moved: reset the device so that its file system reads the card afresh.\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,131 @@
+#include "cli/SlackCommands.h"
+
+#include <fmt/format.h>
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "cli/Commands.h"
+#include "cli/DeviceSession.h"
+#include "platform/FileAttributes.h"
+#include "platform/FileSystem.h"
+#include "storage/Dsk.h"
+#include "tools/slack/FSStats.h"
+
+namespace cli {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr const char* kAllItems = "*";
+
+bool IsFolder(const std::string& path) {
+  const uint32_t attributes = platform::FileSystem::GetAttributes(path);
+  return attributes != platform::kInvalidFileAttributes && (attributes & platform::kAttrDirectory);
+}
+
+// "1 file", "2 files".
+std::string Counted(uint32_t count, const char* noun) {
+  return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s");
+}
+
+std::string SizeText(uint64_t bytes) { return CDsk::FormatSize(bytes, false, true); }
+
+void PrintText(const std::string& path, const FSSTATS& s) {
+  const auto row = [](const char* label, const std::string& value) {
+    std::cout << fmt::format("{:<22} {}\n", label, value);
+  };
+  const auto pair = [&row](const char* label, uint32_t files, uint32_t folders) {
+    row(label, Counted(files, "file") + ", " + Counted(folders, "folder"));
+  };
+  std::cout << "Folder " << path << "\n";
+  row("Mount size:", fmt::format("{} bytes ({})", s.qwMountSize, SizeText(s.qwMountSize)));
+  row("Files:", std::to_string(s.dwFileCount));
+  row("Folders:", std::to_string(s.dwFolderCount));
+  row("File size:", fmt::format("{} bytes", s.qwFileSize));
+  row("File size on disk:", fmt::format("{} bytes", s.qwFileSizeOnDisk));
+  row("Folder size:", fmt::format("{} bytes", s.qwFolderSize));
+  row("Folder size on disk:", fmt::format("{} bytes", s.qwFolderSizeOnDisk));
+  pair("Archive:", s.dwArchiveFiles, s.dwArchiveFolders);
+  pair("Read-only:", s.dwReadOnlyFiles, s.dwReadOnlyFolders);
+  pair("System:", s.dwSystemFiles, s.dwSystemFolders);
+  pair("Hidden:", s.dwHiddenFiles, s.dwHiddenFolders);
+  row("Cluster size:", s.dwClusterSize ? fmt::format("{} bytes", s.dwClusterSize) : "N/A (0)");
+  row("Slack:", fmt::format("{:.2f}% ({} bytes, {})", s.fSlackPct, s.qwSlackBytes, SizeText(s.qwSlackBytes)));
+  std::cout << "\n" << fmt::format("{:>12} {:>16} {:>16} {:>8}\n", "Cluster size", "Size on disk", "Slack bytes", "Slack");
+  for (int k = 0; k < FSSTATS::kSlackSizes; ++k) {
+    const SLACKINFO& slack = s.aSlack[k];
+    std::cout << fmt::format("{:>12} {:>16} {:>16} {:>7.2f}%{}\n", FSSTATS::SlackClusterSize(k), slack.qwSizeOnDisk,
+                             slack.qwSlackBytes, slack.fSlackPct,
+                             FSSTATS::SlackClusterSize(k) == s.dwClusterSize ? "  (current)" : "");
+  }
+}
+
+void PrintJson(const std::string& path, const FSSTATS& s) {
+  ordered_json slack = ordered_json::array();
+  for (int k = 0; k < FSSTATS::kSlackSizes; ++k) {
+    const SLACKINFO& entry = s.aSlack[k];
+    slack.push_back({{"dwClusterSize", FSSTATS::SlackClusterSize(k)},
+                     {"fSlackPct", entry.fSlackPct},
+                     {"qwSlackBytes", entry.qwSlackBytes},
+                     {"qwSizeOnDisk", entry.qwSizeOnDisk}});
+  }
+  const ordered_json stats = {
+      {"folder", path},
+      {"qwMountSize", s.qwMountSize},
+      {"dwFileCount", s.dwFileCount},
+      {"dwFolderCount", s.dwFolderCount},
+      {"qwFileSize", s.qwFileSize},
+      {"qwFileSizeOnDisk", s.qwFileSizeOnDisk},
+      {"qwFolderSize", s.qwFolderSize},
+      {"qwFolderSizeOnDisk", s.qwFolderSizeOnDisk},
+      {"dwArchiveFiles", s.dwArchiveFiles},
+      {"dwArchiveFolders", s.dwArchiveFolders},
+      {"dwReadOnlyFiles", s.dwReadOnlyFiles},
+      {"dwReadOnlyFolders", s.dwReadOnlyFolders},
+      {"dwSystemFiles", s.dwSystemFiles},
+      {"dwSystemFolders", s.dwSystemFolders},
+      {"dwHiddenFiles", s.dwHiddenFiles},
+      {"dwHiddenFolders", s.dwHiddenFolders},
+      {"dwClusterSize", s.dwClusterSize},
+      {"fSlackPct", s.fSlackPct},
+      {"qwSlackBytes", s.qwSlackBytes},
+      {"aSlack", slack},
+  };
+  std::cout << stats.dump(2) << "\n";
+}
+
+}  // namespace
+
+SlackCommands::SlackCommands(CLI::App& app) {
+  m_slack = app.add_subcommand("slack", "count a folder's files and folders and work out their slack");
+  m_slack->add_option("PATH", m_strPath, "a device folder, such as \"\\Storage Card\" or \"\\My Documents\"")
+      ->required();
+  m_slack->add_flag("--json", m_bJson, "print JSON");
+}
+
+bool SlackCommands::Parsed() const { return m_slack->parsed(); }
+
+int SlackCommands::Run(const std::string& device) {
+  if (m_strPath.empty() || m_strPath[0] != '\\') {
+    std::cerr << "klemmick-cli: PATH must be a full device path starting with a backslash, such as \"\\Storage Card\"\n";
+    return kExitError;
+  }
+  DeviceSession booted(device, true);
+  if (booted.Failure() != kExitOk) return booted.Failure();
+  if (!IsFolder(m_strPath)) {
+    std::cerr << "klemmick-cli: no folder \"" << m_strPath << "\" on the device\n";
+    return kExitError;
+  }
+  CFSStats stats;
+  stats.CollectStats(m_strPath, kAllItems, true, nullptr, true, nullptr);
+  if (m_bJson) {
+    PrintJson(m_strPath, *stats.GetStats());
+  } else {
+    PrintText(m_strPath, *stats.GetStats());
+  }
+  return kExitOk;
+}
+
+}  // namespace cli

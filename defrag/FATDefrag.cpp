@@ -1,0 +1,504 @@
+#include "defrag/FATDefrag.h"
+
+#include <algorithm>
+#include <new>
+
+#include "app/AppLog.h"
+#include "app/Cfg.h"
+#include "app/System.h"
+#include "fat/FATHelper.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr uint32_t kVolumeLabelAttr = 0x08;
+constexpr uint32_t kDirectoryAttr = 0x10;
+constexpr const char* kRootFolder = "\\";
+constexpr const char* kAllItems = "*";
+
+const char* BoolText(bool b) { return b ? "TRUE" : "FALSE"; }
+
+const char* PolicyText(uint32_t policy) {
+  switch (policy) {
+    case eFDP_Default: return "eFDP_Default";
+    case eFDP_OptimizeForFileGrowth: return "eFDP_OptimizeForFileGrowth";
+    default: return "Unknown";
+  }
+}
+
+std::string JoinPath(const std::string& strFolder, const std::string& strName) {
+  return strFolder + (!strFolder.empty() && strFolder.back() == '\\' ? "" : "\\") + strName;
+}
+
+bool IsFolder(const FATFINDDATA* pFind) { return pFind->dwFileAttributes & kDirectoryAttr; }
+
+bool IsDotEntry(const FATFINDDATA* pFind) { return pFind->strName == "." || pFind->strName == ".."; }
+
+float Percent(uint32_t dwPart, uint32_t dwWhole) {
+  return dwWhole ? static_cast<float>(dwPart) * 100.0f / static_cast<float>(dwWhole) : 0.0f;
+}
+
+uint32_t IntPercent(uint32_t dwPart, uint32_t dwWhole) {
+  return dwWhole ? static_cast<uint32_t>(uint64_t{dwPart} * 100 / dwWhole) : 0;
+}
+
+}  // namespace
+
+const char* CFATDefrag::ChainStatusText(ChainStatus status) {
+  switch (status) {
+    case ChainStatus::kOk: return "intact";
+    case ChainStatus::kOutsideDataArea: return "a link leaves the data area";
+    case ChainStatus::kFreeEntry: return "a free cluster before the end of the chain";
+    case ChainStatus::kBadEntry: return "a bad cluster before the end of the chain";
+    case ChainStatus::kLoop: return "the chain loops";
+    case ChainStatus::kCrossLinked: return "the chain shares clusters with another item";
+    case ChainStatus::kReadError: return "the FAT could not be read";
+  }
+  return "unknown";
+}
+
+CFATDefrag::CFATDefrag() { InitFromSettings(); }
+
+void CFATDefrag::InitFromSettings() {
+  const DefragSettings& s = g_Cfg.defrag;
+  m_bDefragmentFiles = s.dwDefragmentFiles != 0;
+  m_bDefragmentFolders = s.dwDefragmentFolders != 0;
+  m_btFragmentationTrigger = s.nFragmentationTrigger;
+  m_bForceFlush_WB_FAT_Cache = s.dwForceFlushWBFATCache != 0;
+  m_defragPolicy = s.dwPolicy;
+  // A negative growth would ask for a run shorter than the chain.
+  m_nFileGrowth = static_cast<uint32_t>(std::max(s.nFileGrowth, 0));
+  m_bPreciseFreeClusterChainSearches = s.dwPreciseFreeClusterChainSearches != 0;
+  m_bReverseSearches = s.dwReverseSearches != 0;
+  m_bForceDefragAlways = s.dwDebugForceDefragAlways != 0;
+  m_bRebootNeeded = false;
+  m_stats.dwClustersMoved = m_stats.dwFilesDefragmented = m_stats.dwFoldersDefragmented = 0;
+  m_stats.dwDefragTimeMs = 0;
+  DumpSettings();
+}
+
+void CFATDefrag::DumpSettings() {
+  LogInfo("CFATDefrag::DumpSettings()...");
+  LogNotice("  m_bDefragmentFiles = %s", BoolText(m_bDefragmentFiles));
+  LogNotice("  m_bDefragmentFolders = %s", BoolText(m_bDefragmentFolders));
+  LogNotice("  m_bForceFlush_WB_FAT_Cache = %s", BoolText(m_bForceFlush_WB_FAT_Cache));
+  LogNotice("  m_btFragmentationTrigger = %d", m_btFragmentationTrigger);
+  LogNotice("  m_defragPolicy = %s", PolicyText(m_defragPolicy));
+  LogNotice("  m_nFileGrowth = %d", m_nFileGrowth);
+  LogNotice("  m_bPreciseFreeClusterChainSearches = %s", BoolText(m_bPreciseFreeClusterChainSearches));
+  LogNotice("  m_bReverseSearches = %d", m_bReverseSearches ? 1 : 0);
+  LogNotice("  m_bForceDefragAlways = %s", BoolText(m_bForceDefragAlways));
+  LogInfo("CFATDefrag::DumpSettings()");
+}
+
+void CFATDefrag::SetMode(uint32_t mode) {
+  m_mode = mode;
+  if (mode == kModeIdle) m_pFragmentedItemSink = nullptr;
+}
+
+void CFATDefrag::ResetStatistics() {
+  const FRAGSTATS results = m_stats;
+  m_stats = FRAGSTATS{};
+  m_stats.dwClustersMoved = results.dwClustersMoved;
+  m_stats.dwFilesDefragmented = results.dwFilesDefragmented;
+  m_stats.dwFoldersDefragmented = results.dwFoldersDefragmented;
+  m_stats.dwDefragTimeMs = results.dwDefragTimeMs;
+}
+
+bool CFATDefrag::EnumItemFATFS(FATFINDDATA* pFind, const std::string& strFolder) {
+  switch (m_mode) {
+    case kModeCheck:
+    case kModeDefragment:
+    case kModeClaim:
+      // The fix-up walks of a moved folder always complete.
+      if (m_bStopRequested) return false;
+      break;
+    case kModeIdle: return false;
+    default: break;
+  }
+  switch (m_mode) {
+    case kModeCheck: return CheckItem(pFind, strFolder);
+    case kModeDefragment: return DefragmentItem(pFind, strFolder);
+    case kModeFixDot: return UpdateDotEntries(pFind, strFolder);
+    case kModeFixDotDot: return UpdateDotDotEntry(pFind, strFolder);
+    case kModeClaim: {
+      uint32_t dwTotal = 0;
+      uint32_t dwFragmented = 0;
+      CountChain(pFind, strFolder, &dwTotal, &dwFragmented);
+      return true;
+    }
+    default: return true;
+  }
+}
+
+bool CFATDefrag::BeginClaims() {
+  const uint32_t dwBits = m_pVolume->dwCountOfClusters + 2;
+  try {
+    m_claimed.Reset(dwBits);
+    m_shared.Reset(dwBits);
+    m_pinned.Reset(dwBits);
+  } catch (const std::bad_alloc&) {
+    LogError("  Failed to allocate the cluster ownership maps, no chain will be moved");
+    m_claimed.Release();
+    return false;
+  }
+  // The FAT32 root folder is no item of the walk but owns its clusters.
+  if (m_pVolume->btFATType == kFAT32) {
+    uint32_t dwTotal = 0;
+    uint32_t dwFragmented = 0;
+    WalkChain(m_pVolume->dwRootClus, &dwTotal, &dwFragmented);
+  }
+  return true;
+}
+
+void CFATDefrag::PinClaims() {
+  for (uint32_t c = m_pinned.NextSet(0, m_pinned.Size()); c < m_pinned.Size(); c = m_pinned.NextSet(c + 1, m_pinned.Size())) {
+    CFATHelper::PinCluster(c);
+  }
+}
+
+ChainStatus CFATDefrag::WalkChain(uint32_t dwFirst, uint32_t* pTotal, uint32_t* pFragmented) {
+  const bool bClaim = (m_mode == kModeCheck || m_mode == kModeClaim) && !m_claimed.Empty();
+  ChainStatus status = ChainStatus::kOk;
+  for (uint32_t c = dwFirst;;) {
+    if (!CFATHelper::IsDataCluster(m_pVolume, c)) return ChainStatus::kOutsideDataArea;
+    if (*pTotal == m_pVolume->dwCountOfClusters) return ChainStatus::kLoop;
+    CSystem::KeepAwake();
+    if (bClaim) {
+      if (m_claimed.Test(c)) {
+        m_shared.Set(c);
+        status = ChainStatus::kCrossLinked;
+      }
+      m_claimed.Set(c);
+    } else if (m_shared.Test(c)) {
+      status = ChainStatus::kCrossLinked;
+    }
+    uint32_t dwNext = 0;
+    if (!CFATHelper::GetFATClusterValue(m_pVolume, c, &dwNext)) return ChainStatus::kReadError;
+    ++*pTotal;
+    if (CFATHelper::IsEndOfChain(m_pVolume, dwNext)) return status;
+    if (CFATHelper::IsFreeCluster(m_pVolume, dwNext)) {
+      // The cluster holds the item's data although the FAT calls it free.
+      if (bClaim) m_pinned.Set(c);
+      return ChainStatus::kFreeEntry;
+    }
+    if (CFATHelper::IsBadCluster(m_pVolume, dwNext)) return ChainStatus::kBadEntry;
+    if (dwNext != c + 1) ++*pFragmented;
+    c = dwNext;
+  }
+}
+
+bool CFATDefrag::CountChain(FATFINDDATA* pFind, const std::string& strFolder, uint32_t* pTotal,
+                            uint32_t* pFragmented) {
+  *pTotal = *pFragmented = 0;
+  m_lastChainStatus = ChainStatus::kOk;
+  if (pFind->dwFileAttributes & kVolumeLabelAttr) return false;
+  const std::string strPath = JoinPath(strFolder, pFind->strName);
+  const bool bFolder = IsFolder(pFind);
+  if (bFolder && IsDotEntry(pFind)) return false;
+  if (!bFolder && pFind->nFileSizeLow == 0 && pFind->nFileSizeHigh == 0) return true;
+  m_lastChainStatus = WalkChain(pFind->dwFirstCluster, pTotal, pFragmented);
+  if (m_lastChainStatus != ChainStatus::kOk && m_mode != kModeDefragment) {
+    LogWarning("  %s \"%s\" starting at cluster %d has a damaged chain: %s", bFolder ? "Folder" : "File", strPath,
+               pFind->dwFirstCluster, ChainStatusText(m_lastChainStatus));
+  }
+  const uint32_t pct = IntPercent(*pFragmented, *pTotal);
+  if (*pTotal != 0 && pct > 0) {
+    LogNotice("  %s: \"%s\", start cluster = %d, total clusters = %d, fragmented clusters = %d, fragmentation = %d%%",
+              bFolder ? "Folder" : "File", strPath, pFind->dwFirstCluster, *pTotal, *pFragmented, pct);
+  }
+  return true;
+}
+
+bool CFATDefrag::CheckItem(FATFINDDATA* pFind, const std::string& strFolder) {
+  CSystem::KeepAwake();
+  uint32_t dwTotal = 0;
+  uint32_t dwFragmented = 0;
+  if (!CountChain(pFind, strFolder, &dwTotal, &dwFragmented)) return true;
+  if (m_pFragmentedItemSink && dwTotal > 0 && dwFragmented > 0) {
+    m_pFragmentedItemSink->OnFragmentedItem(strFolder, pFind, dwFragmented, dwTotal);
+  }
+  if (IsFolder(pFind)) {
+    ++m_stats.dwFolders;
+    m_stats.dwFolderClusters += dwTotal;
+    m_stats.dwFolderFragClusters += dwFragmented;
+    if (dwFragmented > 0) ++m_stats.dwFragmentedFolders;
+  } else {
+    ++m_stats.dwFiles;
+    m_stats.dwFileClusters += dwTotal;
+    m_stats.dwFileFragClusters += dwFragmented;
+    if (dwFragmented > 0) ++m_stats.dwFragmentedFiles;
+  }
+  return true;
+}
+
+void CFATDefrag::ComputeFragmentation() {
+  FRAGSTATS& s = m_stats;
+  const uint32_t dwClusters = s.dwFileClusters + s.dwFolderClusters;
+  const uint32_t dwFragmented = s.dwFileFragClusters + s.dwFolderFragClusters;
+  s.nTotalFragPct = IntPercent(dwFragmented, dwClusters);
+  s.fTotalFragPct = Percent(dwFragmented, dwClusters);
+  LogNotice("  Total volume fragmentation: %.2f%% (%d clusters/%d fragmented, %d files and folders/%d fragmented)",
+            s.fTotalFragPct, dwClusters, dwFragmented, s.dwFiles + s.dwFolders,
+            s.dwFragmentedFiles + s.dwFragmentedFolders);
+  s.nFileFragPct = IntPercent(s.dwFileFragClusters, s.dwFileClusters);
+  s.fFileFragPct = Percent(s.dwFileFragClusters, s.dwFileClusters);
+  LogNotice("  File fragmentation: %.2f%% (%d clusters/%d fragmented, %d files/%d fragmented)", s.fFileFragPct,
+            s.dwFileClusters, s.dwFileFragClusters, s.dwFiles, s.dwFragmentedFiles);
+  s.nFolderFragPct = IntPercent(s.dwFolderFragClusters, s.dwFolderClusters);
+  s.fFolderFragPct = Percent(s.dwFolderFragClusters, s.dwFolderClusters);
+  LogNotice("  Folder fragmentation: %.2f%% (%d clusters/%d fragmented, %d folders/%d fragmented)", s.fFolderFragPct,
+            s.dwFolderClusters, s.dwFolderFragClusters, s.dwFolders, s.dwFragmentedFolders);
+}
+
+bool CFATDefrag::CheckFragmentation(FATVOLUME* pVol, IFragmentedItemSink* pSink) {
+  LogInfo("CFATDefrag::CheckFragmentation()...");
+  m_bStopRequested = false;
+  ResetStatistics();
+  m_pVolume = pVol;
+  SetMode(kModeCheck);
+  m_pFragmentedItemSink = pSink;
+  BeginClaims();
+  CFATHelper::EnumFATFS(pVol, kRootFolder, kAllItems, this, true);
+  ComputeFragmentation();
+  SetMode(kModeIdle);
+  LogInfo("CFATDefrag::CheckFragmentation()");
+  return true;
+}
+
+uint32_t CFATDefrag::RunTotal() const {
+  if (m_bForceDefragAlways) return m_stats.dwFolders + m_stats.dwFiles + 1;
+  if (m_bDefragmentFiles) return m_stats.dwFragmentedFiles;
+  if (m_bDefragmentFolders) return m_stats.dwFragmentedFolders;
+  return 1;
+}
+
+uint32_t CFATDefrag::ItemTotal() const {
+  if (IsGrowthPolicy() || m_bForceDefragAlways) return m_stats.dwFolders + m_stats.dwFiles;
+  return (m_bDefragmentFiles ? m_stats.dwFragmentedFiles : 0) + (m_bDefragmentFolders ? m_stats.dwFragmentedFolders : 0);
+}
+
+bool CFATDefrag::IsGrowthPolicy() const { return m_defragPolicy == eFDP_OptimizeForFileGrowth; }
+
+bool CFATDefrag::IsSelected(bool bFolder, uint32_t dwTotal, uint32_t dwFragmented) const {
+  if (dwTotal == 0) return false;
+  if (dwFragmented == 0 && !m_bForceDefragAlways && !IsGrowthPolicy()) return false;
+  if (m_btFragmentationTrigger != 0 && IntPercent(dwFragmented, dwTotal) <= m_btFragmentationTrigger) return false;
+  return bFolder ? m_bDefragmentFolders : m_bDefragmentFiles;
+}
+
+void CFATDefrag::Notify(uint32_t dwEvent, const char* pszItem, const char* pszFolder, uint32_t dwPosition,
+                        uint32_t dwTotal, uint32_t dwValue1, uint32_t dwValue2) {
+  if (m_pProgressSink) m_pProgressSink->Notify(pszItem, pszFolder, dwPosition, dwTotal, dwEvent, dwValue1, dwValue2);
+}
+
+void CFATDefrag::FlushWriteBackCache() {
+  if (m_pVolume->bFATCached && m_pVolume->bFATCacheWriteBack) CFATHelper::FlushFATCache(m_pVolume);
+}
+
+void CFATDefrag::EndRun() {
+  if (!m_bForceFlush_WB_FAT_Cache) FlushWriteBackCache();
+  CFATHelper::CleanupAfterDefragmentation(m_defragPolicy);
+}
+
+bool CFATDefrag::DefragmentVolume(FATVOLUME* pVol) {
+  LogInfo("CFATDefrag::DefragmentVolume()...");
+  DumpSettings();
+  m_bStopRequested = false;
+  const uint32_t dwStart = platform::Clock::TickCount();
+  CheckFragmentation(pVol, nullptr);
+  m_before = m_stats;
+  const uint32_t dwRunTotal = RunTotal();
+  Notify(kEventDefragStart, "", "", 0, dwRunTotal, 0, 0);
+  m_stats.dwClustersMoved = m_stats.dwFilesDefragmented = m_stats.dwFoldersDefragmented = 0;
+  m_stats.dwDefragTimeMs = 0;
+  m_dwProcessed = 0;
+  m_pVolume = pVol;
+  CFATHelper::PrepareForDefragmentation(m_defragPolicy, pVol);
+  if (m_claimed.Empty()) {
+    LogError("  The clusters of the volume's items are not known, nothing is moved");
+  } else {
+    PinClaims();
+    SetMode(kModeDefragment);
+    CFATHelper::EnumFATFS(pVol, kRootFolder, kAllItems, this, true);
+    SetMode(kModeIdle);
+  }
+  EndRun();
+  LogNotice("  Files defragmented: %d, folders defragmented: %d, total clusters moved: %d",
+            m_stats.dwFilesDefragmented, m_stats.dwFoldersDefragmented, m_stats.dwClustersMoved);
+  Notify(kEventDefragEnd, "", "", dwRunTotal, dwRunTotal, m_stats.dwFilesDefragmented,
+         m_stats.dwFoldersDefragmented);
+  m_stats.dwDefragTimeMs = platform::Clock::TickCount() - dwStart;
+  LogNotice("  Total defragmentation time: %dms", m_stats.dwDefragTimeMs);
+  CheckFragmentation(pVol, nullptr);
+  m_after = m_stats;
+  if (m_bRebootNeeded) LogNotice("  The device needs to be rebooted");
+  LogInfo("CFATDefrag::DefragmentVolume()");
+  return true;
+}
+
+bool CFATDefrag::DefragmentFile(FATVOLUME* pVol, const std::string& strFolder, const std::string& strMask) {
+  LogInfo("CFATDefrag::DefragmentFile('%s', '%s')...", strFolder, strMask);
+  DumpSettings();
+  m_bStopRequested = false;
+  m_pVolume = pVol;
+  // The whole volume is walked first: a chain shared with an item outside
+  // the folder is as unsafe to move as any other.
+  SetMode(kModeClaim);
+  const bool bClaimed = BeginClaims() && CFATHelper::EnumFATFS(pVol, kRootFolder, kAllItems, this, true);
+  CFATHelper::PrepareForDefragmentation(m_defragPolicy, pVol);
+  if (bClaimed) {
+    PinClaims();
+    SetMode(kModeDefragment);
+    CFATHelper::EnumFATFS(pVol, strFolder, strMask, this, true);
+  }
+  SetMode(kModeIdle);
+  EndRun();
+  if (m_bRebootNeeded) LogNotice("  The device needs to be rebooted");
+  LogInfo("CFATDefrag::DefragmentFile()");
+  return true;
+}
+
+bool CFATDefrag::DefragmentItem(FATFINDDATA* pFind, const std::string& strFolder) {
+  uint32_t dwTotal = 0;
+  uint32_t dwFragmented = 0;
+  if (!CountChain(pFind, strFolder, &dwTotal, &dwFragmented)) return true;
+  const bool bFolder = IsFolder(pFind);
+  if (!IsSelected(bFolder, dwTotal, dwFragmented)) return true;
+  CSystem::KeepAwake();
+  const std::string strPath = JoinPath(strFolder, pFind->strName);
+  const char* pszName = pFind->strName.c_str();
+  const char* pszFolder = strFolder.c_str();
+  if (m_lastChainStatus != ChainStatus::kOk) {
+    LogWarning("  Not moving \"%s\" starting at cluster %d: %s", strPath, pFind->dwFirstCluster,
+               ChainStatusText(m_lastChainStatus));
+    Notify(kEventDamagedChain, pszName, pszFolder, 0, 0, pFind->dwFirstCluster,
+           static_cast<uint32_t>(m_lastChainStatus));
+    return true;
+  }
+  const uint32_t dwItemTotal = ItemTotal();
+  const uint32_t dwSize = pFind->nFileSizeLow;
+  if (bFolder) {
+    LogNotice("  Fragmented folder \"%s\" starting at cluster %d, %d/%d fragmented clusters", strPath,
+              pFind->dwFirstCluster, dwFragmented, dwTotal);
+    Notify(kEventFolderStart, pszName, pszFolder, m_dwProcessed, dwItemTotal, pFind->dwFirstCluster, dwSize);
+    ++m_stats.dwFoldersDefragmented;
+  } else {
+    LogNotice("  Fragmented file \"%s\" starting at cluster %d, %d/%d fragmented clusters", strPath,
+              pFind->dwFirstCluster, dwFragmented, dwTotal);
+    Notify(kEventFileStart, pszName, pszFolder, m_dwProcessed, dwItemTotal, pFind->dwFirstCluster, dwSize);
+    ++m_stats.dwFilesDefragmented;
+    CSystem::KeepAwake();
+  }
+  const bool bMoved = MoveItem(pFind, strFolder, bFolder, dwTotal);
+  ++m_dwProcessed;
+  Notify(bFolder ? kEventFolderEnd : kEventFileEnd, pszName, pszFolder, m_dwProcessed, dwItemTotal,
+         pFind->dwFirstCluster, dwSize);
+  if (bMoved) {
+    m_bRebootNeeded = true;
+    if (m_bForceFlush_WB_FAT_Cache) FlushWriteBackCache();
+  }
+  return true;
+}
+
+bool CFATDefrag::MoveItem(FATFINDDATA* pFind, const std::string& strFolder, bool bFolder, uint32_t dwTotal) {
+  const char* pszName = pFind->strName.c_str();
+  uint32_t dwLen = dwTotal;
+  if (IsGrowthPolicy()) {
+    const uint64_t dwWanted = dwTotal + uint64_t{dwTotal} * m_nFileGrowth / 100;
+    dwLen = static_cast<uint32_t>(std::min<uint64_t>(dwWanted, m_pVolume->dwCountOfClusters));
+    LogNotice("  Adjusting needed chain length from %d to %d clusters (%d %% growth)", dwTotal, dwLen, m_nFileGrowth);
+  }
+  uint32_t dwStart = 0;
+  uint32_t dwFound = 0;
+  if (!CFATHelper::FindFreeChain(m_pVolume, dwLen, !m_bReverseSearches, m_bPreciseFreeClusterChainSearches, &dwStart,
+                                 &dwFound, IsGrowthPolicy())) {
+    Notify(kEventNoFreeChain, pszName, strFolder.c_str(), 0, 0, 0, dwTotal);
+    LogWarning("  Could not find a suitable free chain (found %d, need %d clusters)", 0, dwTotal);
+    return false;
+  }
+  if (dwFound != dwLen) {
+    Notify(kEventNoFreeChain, pszName, strFolder.c_str(), 0, 0, dwFound, dwTotal);
+    if (bFolder) {
+      LogWarning("  Could not find a suitable free chain (%d clusters long)", dwFound);
+    } else {
+      LogWarning("  Could not find a suitable free chain (found %d, need %d clusters)", dwFound, dwTotal);
+    }
+    return false;
+  }
+  bool bMoved = CFATHelper::MoveClusterChain(m_pVolume, pFind->dwFirstCluster, dwStart, dwTotal);
+  if (bMoved && bFolder && !CFATHelper::PointDotEntry(m_pVolume, dwStart)) {
+    // Nothing names the copy yet: its clusters go back to the free space.
+    CFATHelper::FreeClusterChain(m_pVolume, dwStart, dwTotal);
+    bMoved = false;
+  }
+  if (!bMoved) {
+    Notify(bFolder ? kEventFolderNotMoved : kEventFileNotMoved, pszName, strFolder.c_str(), 0, dwTotal,
+           pFind->dwFirstCluster, dwStart);
+    LogWarning(bFolder ? "  Could not move the folder clusters (%d clusters from %d to %d)"
+                       : "  Could not move the file clusters (%d clusters from %d to %d)",
+               dwTotal, pFind->dwFirstCluster, dwStart);
+    return false;
+  }
+  return CommitMove(pFind, strFolder, bFolder, dwStart, dwTotal, dwLen);
+}
+
+bool CFATDefrag::CommitMove(FATFINDDATA* pFind, const std::string& strFolder, bool bFolder, uint32_t dwStart,
+                            uint32_t dwTotal, uint32_t dwLen) {
+  const uint32_t dwOld = pFind->dwFirstCluster;
+  if (IsGrowthPolicy()) {
+    for (uint32_t c = dwStart; c < dwStart + dwLen; ++c) CFATHelper::SetReservedCluster(c);
+  }
+  CSystem::KeepAwake();
+  if (!CFATHelper::UpdateDirEntry(m_pVolume, pFind, dwStart)) {
+    Notify(kEventEntryNotUpdated, pFind->strName.c_str(), strFolder.c_str(), 0, 0, 0, 0);
+    LogWarning("  Could not update the directory entry");
+    // What the card holds decides which chain is the item's; when that
+    // cannot be read both stay allocated.
+    uint32_t dwNamed = 0;
+    if (!CFATHelper::ReadDirEntryCluster(m_pVolume, pFind, &dwNamed) || (dwNamed != dwOld && dwNamed != dwStart)) {
+      return false;
+    }
+    if (dwNamed == dwOld) {
+      CFATHelper::FreeClusterChain(m_pVolume, dwStart, dwTotal);
+      return false;
+    }
+  }
+  m_stats.dwClustersMoved += dwTotal;
+  if (bFolder) {
+    LogNotice("  Updating the '.' and '..' child folder pointers...");
+    const uint32_t savedMode = m_mode;
+    m_mode = kModeFixDot;
+    m_dwMovedFolderCluster = dwStart;
+    CFATHelper::EnumFATFS(m_pVolume, JoinPath(strFolder, pFind->strName), kAllItems, this, false);
+    m_mode = savedMode;
+  }
+  CFATHelper::FreeClusterChain(m_pVolume, dwOld, dwTotal);
+  return true;
+}
+
+bool CFATDefrag::UpdateDotEntries(FATFINDDATA* pFind, const std::string& strFolder) {
+  if (!IsFolder(pFind) || pFind->strName == "..") return true;
+  if (pFind->strName == ".") {
+    Notify(kEventDotEntry, "", "", 0, 0, 0, 0);
+    if (CFATHelper::UpdateDirEntry(m_pVolume, pFind, m_dwMovedFolderCluster)) {
+      LogNotice("  Updated dot entry of \"%s\" to point at cluster %d", strFolder + "\\" + pFind->strName,
+                m_dwMovedFolderCluster);
+    }
+    return true;
+  }
+  const uint32_t savedMode = m_mode;
+  m_mode = kModeFixDotDot;
+  CFATHelper::EnumFATFS(m_pVolume, JoinPath(strFolder, pFind->strName), kAllItems, this, false);
+  m_mode = savedMode;
+  return true;
+}
+
+bool CFATDefrag::UpdateDotDotEntry(FATFINDDATA* pFind, const std::string& strFolder) {
+  if (!IsFolder(pFind) || pFind->strName != "..") return true;
+  Notify(kEventDotDotEntry, "", "", 0, 0, 0, 0);
+  if (CFATHelper::UpdateDirEntry(m_pVolume, pFind, m_dwMovedFolderCluster)) {
+    LogNotice("  Updated dot-dot entry of '%s' to point at cluster %d", strFolder + "\\..", m_dwMovedFolderCluster);
+  }
+  return true;
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/IProgressSink.h"
+#include "fat/ClusterBitmap.h"
+#include "fat/FATFindData.h"
+#include "fat/FATVolume.h"
+
+// The fragmentation figures of a volume and the results of the last
+// defragmentation. The pages copy whole blocks.
+struct FRAGSTATS {
+  uint32_t nTotalFragPct = 0;
+  float fTotalFragPct = 0;
+  uint32_t nFileFragPct = 0;
+  float fFileFragPct = 0;
+  uint32_t nFolderFragPct = 0;
+  float fFolderFragPct = 0;
+  uint32_t dwFiles = 0;
+  uint32_t dwFragmentedFiles = 0;
+  uint32_t dwFileClusters = 0;
+  uint32_t dwFileFragClusters = 0;
+  uint32_t dwFolders = 0;
+  uint32_t dwFragmentedFolders = 0;
+  uint32_t dwFolderClusters = 0;
+  uint32_t dwFolderFragClusters = 0;
+  uint32_t dwClustersMoved = 0;
+  uint32_t dwFilesDefragmented = 0;
+  uint32_t dwFoldersDefragmented = 0;
+  uint32_t dwDefragTimeMs = 0;
+};
+
+// Told of every fragmented item a check finds.
+class IFragmentedItemSink {
+ public:
+  virtual ~IFragmentedItemSink() = default;
+  virtual void OnFragmentedItem(const std::string& strFolder, FATFINDDATA* pFind, uint32_t dwFragmented,
+                                uint32_t dwTotal) = 0;
+};
+
+// Progress events of the defragmenter (the engine's own, 1 to 13, come
+// through the engine-wide sink).
+enum FATDefragEvent : uint32_t {
+  kEventDefragStart = 14,
+  kEventDefragEnd = 15,
+  kEventFileStart = 16,
+  kEventFileEnd = 17,
+  kEventFolderStart = 18,
+  kEventFolderEnd = 19,
+  kEventDotEntry = 20,
+  kEventDotDotEntry = 21,
+  kEventEntryNotUpdated = 41,
+  kEventFileNotMoved = 42,
+  kEventFolderNotMoved = 43,
+  kEventNoFreeChain = 44,
+  // The item's chain is not vouched for by the FAT: texts item and folder,
+  // value 1 the first cluster, value 2 a ChainStatus.
+  kEventDamagedChain = 45,
+};
+
+// What a walk of an item's chain found.
+enum class ChainStatus : uint32_t {
+  kOk = 0,
+  kOutsideDataArea = 1,  // a link to a cluster that is not a data cluster
+  kFreeEntry = 2,        // a free entry before the end
+  kBadEntry = 3,         // a bad-cluster mark before the end
+  kLoop = 4,             // longer than the volume has clusters
+  kCrossLinked = 5,      // shares a cluster with another item
+  kReadError = 6,
+};
+
+// The defragmenter: measures the fragmentation of a FAT volume opened raw
+// and makes the chains of its files and folders contiguous.
+//
+// A chain is moved only when the FAT vouches for it: every link a data
+// cluster, no free or bad entry before the end, no loop and no cluster
+// shared with another item. The check records which clusters each item
+// claims for that; a damaged chain is reported (event 45) and left alone,
+// and a free cluster it still holds is never handed to another item.
+class CFATDefrag : public IEnumFATFS {
+ public:
+  enum Mode : uint32_t {
+    kModeIdle = 0,
+    kModeCheck = 1,
+    kModeDefragment = 2,
+    kModeFixDot = 3,
+    kModeFixDotDot = 4,
+    kModeClaim = 5,  // records the clusters of every item, nothing else
+  };
+
+  CFATDefrag();
+  ~CFATDefrag() override = default;
+
+  static const char* ChainStatusText(ChainStatus status);
+
+  void InitFromSettings();
+  void DumpSettings();
+
+  bool CheckFragmentation(FATVOLUME* pVol, IFragmentedItemSink* pSink);
+  bool DefragmentVolume(FATVOLUME* pVol);
+  bool DefragmentFile(FATVOLUME* pVol, const std::string& strFolder, const std::string& strMask);
+
+  bool EnumItemFATFS(FATFINDDATA* pFind, const std::string& strFolder) override;
+  bool CountChain(FATFINDDATA* pFind, const std::string& strFolder, uint32_t* pTotal, uint32_t* pFragmented);
+  void ComputeFragmentation();
+  void ResetStatistics();
+
+  void SetMode(uint32_t mode);
+  uint32_t GetMode() const { return m_mode; }
+  void RequestStop(bool bStop) { m_bStopRequested = bStop; }
+  void AttachFragmentedItemSink(IFragmentedItemSink* pSink) { m_pFragmentedItemSink = pSink; }
+  void AttachProgressSink(IProgressSink* pSink) { m_pProgressSink = pSink; }
+  bool IsRebootNeeded() const { return m_bRebootNeeded; }
+  void SetRebootNeeded(bool bNeeded) { m_bRebootNeeded = bNeeded; }
+  void SetMovedFolderCluster(uint32_t dwCluster) { m_dwMovedFolderCluster = dwCluster; }
+
+  const FRAGSTATS& Statistics() const { return m_stats; }
+  const FRAGSTATS& Before() const { return m_before; }
+  const FRAGSTATS& After() const { return m_after; }
+
+  bool m_bDefragmentFolders = true;
+  bool m_bDefragmentFiles = true;
+  uint8_t m_btFragmentationTrigger = 0;
+  bool m_bForceFlush_WB_FAT_Cache = true;
+  uint32_t m_defragPolicy = 0;
+  uint32_t m_nFileGrowth = 25;
+  bool m_bPreciseFreeClusterChainSearches = false;
+  bool m_bReverseSearches = false;
+  bool m_bForceDefragAlways = false;
+
+ private:
+  bool CheckItem(FATFINDDATA* pFind, const std::string& strFolder);
+  bool DefragmentItem(FATFINDDATA* pFind, const std::string& strFolder);
+  bool UpdateDotEntries(FATFINDDATA* pFind, const std::string& strFolder);
+  bool UpdateDotDotEntry(FATFINDDATA* pFind, const std::string& strFolder);
+
+  // Follows the chain from dwFirst, counting its clusters and breaks; in
+  // the check and claim walks it also records the clusters it claims.
+  ChainStatus WalkChain(uint32_t dwFirst, uint32_t* pTotal, uint32_t* pFragmented);
+  // Starts the claim maps of a walk over the whole volume.
+  bool BeginClaims();
+  void PinClaims();
+  bool IsSelected(bool bFolder, uint32_t dwTotal, uint32_t dwFragmented) const;
+  uint32_t RunTotal() const;
+  uint32_t ItemTotal() const;
+  bool MoveItem(FATFINDDATA* pFind, const std::string& strPath, bool bFolder, uint32_t dwTotal);
+  bool CommitMove(FATFINDDATA* pFind, const std::string& strPath, bool bFolder, uint32_t dwStart, uint32_t dwTotal,
+                  uint32_t dwLen);
+  // Ends a run's walk: frees the growth map and the free-cluster index.
+  void EndRun();
+  void FlushWriteBackCache();
+  void Notify(uint32_t dwEvent, const char* pszItem, const char* pszFolder, uint32_t dwPosition, uint32_t dwTotal,
+              uint32_t dwValue1, uint32_t dwValue2);
+  bool IsGrowthPolicy() const;
+
+  uint32_t m_mode = kModeIdle;
+  bool m_bRebootNeeded = false;
+  bool m_bStopRequested = false;
+  uint32_t m_dwMovedFolderCluster = 0;
+  FATVOLUME* m_pVolume = nullptr;
+  IFragmentedItemSink* m_pFragmentedItemSink = nullptr;
+  IProgressSink* m_pProgressSink = nullptr;
+  uint32_t m_dwProcessed = 0;
+  FRAGSTATS m_stats;
+  FRAGSTATS m_before;
+  FRAGSTATS m_after;
+
+  // Clusters claimed by the items of the last check or claim walk, those
+  // claimed twice, and free ones that a damaged chain still holds.
+  CClusterBitmap m_claimed;
+  CClusterBitmap m_shared;
+  CClusterBitmap m_pinned;
+  ChainStatus m_lastChainStatus = ChainStatus::kOk;
+};

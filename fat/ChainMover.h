@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "fat/ClusterBitmap.h"
+#include "fat/ClusterCache.h"
+#include "fat/FATTable.h"
+
+// How a defragmentation places the chains it moves.
+enum FATDefragPolicy : uint32_t {
+  eFDP_Default = 0,
+  eFDP_OptimizeForFileGrowth = 1,
+};
+
+// Progress events of the free-chain search and the chain moves.
+enum FATChainEvent : uint32_t {
+  kEventSearchStart = 5,
+  kEventSearchStep = 6,
+  kEventSearchEnd = 7,
+  kEventCopyStart = 8,
+  kEventCopyStep = 9,
+  kEventCopyEnd = 10,
+  kEventRelinkStart = 11,
+  kEventRelinkStep = 12,
+  kEventMoveEnd = 13,
+};
+
+// Runs of free clusters and moves of whole chains into them.
+//
+// A move never leaves the card without a complete copy of the item: the
+// data is copied into free clusters, the new chain is linked in every FAT
+// copy and written to the card while the old chain stays as it is, and
+// only once the caller has pointed the directory entry at the new chain
+// does FreeClusterChain release the old one. A reset at any point leaves
+// at worst lost clusters.
+//
+// The searches work on an index of the clusters that may not be handed
+// out (FAT entry not 0, unreadable, or pinned): a defragmentation keeps
+// one from PrepareForDefragmentation to CleanupAfterDefragmentation and
+// every move updates it; a search outside a run builds one for itself.
+// It finds the same runs as a scan of the FAT entry by entry would.
+class CChainMover : public CFATTable, public CClusterCache {
+ public:
+  static bool FindFreeChain(FATVOLUME* pVol, uint32_t dwLen, bool bSeekFromStartOfFAT, bool bExactMatchOnly,
+                            uint32_t* pStart, uint32_t* pFound, bool bCheckRsvMap);
+  // Copies the chain at dwStartClusterOld (at most dwTotalClusters long)
+  // into the free run at dwStartClusterNew and links the run as a chain.
+  static bool MoveClusterChain(FATVOLUME* pVol, uint32_t dwStartClusterOld, uint32_t dwStartClusterNew,
+                               uint32_t dwTotalClusters);
+  // Frees a chain of at most dwTotalClusters in every FAT copy: the old
+  // chain once nothing names it any more, or the new one when the
+  // directory entry could not be pointed at it.
+  static bool FreeClusterChain(FATVOLUME* pVol, uint32_t dwStartCluster, uint32_t dwTotalClusters);
+
+  static bool PrepareForDefragmentation(uint32_t policy, FATVOLUME* pVol);
+  static bool CleanupAfterDefragmentation(uint32_t policy);
+  static void SetReservedCluster(uint32_t dwCluster);
+  static bool IsReservedCluster(uint32_t dwCluster);
+  // A free cluster that still holds data of an item whose chain the FAT
+  // does not vouch for: never handed out during the current run.
+  static void PinCluster(uint32_t dwCluster);
+
+ private:
+  struct Run {
+    uint32_t dwStart = 0;
+    uint32_t dwLength = 0;
+  };
+
+  static bool BuildIndex(FATVOLUME* pVol);
+  static void ReleaseIndex();
+  static Run SearchForward(const FATVOLUME* pVol, uint32_t dwLen, bool bExactMatchOnly, bool bCheckRsvMap);
+  static Run SearchBackward(const FATVOLUME* pVol, uint32_t dwLen, bool bCheckRsvMap);
+  // Free clusters of [begin, end) that a search counts.
+  static uint32_t CountableClusters(uint32_t begin, uint32_t end, bool bCheckRsvMap);
+  static uint32_t FirstCountable(uint32_t begin, bool bCheckRsvMap);
+  // The source chain, checked link by link before anything is written.
+  static bool CollectChain(FATVOLUME* pVol, uint32_t dwStart, uint32_t dwTotalClusters,
+                           std::vector<uint32_t>* pChain);
+  static bool IsFreeRun(FATVOLUME* pVol, uint32_t dwStart, uint32_t dwCount);
+  static bool CopyChain(FATVOLUME* pVol, const std::vector<uint32_t>& chain, uint32_t dwStartClusterNew,
+                        uint32_t dwTotalClusters, uint32_t* pCopied);
+  static bool LinkRun(FATVOLUME* pVol, const std::vector<uint32_t>& chain, uint32_t dwStartClusterNew,
+                      uint32_t dwTotalClusters, uint32_t* pUpdated);
+  static void UnlinkRun(FATVOLUME* pVol, uint32_t dwStart, uint32_t dwCount);
+  // Makes the cached FAT reach the card whatever the cache mode.
+  static bool CommitFAT(FATVOLUME* pVol);
+
+  static CClusterBitmap s_taken;     // clusters a search may not hand out
+  static CClusterBitmap s_reserved;  // free clusters promised to a moved file
+  static const FATVOLUME* s_pIndexVolume;
+};
