@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -17,7 +18,6 @@ constexpr uint32_t kNumFATs = 2;
 constexpr uint32_t kRootCluster = 2;
 constexpr uint32_t kEntrySize = 32;
 constexpr uint32_t kEndOfChain = 0x0FFFFFFF;
-constexpr uint32_t kFileBytes = 100;
 constexpr uint16_t kDate = (44 << 9) | (6 << 5) | 15;  // 2024-06-15
 constexpr uint16_t kTime = (12 << 11) | (30 << 5);
 constexpr uint8_t kAttrVolumeId = 0x08;
@@ -108,6 +108,25 @@ class Writer {
     return first;
   }
 
+  // Two pieces with one free cluster between them.
+  uint32_t AllocateInPieces(uint32_t count) {
+    const uint32_t first = Allocate(count / 2);
+    m_fat[m_next - 1] = m_next + 1;
+    ++m_next;
+    Allocate(count - count / 2);
+    return first;
+  }
+
+  // Fills the chain from first with bytes that differ from file to file.
+  bool WriteChain(uint32_t first, uint32_t seed) {
+    std::vector<uint8_t> data(kClusterSize);
+    for (uint32_t c = first; c != kEndOfChain; c = m_fat[c]) {
+      for (size_t i = 0; i < data.size(); i += 4) Put32(&data[i], seed * 2654435761u + c + static_cast<uint32_t>(i));
+      if (!WriteAt(ClusterOffset(c), data.data(), data.size())) return false;
+    }
+    return true;
+  }
+
   bool WriteDir(uint32_t firstCluster, const DirBuilder& dir) {
     std::vector<uint8_t> bytes = dir.Bytes();
     bytes.resize(static_cast<size_t>(dir.Clusters()) * kClusterSize, 0);
@@ -140,7 +159,7 @@ class Writer {
     std::vector<uint8_t> info(kSectorSize, 0);
     Put32(info.data(), 0x41615252);
     Put32(info.data() + 484, 0x61417272);
-    Put32(info.data() + 488, m_clusters - (m_next - 2));
+    Put32(info.data() + 488, static_cast<uint32_t>(std::count(m_fat.begin() + 2, m_fat.end(), 0u)));
     Put32(info.data() + 492, m_next);
     Put32(info.data() + 508, 0xAA550000);
     std::vector<uint8_t> fat(static_cast<size_t>(m_fatSectors) * kSectorSize, 0);
@@ -201,9 +220,12 @@ bool Fat32ImageWriter::Write(const std::string& path, const Shape& shape, std::s
           writer.Allocate(((shape.dwFilesPerFolder * 3 + 2) * kEntrySize + kClusterSize) / kClusterSize);
       sub.AddShort(".          ", kAttrDirectory, subCluster, 0);
       sub.AddShort("..         ", kAttrDirectory, topCluster, 0);
-      for (uint32_t f = 0; f < shape.dwFilesPerFolder; ++f, ++fileNumber) {
+      for (uint32_t f = 0; ok && f < shape.dwFilesPerFolder; ++f, ++fileNumber) {
+        const bool bInPieces = shape.dwFragmentEvery && shape.dwFileClusters > 1 && fileNumber % shape.dwFragmentEvery == 0;
+        const uint32_t first = bInPieces ? writer.AllocateInPieces(shape.dwFileClusters) : writer.Allocate(shape.dwFileClusters);
+        ok = !shape.bWriteData || writer.WriteChain(first, fileNumber);
         sub.Add(fmt::format("File number {:06d}.dat", fileNumber), ShortName('F', fileNumber, "DAT"), kAttrArchive,
-                writer.Allocate(1), kFileBytes);
+                first, shape.dwFileClusters * kClusterSize);
       }
       ok = writer.WriteDir(subCluster, sub);
       top.Add(fmt::format("Subfolder {:04d}", s), ShortName('S', s, ""), kAttrDirectory, subCluster, 0);

@@ -13,13 +13,10 @@
 
 #include <fmt/format.h>
 
-#include "app/Cfg.h"
+#include "bench/BenchDevice.h"
 #include "bench/Fat32ImageWriter.h"
 #include "fat/FATHelper.h"
-#include "platform/host/DeviceDescription.h"
 #include "platform/host/HostDevice.h"
-#include "storage/Dsk.h"
-#include "storage/FSUtil.h"
 
 namespace {
 
@@ -43,27 +40,6 @@ class Counter : public IEnumFATFS {
   uint64_t folders = 0;  // "." and ".." included
 };
 
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-bool OpenDevice(const fs::path& folder, const fs::path& image) {
-  fs::create_directories(folder / platform::host::HostDevice::kStoreFolder);
-  fs::create_directories(folder / platform::host::HostDevice::kRegistryFolder);
-  platform::host::DeviceDescription description;
-  platform::host::CardDescription card;
-  card.strImage = image.string();
-  description.cards.push_back(card);
-  std::string error;
-  if (!description.Save((folder / platform::host::HostDevice::kDescriptionFile).string(), &error) ||
-      !platform::host::HostDevice::Open(folder.string(), &error)) {
-    std::cerr << "walk-bench: " << error << "\n";
-    return false;
-  }
-  CDsk::Initialize();
-  CFSUtil::Refresh();
-  CFATHelper::Reset();
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,9 +55,9 @@ int main(int argc, char** argv) {
   }
   std::cout << fmt::format("image: {} ({} MB, {} folders, {} files) written in {:.2f} s\n", image.string(),
                            shape.qwBytes >> 20, shape.dwTopFolders * (1 + shape.dwSubFolders),
-                           shape.dwTopFolders * shape.dwSubFolders * shape.dwFilesPerFolder, Seconds(start));
+                           shape.dwTopFolders * shape.dwSubFolders * shape.dwFilesPerFolder, SecondsSince(start));
 
-  if (!OpenDevice(work / "device", image)) return 1;
+  if (!OpenBenchDevice(work / "device", image)) return 1;
   FATVOLUME vol;
   Counter counter;
   start = Clock::now();
@@ -91,12 +67,12 @@ int main(int argc, char** argv) {
   }
   CFATHelper::EnumFATFS(&vol, "\\", "*", &counter, true);
   CFATHelper::FATClose(&vol);
-  const double walk = Seconds(start);
+  const double walk = SecondsSince(start);
   platform::host::HostDevice::Close();
 
   start = Clock::now();
   const int status = std::system(("fsck.fat -n '" + image.string() + "' >/dev/null 2>&1").c_str());
-  const double fsck = Seconds(start);
+  const double fsck = SecondsSince(start);
   const int fsckExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 
   std::cout << fmt::format("EnumFATFS walk: {:.3f} s ({} files, {} folder entries)\n", walk, counter.files,

@@ -1,7 +1,10 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Commands.h"
+#include "cli/DefragCommands.h"
 #include "cli/FatCommands.h"
+#include "cli/MapCommands.h"
+#include "cli/SlackCommands.h"
 #include "cli/StorageCommands.h"
 
 int main(int argc, char** argv) {
@@ -51,6 +54,9 @@ int main(int argc, char** argv) {
 
   cli::StorageCommands storage(app);
   cli::FatCommands fat(app);
+  cli::DefragCommands defrag(app);
+  cli::MapCommands map(app);
+  cli::SlackCommands slack(app);
 
   try {
     app.parse(argc, argv);
@@ -65,6 +71,9 @@ int main(int argc, char** argv) {
   }
   if (storage.Parsed()) return storage.Run(device);
   if (fat.Parsed()) return fat.Run(device);
+  if (defrag.Parsed()) return defrag.Run(device);
+  if (map.Parsed()) return map.Run(device);
+  if (slack.Parsed()) return slack.Run(device);
   if (boot->parsed()) return cli::Boot(device, printLog);
   if (get->parsed()) return cli::SettingsGet(device, key);
   if (set->parsed()) return cli::SettingsSet(device, key, value);

@@ -10,6 +10,7 @@
 CClusterBitmap CChainMover::s_taken;
 CClusterBitmap CChainMover::s_reserved;
 const FATVOLUME* CChainMover::s_pIndexVolume = nullptr;
+uint32_t CChainMover::s_firstFit[CChainMover::kHintedLengths + 1];
 
 namespace {
 
@@ -47,6 +48,7 @@ bool CChainMover::BuildIndex(FATVOLUME* pVol) {
     if (!IsFreeCluster(pVol, dwValue)) s_taken.Set(c);
   }
   s_pIndexVolume = pVol;
+  std::fill(std::begin(s_firstFit), std::end(s_firstFit), 2);
   return true;
 }
 
@@ -72,12 +74,24 @@ uint32_t CChainMover::FirstCountable(uint32_t begin, bool bCheckRsvMap) {
 CChainMover::Run CChainMover::SearchForward(const FATVOLUME* pVol, uint32_t dwLen, bool bExactMatchOnly,
                                             bool bCheckRsvMap) {
   const uint32_t dwTotal = pVol->dwCountOfClusters;
-  const uint32_t dwLast = dwTotal + 1;
   NotifyProgress(kEventSearchStart, 0, dwTotal, 2);
+  uint32_t* pHint = FirstFitHint(pVol, dwLen, bExactMatchOnly, bCheckRsvMap);
+  Run run = ScanForward(pVol, pHint ? *pHint : 2, dwLen, bExactMatchOnly, bCheckRsvMap);
+  // The fallback may lie before the hint.
+  if (pHint && run.dwLength < dwLen && *pHint > 2) run = ScanForward(pVol, 2, dwLen, bExactMatchOnly, bCheckRsvMap);
+  if (pHint && run.dwLength == dwLen) *pHint = run.dwStart;
+  NotifyProgress(kEventSearchEnd, dwTotal, dwTotal, 0);
+  return run;
+}
+
+CChainMover::Run CChainMover::ScanForward(const FATVOLUME* pVol, uint32_t dwFrom, uint32_t dwLen, bool bExactMatchOnly,
+                                          bool bCheckRsvMap) {
+  const uint32_t dwTotal = pVol->dwCountOfClusters;
+  const uint32_t dwLast = dwTotal + 1;
   Run result;
   Run best;
-  uint32_t dwNextEvent = 2;
-  for (uint32_t c = s_taken.NextClear(2, dwLast + 1); c <= dwLast;) {
+  uint32_t dwNextEvent = dwFrom;
+  for (uint32_t c = s_taken.NextClear(dwFrom, dwLast + 1); c <= dwLast;) {
     if (c >= dwNextEvent) {
       NotifyProgress(kEventSearchStep, c, dwTotal, 0);
       dwNextEvent = c + kSearchEventStride;
@@ -95,8 +109,21 @@ CChainMover::Run CChainMover::SearchForward(const FATVOLUME* pVol, uint32_t dwLe
     }
     c = s_taken.NextClear(dwEnd, dwLast + 1);
   }
-  NotifyProgress(kEventSearchEnd, dwTotal, dwTotal, 0);
   return result.dwLength ? result : best;
+}
+
+uint32_t* CChainMover::FirstFitHint(const FATVOLUME* pVol, uint32_t dwLen, bool bExactMatchOnly, bool bCheckRsvMap) {
+  if (bExactMatchOnly || bCheckRsvMap || dwLen > kHintedLengths || s_pIndexVolume != pVol) return nullptr;
+  return &s_firstFit[dwLen];
+}
+
+// A freed cluster may lengthen the run it joins, which then starts at the
+// taken cluster before it.
+void CChainMover::MarkFree(uint32_t dwCluster) {
+  s_taken.Clear(dwCluster);
+  const uint32_t dwTakenBefore = s_taken.PrevSet(dwCluster, 0);
+  const uint32_t dwRunStart = dwTakenBefore == CClusterBitmap::kNone ? 2 : std::max(dwTakenBefore + 1, 2u);
+  for (uint32_t& hint : s_firstFit) hint = std::min(hint, dwRunStart);
 }
 
 // The fitting run that starts nearest the end of the volume: the highest
@@ -231,33 +258,45 @@ bool CChainMover::CopyChain(FATVOLUME* pVol, const std::vector<uint32_t>& chain,
 bool CChainMover::LinkRun(FATVOLUME* pVol, const std::vector<uint32_t>& chain, uint32_t dwStartClusterNew,
                           uint32_t dwTotalClusters, uint32_t* pUpdated) {
   NotifyProgress(kEventRelinkStart, 0, 2 * dwTotalClusters, 0);
-  const bool bIndexed = s_pIndexVolume == pVol;
-  for (size_t i = 0; i < chain.size(); ++i) {
-    CSystem::KeepAwake();
-    const uint32_t dwDest = dwStartClusterNew + static_cast<uint32_t>(i);
-    const uint32_t dwValue = i + 1 < chain.size() ? dwDest + 1 : kEndOfChain;
-    if (bIndexed) s_taken.Set(dwDest);
-    if (!SetFATClusterValueInAllFATs(pVol, dwDest, dwValue)) {
-      LogError("  Error writing the FAT entry of cluster %d, aborting!", dwDest);
-      UnlinkRun(pVol, dwStartClusterNew, static_cast<uint32_t>(i) + 1);
-      return false;
-    }
+  const auto dwCount = static_cast<uint32_t>(chain.size());
+  std::vector<EntryUpdate> links;
+  for (uint32_t i = 0; i < dwCount; ++i) {
+    const uint32_t dwDest = dwStartClusterNew + i;
+    links.push_back({dwDest, i + 1 < dwCount ? dwDest + 1 : kEndOfChain});
+    if (s_pIndexVolume == pVol) s_taken.Set(dwDest);
+  }
+  CSystem::KeepAwake();
+  if (!SetFATClusterValuesInAllFATs(pVol, links) || !CommitFAT(pVol)) {
+    LogError("  Error writing the FAT entries of clusters %d to %d, aborting!", dwStartClusterNew,
+             dwStartClusterNew + dwCount - 1);
+    UnlinkRun(pVol, dwStartClusterNew, dwCount);
+    return false;
+  }
+  for (uint32_t i = 0; i < dwCount; ++i) {
     // Each pair counts the entry linked now and the one freed with the old chain.
     *pUpdated += 2;
-    NotifyProgress(kEventRelinkStep, *pUpdated, 2 * dwTotalClusters, chain[i], dwDest);
+    NotifyProgress(kEventRelinkStep, *pUpdated, 2 * dwTotalClusters, chain[i], dwStartClusterNew + i);
   }
-  if (CommitFAT(pVol)) return true;
-  UnlinkRun(pVol, dwStartClusterNew, static_cast<uint32_t>(chain.size()));
-  return false;
+  return true;
 }
 
 // Takes back a run that nothing names; a write that fails here only
 // leaves lost clusters behind.
 void CChainMover::UnlinkRun(FATVOLUME* pVol, uint32_t dwStart, uint32_t dwCount) {
-  for (uint32_t c = dwStart; c < dwStart + dwCount; ++c) {
-    if (SetFATClusterValueInAllFATs(pVol, c, 0) && s_pIndexVolume == pVol) s_taken.Clear(c);
+  std::vector<uint32_t> run;
+  for (uint32_t c = dwStart; c < dwStart + dwCount; ++c) run.push_back(c);
+  ReleaseClusters(pVol, run);
+}
+
+bool CChainMover::ReleaseClusters(FATVOLUME* pVol, const std::vector<uint32_t>& clusters) {
+  std::vector<EntryUpdate> frees;
+  for (uint32_t c : clusters) frees.push_back({c, 0});
+  CSystem::KeepAwake();
+  const bool bWritten = SetFATClusterValuesInAllFATs(pVol, frees) && CommitFAT(pVol);
+  if (bWritten && s_pIndexVolume == pVol) {
+    for (uint32_t c : clusters) MarkFree(c);
   }
-  CommitFAT(pVol);
+  return bWritten;
 }
 
 bool CChainMover::CommitFAT(FATVOLUME* pVol) {
@@ -288,18 +327,9 @@ bool CChainMover::FreeClusterChain(FATVOLUME* pVol, uint32_t dwStartCluster, uin
   LogInfo("CFATHelper::FreeClusterChain(dwStartCluster = %d, dwTotalClusters = %d)...", dwStartCluster,
           dwTotalClusters);
   std::vector<uint32_t> chain;
-  bool bResult = CollectChain(pVol, dwStartCluster, dwTotalClusters, &chain);
-  uint32_t dwFreed = 0;
-  for (size_t i = 0; bResult && i < chain.size(); ++i, ++dwFreed) {
-    CSystem::KeepAwake();
-    if (!SetFATClusterValueInAllFATs(pVol, chain[i], 0)) {
-      LogError("  Error writing the FAT entry of cluster %d, aborting!", chain[i]);
-      bResult = false;
-    } else if (s_pIndexVolume == pVol) {
-      s_taken.Clear(chain[i]);
-    }
-  }
-  bResult = CommitFAT(pVol) && bResult;
+  const bool bResult = CollectChain(pVol, dwStartCluster, dwTotalClusters, &chain) && ReleaseClusters(pVol, chain);
+  const auto dwFreed = static_cast<uint32_t>(bResult ? chain.size() : 0);
+  if (!bResult) LogError("  Error freeing the chain at cluster %d", dwStartCluster);
   LogNotice("  %d %s freed", dwFreed, Plural(dwFreed, "cluster", "clusters"));
   LogInfo("CFATHelper::FreeClusterChain()");
   return bResult;

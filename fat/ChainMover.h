@@ -70,6 +70,12 @@ class CChainMover : public CFATTable, public CClusterCache {
   static bool BuildIndex(FATVOLUME* pVol);
   static void ReleaseIndex();
   static Run SearchForward(const FATVOLUME* pVol, uint32_t dwLen, bool bExactMatchOnly, bool bCheckRsvMap);
+  static Run ScanForward(const FATVOLUME* pVol, uint32_t dwFrom, uint32_t dwLen, bool bExactMatchOnly,
+                         bool bCheckRsvMap);
+  // Where the first fit for a short length may start: no run before it
+  // was long enough at the last search, and none has grown since.
+  static uint32_t* FirstFitHint(const FATVOLUME* pVol, uint32_t dwLen, bool bExactMatchOnly, bool bCheckRsvMap);
+  static void MarkFree(uint32_t dwCluster);
   static Run SearchBackward(const FATVOLUME* pVol, uint32_t dwLen, bool bCheckRsvMap);
   // Free clusters of [begin, end) that a search counts.
   static uint32_t CountableClusters(uint32_t begin, uint32_t end, bool bCheckRsvMap);
@@ -83,10 +89,14 @@ class CChainMover : public CFATTable, public CClusterCache {
   static bool LinkRun(FATVOLUME* pVol, const std::vector<uint32_t>& chain, uint32_t dwStartClusterNew,
                       uint32_t dwTotalClusters, uint32_t* pUpdated);
   static void UnlinkRun(FATVOLUME* pVol, uint32_t dwStart, uint32_t dwCount);
+  // Frees the clusters in every FAT copy and on the card.
+  static bool ReleaseClusters(FATVOLUME* pVol, const std::vector<uint32_t>& clusters);
   // Makes the cached FAT reach the card whatever the cache mode.
   static bool CommitFAT(FATVOLUME* pVol);
 
   static CClusterBitmap s_taken;     // clusters a search may not hand out
   static CClusterBitmap s_reserved;  // free clusters promised to a moved file
   static const FATVOLUME* s_pIndexVolume;
+  static constexpr uint32_t kHintedLengths = 64;
+  static uint32_t s_firstFit[kHintedLengths + 1];
 };

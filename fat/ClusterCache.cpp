@@ -99,14 +99,31 @@ bool CClusterCache::WriteClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t 
   }
   // Refreshed only once the card has the data, so a failed write leaves
   // the copies matching what the card still holds.
+  RefreshCachedClusters(pVol, dwFirst, dwCount, pBuffer);
+  return true;
+}
+
+bool CClusterCache::WriteClusterSector(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwSectorInCluster,
+                                       const uint8_t* pCluster) {
+  CSystem::KeepAwake();
+  const uint32_t dwSector = GetFirstSectorOfCluster(pVol, dwCluster);
+  if (dwSector == kFATNone || dwSectorInCluster >= pVol->dwSecPerClus) return false;
+  if (CDsk::WritePattern(pVol->hDev, dwSector + dwSectorInCluster, 1, pVol->dwBytsPerSec, 0,
+                         pCluster + size_t{dwSectorInCluster} * pVol->dwBytsPerSec) == 0) {
+    return false;
+  }
+  RefreshCachedClusters(pVol, dwCluster, 1, pCluster);
+  return true;
+}
+
+void CClusterCache::RefreshCachedClusters(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, const uint8_t* pData) {
   for (uint32_t slot = 0; slot < pVol->dwClustCacheSlots; ++slot) {
     const uint32_t dwTag = pVol->pClustCacheSlots[slot];
     if (dwTag >= dwFirst && dwTag - dwFirst < dwCount) {
-      std::memcpy(SlotData(pVol, slot), pBuffer + static_cast<size_t>(dwTag - dwFirst) * ClusterBytes(pVol),
+      std::memcpy(SlotData(pVol, slot), pData + static_cast<size_t>(dwTag - dwFirst) * ClusterBytes(pVol),
                   ClusterBytes(pVol));
     }
   }
-  return true;
 }
 
 bool CClusterCache::FindClusterInCache(FATVOLUME* pVol, uint32_t dwCluster, uint8_t* pBuffer) {

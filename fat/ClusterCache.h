@@ -17,6 +17,9 @@ class CClusterCache : public CFATEngine {
   // dwCount consecutive clusters in one transfer; the read bypasses the cache.
   static bool ReadClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, uint8_t* pBuffer);
   static bool WriteClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, const uint8_t* pBuffer);
+  // Writes one sector of a cluster whose whole new content pCluster holds.
+  static bool WriteClusterSector(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwSectorInCluster,
+                                 const uint8_t* pCluster);
   static bool InitClustCache(FATVOLUME* pVol);
   static bool ReleaseClustCache(FATVOLUME* pVol);
   static bool FindClusterInCache(FATVOLUME* pVol, uint32_t dwCluster, uint8_t* pBuffer);
@@ -25,6 +28,7 @@ class CClusterCache : public CFATEngine {
   static uint32_t ClusterBytes(const FATVOLUME* pVol) { return pVol->dwSecPerClus * pVol->dwBytsPerSec; }
 
  private:
+  static void RefreshCachedClusters(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, const uint8_t* pData);
   static bool IsClusterRun(const FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount) {
     return dwCount != 0 && dwFirst >= 2 && dwFirst - 2 < pVol->dwCountOfClusters &&
            dwCount <= pVol->dwCountOfClusters - (dwFirst - 2);

@@ -464,7 +464,8 @@ bool CDirWalker::UpdateDirEntry(FATVOLUME* pVol, const FATFINDDATA* pFind, uint3
       bWritten = CDsk::WritePattern(pVol->hDev, dwUnit, 1, pVol->dwBytsPerSec, 0, pBuffer) != 0;
       if (!bWritten) LogError("  Could not update sector %d", dwUnit);
     } else {
-      bWritten = WriteCluster(pVol, dwUnit, pBuffer);
+      // Only the sector that holds the entry changes.
+      bWritten = WriteClusterSector(pVol, dwUnit, pFind->dwEntryIndex * kEntrySize / pVol->dwBytsPerSec, pBuffer);
       if (!bWritten) LogError("  Could not update cluster %d", dwUnit);
     }
   }

@@ -362,8 +362,13 @@ bool CFATCache::FlushFATCache(FATVOLUME* pVol) {
   NotifyProgress(kEventFATFlushStart, 0, 0, 0);
   const uint32_t first = FirstCachedSector(pVol);
   for (uint32_t k = 0; pVol->bFATCached && k < pVol->dwFATSz; ++k) {
-    CSystem::KeepAwake();
+    // Eight clean sectors at a time are passed over.
+    if (k % 8 == 0 && DirtyMap(pVol)[k / 8] == 0) {
+      k += 7;
+      continue;
+    }
     if (!TestBit(DirtyMap(pVol), k)) continue;
+    CSystem::KeepAwake();
     const uint8_t* pData = CachedCopy(pVol, first + k);
     if (!pData) {
       LogWarning("  Warning, tried to flush a sector (%d) that was not found in the dynamic cache buffer!", first + k);

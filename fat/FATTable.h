@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "fat/FATCache.h"
 #include "fat/FATVolume.h"
@@ -18,6 +19,13 @@ class CFATTable : public CFATCache {
   static bool GetFATClusterValue(FATVOLUME* pVol, uint32_t dwCluster, uint32_t* pValue, uint32_t dwFAT = kFATNone);
   static bool SetFATClusterValue(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwValue, uint32_t dwFAT = kFATNone);
   static bool SetFATClusterValueInAllFATs(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwValue);
+  // Several entries at once: a copy on the device is read and written once
+  // for entries that lie close together, instead of once per entry.
+  struct EntryUpdate {
+    uint32_t dwCluster;
+    uint32_t dwValue;
+  };
+  static bool SetFATClusterValuesInAllFATs(FATVOLUME* pVol, const std::vector<EntryUpdate>& updates);
 
   static bool IsEndOfChain(const FATVOLUME* pVol, uint32_t dwValue);
   static bool IsBadCluster(const FATVOLUME* pVol, uint32_t dwValue);
@@ -37,6 +45,7 @@ class CFATTable : public CFATCache {
     return pVol->bFATCached && pVol->dwCachedFAT == dwFAT;
   }
   // Reads the entry from the device; with pNewValue also changes it there.
+  static bool UpdateCopyDirect(FATVOLUME* pVol, uint32_t dwFAT, const std::vector<EntryUpdate>& updates);
   static bool AccessEntryDirect(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwSector, uint32_t dwOffset,
                               uint32_t dwCount, uint32_t* pValue, const uint32_t* pNewValue);
 };

@@ -7,11 +7,11 @@
 
 #include "app/Cfg.h"
 #include "app/StringTable.h"
+#include "defrag/FATGfx.h"
 #include "platform/Clock.h"
 #include "ui/ControlScale.h"
 #include "ui/ControlStrings.h"
 #include "ui/FontCache.h"
-#include "ui/IFATMapModel.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ CFATMapCtrl::CFATMapCtrl(QWidget* pParent)
   connect(&m_blinkTimer, &QTimer::timeout, this, &CFATMapCtrl::OnBlink);
 }
 
-void CFATMapCtrl::Attach(IFATMapModel* pModel) {
+void CFATMapCtrl::Attach(CFATGfx* pModel) {
   m_pModel = pModel;
   if (pModel) pModel->AttachSink(this);
 }
@@ -88,13 +88,13 @@ QRect CFATMapCtrl::CellRect(uint32_t dwCell) const {
 }
 
 QColor CFATMapCtrl::CellColour(uint8_t flags) {
-  if (flags & IFATMapModel::kCellMoveDestination) return QColor(255, 0, 0);
-  if (flags & IFATMapModel::kCellMoveSource) return QColor(0, 255, 0);
+  if (flags & CFATGfx::kCellMoveDestination) return QColor(255, 0, 0);
+  if (flags & CFATGfx::kCellMoveSource) return QColor(0, 255, 0);
   if (flags == 0) return kGridColour;
-  if (flags & IFATMapModel::kCellBad) return QColor(255, 255, 0);
-  if (flags & IFATMapModel::kCellReserved) return QColor(255, 0, 128);
-  if (flags & IFATMapModel::kCellChainBreak) return QColor(0, 128, 255);
-  if (flags & IFATMapModel::kCellOccupied) return QColor(64, 0, 255);
+  if (flags & CFATGfx::kCellBad) return QColor(255, 255, 0);
+  if (flags & CFATGfx::kCellReserved) return QColor(255, 0, 128);
+  if (flags & CFATGfx::kCellChainBreak) return QColor(0, 128, 255);
+  if (flags & CFATGfx::kCellOccupied) return QColor(64, 0, 255);
   return kGridColour;
 }
 
@@ -149,7 +149,7 @@ void CFATMapCtrl::DrawHighlight() {
   const uint32_t dwEnd = std::min(m_pModel->GetMapSize(), GetCellCount());
   for (uint32_t i = 0; i < dwEnd; ++i) {
     const uint8_t flags = m_pModel->GetCell(i);
-    if (!(flags & IFATMapModel::kCellHighlighted)) continue;
+    if (!(flags & CFATGfx::kCellHighlighted)) continue;
     painter.fillRect(CellRect(i).adjusted(-1, -1, 1, 1), Qt::white);
     painter.fillRect(CellRect(i), CellColour(flags));
   }

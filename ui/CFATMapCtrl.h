@@ -9,7 +9,7 @@
 
 #include "app/IProgressSink.h"
 
-class IFATMapModel;
+class CFATGfx;
 
 // Paints a volume's cluster map as a grid of cells coloured by their
 // flags, with highlighted cells blinking. The model tells it through the
@@ -24,7 +24,7 @@ class CFATMapCtrl : public QWidget, public IProgressSink {
   // Takes the map settings as they are now.
   explicit CFATMapCtrl(QWidget* pParent = nullptr);
 
-  void Attach(IFATMapModel* pModel);
+  void Attach(CFATGfx* pModel);
   void SetNotifySink(IProgressSink* pSink) { m_pNotifySink = pSink; }
   void SetNotAvailable(bool bNotAvailable);
   void SetReady(bool bReady);
@@ -73,7 +73,7 @@ class CFATMapCtrl : public QWidget, public IProgressSink {
   int m_nOffsetY = 0;
   int m_nColumns = 0;
   int m_nRows = 0;
-  IFATMapModel* m_pModel = nullptr;
+  CFATGfx* m_pModel = nullptr;
   int m_nCellWidth;
   int m_nCellHeight;
   QRect m_gridRect;

@@ -19,8 +19,11 @@
 #include "ui/CShellIntegration.h"
 #include "ui/DrawHelpers.h"
 #include "ui/FontCache.h"
+#include "ui/FormatDriver.h"
 #include "ui/PageFrame.h"
 #include "ui/PageHelpers.h"
+#include "ui/SettingsCycle.h"
+#include "ui/SlackAnalysisDriver.h"
 #include "ui/UiStrings.h"
 
 namespace {
@@ -85,6 +88,8 @@ void SetCheckedSilently(QAction* action, bool bChecked) {
 }  // namespace
 
 CKlemmickDlg::CKlemmickDlg(QWidget* pParent) : QDialog(pParent), m_dispatcher(this) {
+  RegisterSlackAnalysis(m_dispatcher);
+  RegisterFormat(m_dispatcher);
   setWindowIcon(QIcon(DrawUiIcon(UiIcon::kDefragment, kLargeIconSize)));
   ClassifyDeviceScreen();
   ResetWaitCursor();
@@ -140,8 +145,7 @@ void CKlemmickDlg::CreateMenus() {
   QMenu* file = m_pMenuBar->addMenu(LoadQText(kStrMenuFile));
   addCommand(file, kStrMenuExit, kCmdExit);
   QMenu* edit = m_pMenuBar->addMenu(LoadQText(kStrMenuEdit));
-  // The settings sheet has no pages in this build.
-  addCommand(edit, kStrMenuSettings, kCmdSettings)->setEnabled(false);
+  addCommand(edit, kStrMenuSettings, kCmdSettings);
   QMenu* view = m_pMenuBar->addMenu(LoadQText(kStrMenuView));
   m_pHeaderAction = addCommand(view, kStrMenuHeader, kCmdHeader);
   m_pHeaderAction->setCheckable(true);
@@ -300,6 +304,15 @@ void CKlemmickDlg::OnCommand(uint32_t nCommand) {
     case kCmdDetails:
       g_Cfg.launcher.dwShowDetailsView = !g_Cfg.launcher.dwShowDetailsView;
       break;
+    case kCmdSettings:
+      // Taps read the activation mode as they come; only fonts need redoing.
+      if (RunSettingsCycle(this) & kChangeClearType) {
+        delete m_pHeaderBar;
+        CreateHeaderBar();
+        ApplyFonts();
+      }
+      Layout();
+      return;
     case kCmdAbout: {
       CAboutPage about(this);
       about.exec();

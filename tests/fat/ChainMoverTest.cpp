@@ -181,10 +181,10 @@ TEST_F(ChainMoverTest, MoveCopiesLinksAndKeepsTheOldChainUntilFreed) {
   EventLog log;
   CFATHelper::SetProgressSink(&log);
   ASSERT_TRUE(CFATHelper::MoveClusterChain(&m_vol, 10, 150, 3));
-  // 4: the linked run is written to the card before the move ends.
-  EXPECT_EQ(log.Codes(), (std::vector<uint32_t>{8, 9, 9, 9, 10, 11, 12, 12, 12, 4, 13}));
-  EXPECT_EQ(log.events[2].value1, 12u);
-  EXPECT_EQ(log.events[2].value2, 151u);
+  // 4: the linked run is written to the card before its pairs are reported.
+  EXPECT_EQ(log.Codes(), (std::vector<uint32_t>{8, 9, 9, 9, 10, 11, 4, 12, 12, 12, 13}));
+  EXPECT_EQ(log.events[8].value1, 12u);
+  EXPECT_EQ(log.events[8].value2, 151u);
   EXPECT_TRUE(Logged("  3 clusters moved, 6 FAT entries updated"));
   for (uint32_t dwFAT = 0; dwFAT < m_vol.dwNumFATs; ++dwFAT) {
     SCOPED_TRACE(dwFAT);

@@ -1,9 +1,11 @@
-// Renders the launcher, the pages and the message boxes to PNG files for
-// review: klemmick_screenshots [OUTPUT_FOLDER]
+// Renders the launcher, the owner-drawn controls, the settings pages, the
+// pages and the message boxes to PNG files for review:
+//   klemmick_screenshots [OUTPUT_FOLDER]
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QWidget>
 
 #include <cstdlib>
@@ -11,14 +13,37 @@
 #include <iostream>
 #include <string>
 
+#include "defrag/FATGfx.h"
+#include "fat/FATVolume.h"
+#include "picker/CFSComboBox.h"
+#include "picker/CFSTreeCtrl.h"
+#include "platform/TestHooks.h"
 #include "platform/host/DeviceDescription.h"
 #include "platform/host/DeviceFactory.h"
 #include "platform/host/HostDevice.h"
+#include "storage/FSUtil.h"
+#include "ui/CChartCtrl.h"
+#include "ui/CDlg_Format.h"
+#include "ui/CDlg_Slack_Analysis.h"
+#include "ui/CDlg_Slack_Stats.h"
+#include "ui/CDlg_Sett_Container.h"
+#include "ui/CDlg_Sett_Debug.h"
+#include "ui/CFATMapCtrl.h"
+#include "ui/CFlatButton.h"
+#include "ui/CGradientProgressCtrl.h"
+#include "ui/CHeaderBarCtrl.h"
 #include "ui/CKlemmickDlg.h"
 #include "ui/CMessageBoxDlg.h"
 #include "ui/CReportPage.h"
+#include "ui/CSortListCtrl.h"
 #include "ui/CVolumeChooserPage.h"
+#include "ui/CWaitWindow.h"
+#include "ui/FontCache.h"
+#include "ui/FormatDriver.h"
 #include "ui/MessageBoxService.h"
+#include "ui/PageFrame.h"
+#include "ui/SlackAnalysisDriver.h"
+#include "ui/UiIcons.h"
 
 namespace {
 
@@ -61,6 +86,163 @@ bool OpenDemoDevice(const fs::path& folder, int nWidth, int nHeight) {
   return true;
 }
 
+int S(int n) { return Scaled(n); }
+
+// A small volume of one cluster per cell, nine tenths of the map: files in
+// runs, some broken chains, a reserved area at the start, one bad cell, a
+// move in progress and a highlighted file.
+bool FillDemoMap(FATVOLUME* pVolume, CFATGfx* pMap, uint32_t nSize) {
+  const uint32_t nUsed = nSize * 9 / 10;
+  pVolume->dwCountOfClusters = nUsed - 2;
+  if (!pMap->CreateFATMap(pVolume, nSize)) {
+    std::cerr << "klemmick_screenshots: no cluster map of " << nSize << " cells\n";
+    return false;
+  }
+  for (uint32_t i = 0; i < nUsed; ++i) {
+    if (i < 12) pMap->SetCell(i, CFATGfx::kCellReserved);
+    else if (i % 37 < 20) pMap->SetCell(i, (i % 37 == 19) ? CFATGfx::kCellChainBreak : CFATGfx::kCellOccupied);
+  }
+  pMap->SetCell(nUsed / 2, CFATGfx::kCellBad);
+  pMap->SetCell(100, CFATGfx::kCellMoveSource);
+  pMap->SetCell(nUsed - 40, CFATGfx::kCellMoveDestination);
+  for (uint32_t i = 200; i < 206; ++i) pMap->SetCell(i, CFATGfx::kCellHighlighted);
+  return true;
+}
+
+void AddButton(QWidget* pSheet, const QRect& rect, const QString& text, UiIcon icon, int nAlign) {
+  auto* pButton = new CFlatButton(pSheet);
+  pButton->setGeometry(rect);
+  pButton->setText(text);
+  const int nIcon = S(16);
+  pButton->SetIcon(DrawUiIcon(icon, nIcon, true), nIcon, nIcon, DrawUiIcon(icon, nIcon), nIcon, nIcon);
+  pButton->SetAlign(nAlign, false);
+  SetControlFont(kFont8, pButton);
+}
+
+// Every owner-drawn control on one sheet of the screen's size, plus the
+// chart, the cluster map and the wait window on their own.
+void RenderControls(int nWidth, int nHeight, const QString& suffix) {
+  QWidget sheet;
+  sheet.resize(nWidth, nHeight);
+  sheet.setAutoFillBackground(true);
+  const int w = nWidth - S(8);
+  const int x = S(4);
+
+  auto* pBar = new CHeaderBarCtrl(&sheet);
+  pBar->Create(CHeaderBarCtrl::kStyleFlat | CHeaderBarCtrl::kStyleList, QRect(0, 0, nWidth, S(24)), &sheet, 102);
+  QPixmap strip(S(16) * 3, S(16));
+  strip.fill(Qt::transparent);
+  {
+    QPainter painter(&strip);
+    painter.drawPixmap(0, 0, DrawUiIcon(UiIcon::kDefragment, S(16)));
+    painter.drawPixmap(S(16), 0, DrawUiIcon(UiIcon::kTool, S(16)));
+    painter.drawPixmap(S(32), 0, DrawUiIcon(UiIcon::kInformation, S(16)));
+  }
+  pBar->SetBitmap(3, strip, false);
+  pBar->AddLeftButton(0, -1, 1, 0, 0);
+  pBar->AddRightButton(1, -1, 2, CHeaderBarCtrl::kButtonDropDown, 0);
+  pBar->AddRightButton(2, -1, 3, 0, 0);
+
+  const int nButtonWidth = (w - S(6)) / 4;
+  int y = S(28);
+  AddButton(&sheet, QRect(x, y, nButtonWidth, S(22)), "Next", UiIcon::kArrowRight, CFlatButton::kAlignRight);
+  AddButton(&sheet, QRect(x + (nButtonWidth + S(2)), y, nButtonWidth, S(22)), "Back", UiIcon::kArrowLeft,
+            CFlatButton::kAlignLeft);
+  auto* pCheck = new CFlatButton(&sheet);
+  pCheck->setGeometry(x + 2 * (nButtonWidth + S(2)), y, nButtonWidth, S(22));
+  pCheck->setText("Files");
+  pCheck->SetCheckBoxMode(true);
+  pCheck->setChecked(true);
+  SetControlFont(kFont8, pCheck);
+  auto* pDisabled = new CFlatButton(&sheet);
+  pDisabled->setGeometry(x + 3 * (nButtonWidth + S(2)), y, nButtonWidth, S(22));
+  pDisabled->setText("Cancel");
+  pDisabled->setEnabled(false);
+  SetControlFont(kFont8, pDisabled);
+
+  platform::TestHooks::SetTickCount(1000);
+  y += S(26);
+  auto* pProgress = new CGradientProgressCtrl(&sheet);
+  pProgress->setGeometry(x, y, w, S(16));
+  pProgress->SetPos(50);
+  auto* pPlain = new CGradientProgressCtrl(&sheet);
+  pPlain->setGeometry(x, y + S(20), w, S(16));
+  pPlain->SetBarColor(QColor(0, 0, 160));
+  pPlain->SetBkColor(QColor(255, 255, 255));
+  pPlain->SetTextColor(QColor());
+  pPlain->SetPos(30);
+  platform::TestHooks::SetTickCount(11000);
+
+  y += S(40);
+  auto* pChart = new CChartCtrl(&sheet);
+  pChart->setGeometry(x, y, w, S(96));
+  pChart->CreateSurface();
+  pChart->SetAxis(29, 5, 0, "", "%", Qt::white, false);
+  const char* sizes[] = {"512", "1K", "2K", "4K*", "8K", "16K", "32K", "64K"};
+  const double slack[] = {0.4, 0.9, 1.7, 3.5, 6.8, 11.9, 16.0, 19.7};
+  for (int i = 0; i < 8; ++i) pChart->AddPoint(QString("%1 KB").arg(12 << i), sizes[i], slack[i]);
+  pChart->Update();
+
+  y += S(100);
+  auto* pList = new CSortListCtrl(&sheet);
+  pList->setGeometry(x, y, w, S(64));
+  SetControlFont(IsHighResolution() ? kFont6 : kFont7, pList);
+  pList->SetExtendedStyle(CSortListCtrl::kExCheckBoxes | CSortListCtrl::kExFullRowSelect);
+  pList->SetAlternateColors(true);
+  pList->InsertColumn(-1, "Name:", Qt::AlignLeft, S(90));
+  pList->InsertColumn(-1, "Size:", Qt::AlignRight, S(60));
+  pList->SetColumnKind(1, CSortListCtrl::kKindSize);
+  const char* names[][2] = {{"pocket.mdb", "1.50 MB"}, {"notes.txt", "900 bytes"}, {"photo.jpg", "212.40 KB"}};
+  for (const auto& row : names) pList->SetItemText(pList->InsertItem(-1, row[0]), 1, row[1]);
+  pList->Sort(1);
+  pList->SetCheck(0, true);
+
+  y += S(68);
+  auto* pMap = new CFATMapCtrl(&sheet);
+  pMap->setGeometry(x, y, w, nHeight - y - S(4));
+  pMap->CreateImages();
+  FATVOLUME volume;
+  CFATGfx model;
+  const bool bMapFilled = FillDemoMap(&volume, &model, pMap->GetCellCount());
+  if (bMapFilled) {
+    pMap->Attach(&model);
+    pMap->SetBlinking(false);
+    pMap->Start();
+  }
+
+  sheet.show();
+  QCoreApplication::processEvents();
+  Save(sheet, "controls-" + suffix);
+  Save(*pChart, "chart-" + suffix);
+  if (bMapFilled) Save(*pMap, "fatmap-" + suffix);
+  platform::TestHooks::SetTickCount(std::nullopt);
+
+  CWaitWindow wait;
+  wait.SetTexts("Please wait...", "Loading report data...");
+  wait.Show();
+  Save(wait, "waitwindow-" + suffix);
+}
+
+// The settings sheet with each page on top, and the Debug page's folder
+// picker opened.
+void RenderSettings(const QString& suffix) {
+  const char* names[] = {"shell",     "debug",         "defragment", "defragment2", "fat-cache",
+                         "cluster-cache", "sounds", "buttons",    "progress",    "fat-map"};
+  CDlg_Sett_Container sheet;
+  sheet.show();
+  for (int nPage = 0; nPage < sheet.GetPageCount(); ++nPage) {
+    sheet.SetActivePage(nPage);
+    QCoreApplication::processEvents();
+    Save(sheet, QString("settings-%1-%2").arg(names[nPage], suffix));
+  }
+  sheet.SetActivePage(CDlg_Sett_Container::kPageDebug);
+  CFSComboBox* picker = static_cast<CDlg_Sett_Debug*>(sheet.GetPage(CDlg_Sett_Container::kPageDebug))->FolderPicker();
+  picker->SetPath("\\Program Files", true);
+  QCoreApplication::processEvents();
+  Save(sheet, "settings-debug-picker-" + suffix);
+  picker->HideTree();
+}
+
 void RenderPages() {
   CVolumeChooserPage chooser(CVolumeChooserPage::kModeDefragment);
   chooser.ApplyPlacement();
@@ -92,6 +274,65 @@ void RenderPages() {
   }
 }
 
+// The analysis page pictured once while its walk is under way: the clock
+// moves on at every item, so the chart follows each one.
+class SlackAnalysisMidRun : public CDlg_Slack_Analysis {
+ public:
+  explicit SlackAnalysisMidRun(const QString& suffix) : CDlg_Slack_Analysis("Storage Card"), m_suffix(suffix) {}
+
+  void OnStatsChanged(FSSTATS* pStats) override {
+    m_dwTicks += kUpdateInterval;
+    platform::TestHooks::SetTickCount(m_dwTicks);
+    CDlg_Slack_Analysis::OnStatsChanged(pStats);
+    if (++m_nItems == kPictureAtItem) Save(*this, "slack-analysis-running-" + m_suffix);
+  }
+
+ private:
+  static constexpr int kPictureAtItem = 50;
+  QString m_suffix;
+  uint32_t m_dwTicks = 100000;
+  int m_nItems = 0;
+};
+
+// The slack analysis and format pages of the first card, with their reports.
+void RenderModulePages(const QString& suffix) {
+  SlackAnalysisMidRun analysis(suffix);
+  analysis.show();
+  WaitFor([&] { return analysis.NextButton()->isEnabled(); });
+  platform::TestHooks::SetTickCount(std::nullopt);
+  Save(analysis, "slack-analysis-" + suffix);
+  analysis.hide();
+
+  CDlg_Slack_Stats statistics("Storage Card", analysis.Stats());
+  statistics.show();
+  QCoreApplication::processEvents();
+  Save(statistics, "slack-statistics-" + suffix);
+  statistics.hide();
+
+  CReportPage slackReport;
+  FillSlackReport(&slackReport, "Storage Card", analysis.Stats());
+  slackReport.show();
+  WaitFor([&] { return slackReport.IsFilled(); });
+  Save(slackReport, "slack-report-" + suffix);
+  slackReport.hide();
+
+  CDlg_Format format("Storage Card");
+  format.show();
+  QCoreApplication::processEvents();
+  Save(format, "format-" + suffix);
+  format.hide();
+
+  // Pictured as after a low-level and a logical format that kept the
+  // card's layout.
+  const FORMATSNAPSHOT card = CFormatReport::TakeSnapshot(CFSUtil::FindVolumeByFolder("Storage Card"));
+  CReportPage formatReport;
+  FillFormatReport(&formatReport, "Storage Card", CFormatReport::BuildRows("Storage Card", true, true, true, card, card));
+  formatReport.show();
+  WaitFor([&] { return formatReport.IsFilled(); });
+  Save(formatReport, "format-report-" + suffix);
+  formatReport.hide();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,6 +353,9 @@ int main(int argc, char** argv) {
       Save(launcher, "launcher-" + size);
       launcher.OnListTap(1);
       Save(launcher, "launcher-" + size + "-selected");
+      RenderControls(width, height, size);
+      RenderSettings(size);
+      RenderModulePages(size);
       if (width == 240) RenderPages();
     }
     HostDevice::Close();

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/Cfg.h"
 #include "app/IProgressSink.h"
+#include "defrag/FATGfx.h"
+#include "fat/FATVolume.h"
 #include "platform/TestHooks.h"
 #include "ui/CChartCtrl.h"
 #include "ui/CFATMapCtrl.h"
@@ -20,7 +23,6 @@
 #include "ui/CWaitWindow.h"
 #include "ui/ControlScale.h"
 #include "ui/DrawHelpers.h"
-#include "ui/IFATMapModel.h"
 
 namespace {
 
@@ -484,22 +486,6 @@ TEST(WaitWindowTest, ShowsPendingTextsOnlyWhenAsked) {
 
 namespace {
 
-class FakeMap : public IFATMapModel {
- public:
-  explicit FakeMap(uint32_t nSize, uint32_t nUsed) : cells(nSize, 0), nUsedCells(nUsed) {}
-  uint8_t GetCell(uint32_t i) const override { return i < cells.size() ? cells[i] : 0; }
-  uint32_t GetUsedCells() const override { return nUsedCells; }
-  uint32_t GetMapSize() const override { return static_cast<uint32_t>(cells.size()); }
-  bool GetChanged() const override { return bChanged; }
-  void SetChanged(bool b) override { bChanged = b; }
-  void AttachSink(IProgressSink* p) override { pSink = p; }
-
-  std::vector<uint8_t> cells;
-  uint32_t nUsedCells;
-  bool bChanged = true;
-  IProgressSink* pSink = nullptr;
-};
-
 class RecordingSink : public IProgressSink {
  public:
   void Notify(const char*, const char*, uint32_t, uint32_t, uint32_t dwEvent, uint32_t, uint32_t) override {
@@ -537,12 +523,15 @@ TEST(FATMapCtrlTest, LayersCombineByOr) {
   CFATMapCtrl map;
   map.resize(226, 151);
   map.CreateImages();
-  FakeMap model(map.GetCellCount(), 100);
-  model.cells[0] = IFATMapModel::kCellOccupied;
-  model.cells[1] = IFATMapModel::kCellMoveDestination | IFATMapModel::kCellOccupied;
-  model.cells[2] = IFATMapModel::kCellHighlighted | IFATMapModel::kCellBad;
+  FATVOLUME volume;
+  volume.dwCountOfClusters = 98;  // clusters 2 to 99: 100 cells of one cluster
+  CFATGfx model;
+  ASSERT_TRUE(model.CreateFATMap(&volume, map.GetCellCount()));
+  ASSERT_EQ(model.GetUsedCells(), 100u);
+  model.SetCell(0, CFATGfx::kCellOccupied);
+  model.SetCell(1, CFATGfx::kCellMoveDestination | CFATGfx::kCellOccupied);
+  model.SetCell(2, CFATGfx::kCellHighlighted | CFATGfx::kCellBad);
   map.Attach(&model);
-  EXPECT_EQ(model.pSink, &map);
   map.SetBlinking(false);
   map.Start();
   const QImage image = map.grab().toImage();
@@ -571,7 +560,10 @@ TEST(FATMapCtrlTest, RefreshIsThrottledAndForwardsTheRefreshEvent) {
   CFATMapCtrl map;
   map.resize(100, 100);
   map.CreateImages();
-  FakeMap model(map.GetCellCount(), map.GetCellCount());
+  FATVOLUME volume;
+  volume.dwCountOfClusters = map.GetCellCount() - 2;
+  CFATGfx model;
+  ASSERT_TRUE(model.CreateFATMap(&volume, map.GetCellCount()));
   RecordingSink page;
   map.Attach(&model);
   map.SetNotifySink(&page);
@@ -594,4 +586,14 @@ TEST(FATMapCtrlTest, RefreshIsThrottledAndForwardsTheRefreshEvent) {
   page.events.clear();
   for (uint32_t code : {21u, 22u, 23u, 24u, 25u, 26u}) map.Notify("", "", 0, 0, code, 0, 0);
   EXPECT_EQ(page.events, (std::vector<uint32_t>{22, 23, 24, 25}));
+
+  // The model's scan reaches the page through the control; the volume has
+  // no FAT to read, so only the events and the closing repaint remain.
+  page.events.clear();
+  model.InitMap();
+  ASSERT_GE(page.events.size(), 3u);
+  EXPECT_EQ(page.events.front(), 22u);
+  EXPECT_EQ(std::count(page.events.begin(), page.events.end(), 23u), int(volume.dwCountOfClusters));
+  EXPECT_EQ(page.events[page.events.size() - 2], 25u);
+  EXPECT_EQ(page.events.back(), 24u);
 }

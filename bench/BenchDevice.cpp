@@ -1,0 +1,30 @@
+#include "bench/BenchDevice.h"
+
+#include <iostream>
+#include <string>
+
+#include "app/Cfg.h"
+#include "fat/FATHelper.h"
+#include "platform/host/DeviceDescription.h"
+#include "platform/host/HostDevice.h"
+#include "storage/Dsk.h"
+#include "storage/FSUtil.h"
+
+bool OpenBenchDevice(const std::filesystem::path& folder, const std::filesystem::path& image) {
+  std::filesystem::create_directories(folder / platform::host::HostDevice::kStoreFolder);
+  std::filesystem::create_directories(folder / platform::host::HostDevice::kRegistryFolder);
+  platform::host::DeviceDescription description;
+  platform::host::CardDescription card;
+  card.strImage = image.string();
+  description.cards.push_back(card);
+  std::string error;
+  if (!description.Save((folder / platform::host::HostDevice::kDescriptionFile).string(), &error) ||
+      !platform::host::HostDevice::Open(folder.string(), &error)) {
+    std::cerr << "bench: " << error << "\n";
+    return false;
+  }
+  CDsk::Initialize();
+  CFSUtil::Refresh();
+  CFATHelper::Reset();
+  return true;
+}

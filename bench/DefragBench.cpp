@@ -1,0 +1,138 @@
+// Two measurements of the defragmenter, each against a peer in the same run:
+// the fragmentation check of a 4 GB FAT32 card of 100,000 files against
+// fsck.fat -n on the same image, and the defragmentation of a 1 GB card
+// whose every third file lies in two pieces, as bytes moved per second,
+// against copying the image sequentially with dd.
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "bench/BenchDevice.h"
+#include "bench/Fat32ImageWriter.h"
+#include "defrag/FATDefrag.h"
+#include "fat/FATHelper.h"
+#include "platform/host/HostDevice.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint32_t kClusterBytes = 4096;
+
+// 50 x 40 folders of 50 files: 100,000 files.
+Fat32ImageWriter::Shape CardShape(uint64_t qwBytes, uint32_t dwFileClusters, bool bWriteData) {
+  Fat32ImageWriter::Shape shape;
+  shape.qwBytes = qwBytes;
+  shape.dwFileClusters = dwFileClusters;
+  shape.dwFragmentEvery = 3;
+  shape.bWriteData = bWriteData;
+  return shape;
+}
+
+bool WriteCard(const fs::path& image, const Fat32ImageWriter::Shape& shape) {
+  std::string error;
+  const auto start = Clock::now();
+  if (!Fat32ImageWriter::Write(image.string(), shape, &error)) {
+    std::cerr << "defrag-bench: " << error << "\n";
+    return false;
+  }
+  std::cout << fmt::format("image: {} MB written in {:.2f} s\n", shape.qwBytes / kMiB, SecondsSince(start));
+  return true;
+}
+
+// When the moves of a run start and end (events 14 and 15): the run also
+// checks the whole volume before and after, which moves nothing.
+class MovePhase : public IProgressSink {
+ public:
+  void Notify(const char*, const char*, uint32_t, uint32_t, uint32_t dwEvent, uint32_t, uint32_t) override {
+    if (dwEvent == kEventDefragStart) start = Clock::now();
+    if (dwEvent == kEventDefragEnd) seconds = SecondsSince(start);
+  }
+  Clock::time_point start;
+  double seconds = 0;
+};
+
+// Seconds a shell command took, or a negative number when it failed.
+double TimeCommand(const std::string& command) {
+  const auto start = Clock::now();
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? SecondsSince(start) : -1;
+}
+
+bool CheckBench(const fs::path& work) {
+  const fs::path image = work / "check32.img";
+  if (!WriteCard(image, CardShape(4400 * kMiB, 2, false)) || !OpenBenchDevice(work / "check-device", image)) return false;
+  FATVOLUME vol;
+  CFATDefrag defrag;
+  const auto start = Clock::now();
+  if (!CFATHelper::FATInit(&vol, "Storage Card")) return false;
+  defrag.CheckFragmentation(&vol, nullptr);
+  CFATHelper::FATClose(&vol);
+  const double check = SecondsSince(start);
+  platform::host::HostDevice::Close();
+  const double fsck = TimeCommand("fsck.fat -n '" + image.string() + "' >/dev/null 2>&1");
+  const FRAGSTATS& s = defrag.Statistics();
+  std::cout << fmt::format("fragcheck: {:.3f} s ({} files, {} fragmented, {:.2f}%)\n", check, s.dwFiles,
+                           s.dwFragmentedFiles, s.fTotalFragPct);
+  std::cout << fmt::format("fsck.fat -n: {:.3f} s\n", fsck);
+  std::cout << fmt::format("ratio fragcheck/fsck: {:.2f} (goal: at most 1)\n\n", check / fsck);
+  fs::remove(image);
+  return fsck > 0;
+}
+
+bool DefragBench(const fs::path& work) {
+  const fs::path image = work / "defrag32.img";
+  if (!WriteCard(image, CardShape(1024 * kMiB, 2, true))) return false;
+  const fs::path copy = work / "copy.img";
+  const uint64_t qwImageBytes = fs::file_size(image);
+  // The faster of two copies, as the image may still be reaching the disk.
+  const std::string ddCommand = "dd if='" + image.string() + "' of='" + copy.string() + "' bs=1M status=none";
+  const double dd = std::min(TimeCommand(ddCommand), TimeCommand(ddCommand));
+  fs::remove(copy);
+  if (dd <= 0 || !OpenBenchDevice(work / "defrag-device", image)) return false;
+  FATVOLUME vol;
+  CFATDefrag defrag;
+  defrag.m_bDefragmentFolders = false;
+  MovePhase moves;
+  defrag.AttachProgressSink(&moves);
+  const auto start = Clock::now();
+  if (!CFATHelper::FATInit(&vol, "Storage Card")) return false;
+  defrag.DefragmentVolume(&vol);
+  CFATHelper::FATClose(&vol);
+  const double run = SecondsSince(start);
+  platform::host::HostDevice::Close();
+  const FRAGSTATS& a = defrag.After();
+  const double moved = static_cast<double>(a.dwClustersMoved) * kClusterBytes;
+  const double ddSpeed = static_cast<double>(qwImageBytes) / dd;
+  std::cout << fmt::format("defrag: {:.3f} s in all, {:.3f} s of moves; {} files moved, {:.1f} MB moved; "
+                           "fragmentation {:.2f}% -> {:.2f}%\n",
+                           run, moves.seconds, a.dwFilesDefragmented, moved / kMiB, defrag.Before().fTotalFragPct,
+                           a.fTotalFragPct);
+  std::cout << fmt::format("moved: {:.1f} MB/s over the moves, {:.1f} MB/s over the whole run\n",
+                           moved / moves.seconds / kMiB, moved / run / kMiB);
+  std::cout << fmt::format("dd copy of the image: {:.3f} s, {:.1f} MB/s\n", dd, ddSpeed / kMiB);
+  std::cout << fmt::format("ratio defrag/dd speed: {:.2f} over the moves, {:.2f} over the whole run (goal: at least 0.5)\n",
+                           moved / moves.seconds / ddSpeed, moved / run / ddSpeed);
+  const double fsck = TimeCommand("fsck.fat -n '" + image.string() + "' >/dev/null 2>&1");
+  std::cout << (fsck > 0 ? "fsck.fat -n: clean\n" : "fsck.fat -n: PROBLEMS FOUND\n");
+  fs::remove(image);
+  return fsck > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "klemmick-defrag-bench";
+  fs::create_directories(work);
+  return CheckBench(work) && DefragBench(work) ? 0 : 1;
+}
