@@ -9,17 +9,14 @@
 #include <string>
 
 #include "platform/host/DeviceDescription.h"
+#include "tests/cli/CliRunner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::host::DeviceDescription;
 
-int Cli(const std::string& arguments) {
-  const std::string command = std::string("'") + KLEMMICK_CLI + "' " + arguments + " >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int Cli(const std::string& arguments) { return RunCli(arguments).exitCode; }
 
 int Mkfs(const fs::path& image) {
   return std::system(("mkfs.fat -C -F 12 '" + image.string() + "' 2048 >/dev/null 2>&1").c_str());

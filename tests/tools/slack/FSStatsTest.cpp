@@ -18,6 +18,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TestHooks.h"
 #include "tests/FatImageTools.h"
+#include "tests/cli/CliRunner.h"
 #include "tests/app/TestLog.h"
 #include "tests/fat/FatTestCard.h"
 #include "tools/slack/FSStats.h"
@@ -299,23 +300,6 @@ TEST(FSStatsRoundingTest, RoundsUpToWholeClusters) {
 }
 
 // klemmick-cli slack on a card attached to a fresh device.
-struct CliResult {
-  int exitCode = -1;
-  std::string out;
-};
-
-CliResult RunCli(const std::string& arguments) {
-  CliResult result;
-  FILE* pipe = popen((std::string("'") + KLEMMICK_CLI + "' " + arguments + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
 TEST(SlackCliTest, JsonStatisticsOfACardFolder) {
   fatimage::TempFolder temp;
   const std::string device = fatimage::Quote(temp.File("dev"));
