@@ -11,6 +11,9 @@
 // arguments yields the format itself rather than stopping the program.
 std::string NormalizePrintfFormat(std::string_view format);
 
+// A flag as the log writes it.
+inline const char* BoolText(bool b) { return b ? "TRUE" : "FALSE"; }
+
 template <typename... Args>
 std::string FormatText(std::string_view format, const Args&... args) {
   try {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/AppLog.h"
+#include "app/FormatText.h"
 #include "app/Cfg.h"
 #include "app/System.h"
 #include "fat/FATHelper.h"
@@ -16,7 +17,6 @@ constexpr uint32_t kDirectoryAttr = 0x10;
 constexpr const char* kRootFolder = "\\";
 constexpr const char* kAllItems = "*";
 
-const char* BoolText(bool b) { return b ? "TRUE" : "FALSE"; }
 
 const char* PolicyText(uint32_t policy) {
   switch (policy) {

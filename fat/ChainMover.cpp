@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/AppLog.h"
+#include "app/FormatText.h"
 #include "app/System.h"
 #include "platform/Memory.h"
 
@@ -21,7 +22,6 @@ constexpr uint32_t kCopyRunClusters = 256;
 // Written as the end-of-chain value of the FAT's type.
 constexpr uint32_t kEndOfChain = 0xFFFFFFFF;
 
-const char* BoolText(bool b) { return b ? "TRUE" : "FALSE"; }
 const char* Plural(uint32_t n, const char* pszOne, const char* pszMany) { return n == 1 ? pszOne : pszMany; }
 
 }  // namespace

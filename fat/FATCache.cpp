@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "app/AppLog.h"
+#include "app/FormatText.h"
 #include "app/System.h"
 #include "platform/Memory.h"
 #include "storage/Dsk.h"
 
 namespace {
-
-const char* BoolText(bool b) { return b ? "TRUE" : "FALSE"; }
 
 // Sectors read per request when the whole copy is loaded.
 constexpr uint32_t kFATReadChunk = 16;

@@ -1,17 +1,12 @@
 #include "fat/FATEngine.h"
 
 #include "app/AppLog.h"
+#include "app/FormatText.h"
 #include "app/Cfg.h"
 #include "platform/Memory.h"
 
 FATSETTINGS CFATEngine::s_Settings;
 IProgressSink* CFATEngine::s_pProgressSink = nullptr;
-
-namespace {
-
-const char* BoolText(bool b) { return b ? "TRUE" : "FALSE"; }
-
-}  // namespace
 
 bool CFATEngine::Reset() {
   LogInfo("CFATHelper::Reset()...");

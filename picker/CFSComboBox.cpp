@@ -143,3 +143,5 @@ QRect CFSComboBox::DropDownRect() const {
 }
 
 void CFSComboBox::SetBoxText(const QString& text) { setEditText(text); }
+
+CFSTreeCtrl* CFSComboBox::GetTree() const { return m_pTree; }

@@ -66,7 +66,7 @@ class TREELET_EXPORT CFSComboBox : public QComboBox, public IParentNotify {
   void ToggleTree();
   QRect GetArrowRect() const;
   void UpdateText();
-  CFSTreeCtrl* GetTree() const { return m_pTree; }
+  CFSTreeCtrl* GetTree() const;
 
   void OnCreate();
   void OnDestroy();

@@ -3,8 +3,6 @@
 #include "app/AppLog.h"
 #include "app/Cfg.h"
 #include "picker/CFSComboBox.h"
-// CFSComboBox.h hands out its tree pointer inline and needs the full type.
-#include "picker/CFSTreeCtrl.h"
 #include "ui/UiStrings.h"
 
 namespace {

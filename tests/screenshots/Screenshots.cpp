@@ -16,7 +16,6 @@
 #include "defrag/FATGfx.h"
 #include "fat/FATVolume.h"
 #include "picker/CFSComboBox.h"
-#include "picker/CFSTreeCtrl.h"
 #include "platform/TestHooks.h"
 #include "platform/host/DeviceDescription.h"
 #include "platform/host/DeviceFactory.h"

@@ -21,7 +21,6 @@
 #include "app/Sounds.h"
 #include "fat/FATHelper.h"
 #include "picker/CFSComboBox.h"
-#include "picker/CFSTreeCtrl.h"
 #include "platform/host/HostDevice.h"
 #include "tests/app/TestLog.h"
 #include "tests/ui/ScriptedMessageBoxes.h"

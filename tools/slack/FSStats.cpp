@@ -1,6 +1,7 @@
 #include "tools/slack/FSStats.h"
 
 #include "app/AppLog.h"
+#include "app/FormatText.h"
 #include "fat/FATHelper.h"
 #include "platform/Clock.h"
 #include "platform/FileAttributes.h"
@@ -12,7 +13,6 @@ namespace {
 // Directory entries of a FAT root may carry the volume's label.
 constexpr uint32_t kAttrVolumeLabel = 0x08;
 
-const char* BoolText(bool b) { return b ? "TRUE" : "FALSE"; }
 
 bool IsFATVolumeType(uint32_t type) {
   return type == CFSUtil::kVolumeFAT12 || type == CFSUtil::kVolumeFAT16 || type == CFSUtil::kVolumeFAT32;
