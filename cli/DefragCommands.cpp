@@ -137,10 +137,6 @@ DefragCommands::DefragCommands(CLI::App& app) {
 bool DefragCommands::Parsed() const { return m_fragcheck->parsed() || m_defrag->parsed(); }
 
 int DefragCommands::Run(const std::string& device) {
-  return m_fragcheck->parsed() ? FragCheck(device) : Defrag(device);
-}
-
-int DefragCommands::FragCheck(const std::string& device) {
   DeviceSession booted(device, true);
   if (booted.Failure() != kExitOk) return booted.Failure();
   OpenVolume vol(m_strVolume);
@@ -148,9 +144,13 @@ int DefragCommands::FragCheck(const std::string& device) {
     std::cerr << "klemmick-cli: cannot open \"" << m_strVolume << "\" as a FAT volume on its raw device\n";
     return kExitError;
   }
+  return m_fragcheck->parsed() ? FragCheck(vol.get()) : Defrag(vol.get());
+}
+
+int DefragCommands::FragCheck(FATVOLUME* pVol) {
   CFATDefrag defrag;
   ItemList list;
-  defrag.CheckFragmentation(vol.get(), &list);
+  defrag.CheckFragmentation(pVol, &list);
   const FRAGSTATS& stats = defrag.Statistics();
   if (m_bJson) {
     ordered_json items = ordered_json::array();
@@ -175,14 +175,7 @@ int DefragCommands::FragCheck(const std::string& device) {
   return kExitOk;
 }
 
-int DefragCommands::Defrag(const std::string& device) {
-  DeviceSession booted(device, true);
-  if (booted.Failure() != kExitOk) return booted.Failure();
-  OpenVolume vol(m_strVolume);
-  if (!vol) {
-    std::cerr << "klemmick-cli: cannot open \"" << m_strVolume << "\" as a FAT volume on its raw device\n";
-    return kExitError;
-  }
+int DefragCommands::Defrag(FATVOLUME* pVol) {
   CFATDefrag defrag;
   if (m_files) defrag.m_bDefragmentFiles = *m_files;
   if (m_folders) defrag.m_bDefragmentFolders = *m_folders;
@@ -198,18 +191,18 @@ int DefragCommands::Defrag(const std::string& device) {
   FRAGSTATS before;
   FRAGSTATS after;
   if (m_item.empty()) {
-    defrag.DefragmentVolume(vol.get());
+    defrag.DefragmentVolume(pVol);
     before = defrag.Before();
     after = defrag.After();
   } else {
-    defrag.CheckFragmentation(vol.get(), nullptr);
+    defrag.CheckFragmentation(pVol, nullptr);
     before = defrag.Statistics();
-    defrag.DefragmentFile(vol.get(), m_item[0], m_item[1]);
-    defrag.CheckFragmentation(vol.get(), nullptr);
+    defrag.DefragmentFile(pVol, m_item[0], m_item[1]);
+    defrag.CheckFragmentation(pVol, nullptr);
     after = defrag.Statistics();
   }
   std::vector<CDefragReport::Row> rows = CDefragReport::DefragmentRows(before, after);
-  for (auto& part : {CDefragReport::CacheRows(*vol.get()), CDefragReport::ErrorRows(progress.errors)}) {
+  for (auto& part : {CDefragReport::CacheRows(*pVol), CDefragReport::ErrorRows(progress.errors)}) {
     rows.insert(rows.end(), part.begin(), part.end());
   }
   if (m_bJson) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct FATVOLUME;
+
 // The defragmenter's commands of klemmick-cli: "fragcheck" measures the
 // fragmentation of a card volume, "defrag" makes its chains contiguous.
 namespace cli {
@@ -21,8 +23,8 @@ class DefragCommands {
   int Run(const std::string& device);
 
  private:
-  int FragCheck(const std::string& device);
-  int Defrag(const std::string& device);
+  int FragCheck(FATVOLUME* pVol);
+  int Defrag(FATVOLUME* pVol);
 
   CLI::App* m_fragcheck = nullptr;
   CLI::App* m_defrag = nullptr;
