@@ -18,6 +18,7 @@
 #include "ui/CHeaderBarCtrl.h"
 #include "ui/CShellIntegration.h"
 #include "ui/DrawHelpers.h"
+#include "ui/FATModuleDrivers.h"
 #include "ui/FontCache.h"
 #include "ui/FormatDriver.h"
 #include "ui/PageFrame.h"
@@ -90,6 +91,7 @@ void SetCheckedSilently(QAction* action, bool bChecked) {
 CKlemmickDlg::CKlemmickDlg(QWidget* pParent) : QDialog(pParent), m_dispatcher(this) {
   RegisterSlackAnalysis(m_dispatcher);
   RegisterFormat(m_dispatcher);
+  RegisterFATModules(m_dispatcher);
   setWindowIcon(QIcon(DrawUiIcon(UiIcon::kDefragment, kLargeIconSize)));
   ClassifyDeviceScreen();
   ResetWaitCursor();

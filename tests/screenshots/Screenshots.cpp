@@ -23,6 +23,8 @@
 #include "storage/FSUtil.h"
 #include "ui/CChartCtrl.h"
 #include "ui/CDlg_Format.h"
+#include "ui/CDlg_Defragment.h"
+#include "ui/CDlg_Frag_Status.h"
 #include "ui/CDlg_Slack_Analysis.h"
 #include "ui/CDlg_Slack_Stats.h"
 #include "ui/CDlg_Sett_Container.h"
@@ -41,6 +43,7 @@
 #include "ui/FormatDriver.h"
 #include "ui/MessageBoxService.h"
 #include "ui/PageFrame.h"
+#include "ui/FATModuleDrivers.h"
 #include "ui/SlackAnalysisDriver.h"
 #include "ui/UiIcons.h"
 
@@ -332,6 +335,86 @@ void RenderModulePages(const QString& suffix) {
   formatReport.hide();
 }
 
+// The fragmentation page pictured while its check lists the items.
+class FragStatusMidRun : public CDlg_Frag_Status {
+ public:
+  explicit FragStatusMidRun(const QString& suffix) : CDlg_Frag_Status("\\Storage Card2"), m_suffix(suffix) {}
+
+  void OnFragmentedItem(const std::string& strFolder, FATFINDDATA* pFind, uint32_t dwFragmented,
+                        uint32_t dwTotal) override {
+    CDlg_Frag_Status::OnFragmentedItem(strFolder, pFind, dwFragmented, dwTotal);
+    if (++m_nItems == kPictureAtItem) Save(*this, "fragmentation-running-" + m_suffix);
+  }
+
+ private:
+  static constexpr int kPictureAtItem = 3;
+  QString m_suffix;
+  int m_nItems = 0;
+};
+
+// The defragment page pictured while it moves its third item.
+class DefragmentMidRun : public CDlg_Defragment {
+ public:
+  explicit DefragmentMidRun(const QString& suffix) : CDlg_Defragment("\\Storage Card2"), m_suffix(suffix) {}
+
+  void Notify(const char* pszText1, const char* pszText2, uint32_t dwPosition, uint32_t dwTotal, uint32_t dwEvent,
+              uint32_t dwValue1, uint32_t dwValue2) override {
+    CDlg_Defragment::Notify(pszText1, pszText2, dwPosition, dwTotal, dwEvent, dwValue1, dwValue2);
+    if (dwEvent == kEventFileStart && ++m_nItems == kPictureAtItem) Save(*this, "defragment-running-" + m_suffix);
+  }
+
+ private:
+  static constexpr int kPictureAtItem = 3;
+  QString m_suffix;
+  int m_nItems = 0;
+};
+
+// The two FAT module pages on the second card, mid-run and finished, with
+// their reports. The defragmentation is confirmed with Yes.
+void RenderFATModulePages(const QString& suffix) {
+  FATModuleResult result;
+  {
+    FragStatusMidRun status(suffix);
+    status.show();
+    WaitFor([&] { return status.IsChecked() && status.NextButton()->isEnabled(); });
+    status.List()->setCurrentItem(status.List()->topLevelItem(0));
+    status.OnListTapped();
+    Save(status, "fragmentation-" + suffix);
+    result.strVolume = status.VolumeName();
+    result.stats = status.Stats();
+    result.vol = status.Volume();
+    status.done(kPageNext);
+  }
+  CReportPage fragReport;
+  FillFragmentationReport(&fragReport, result);
+  fragReport.show();
+  WaitFor([&] { return fragReport.IsFilled(); });
+  Save(fragReport, "fragmentation-report-" + suffix);
+  fragReport.hide();
+
+  CMessageBoxService::SetAnswerer([](const MessageBoxRequest& request) {
+    return MessageBoxAnswer{request.nKind == kBoxYesNoWarning ? kBoxResultYes : kBoxResultClose, false};
+  });
+  {
+    DefragmentMidRun defragment(suffix);
+    defragment.show();
+    WaitFor([&] { return defragment.StartButton()->isEnabled(); });
+    defragment.StartButton()->click();
+    Save(defragment, "defragment-" + suffix);
+    result.stats = defragment.Before();
+    result.after = defragment.After();
+    result.vol = defragment.Volume();
+    defragment.done(kPageNext);
+  }
+  CMessageBoxService::SetAnswerer([](const MessageBoxRequest&) { return MessageBoxAnswer{kBoxResultNo, false}; });
+  CReportPage defragReport;
+  FillDefragmentReport(&defragReport, result);
+  defragReport.show();
+  WaitFor([&] { return defragReport.IsFilled(); });
+  Save(defragReport, "defragment-report-" + suffix);
+  defragReport.hide();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -355,6 +438,7 @@ int main(int argc, char** argv) {
       RenderControls(width, height, size);
       RenderSettings(size);
       RenderModulePages(size);
+      RenderFATModulePages(size);
       if (width == 240) RenderPages();
     }
     HostDevice::Close();
