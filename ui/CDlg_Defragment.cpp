@@ -95,14 +95,11 @@ CDlg_Defragment::CDlg_Defragment(const std::string& volumeFolder, QWidget* pPare
   m_pExtStatus = new QLabel(this);
   m_pExtBar = new CGradientProgressCtrl(this);
   m_pStart = new CFlatButton(this);
-  m_pCancel = new CFlatButton(this);
-  m_pBack = new CFlatButton(this);
-  m_pNext = new CFlatButton(this);
-  m_pNext->setDefault(true);
+  const NavigationButtons buttons = CreateNavigationButtons();
+  m_pCancel = buttons.pCancel;
+  m_pBack = buttons.pBack;
+  m_pNext = buttons.pNext;
   connect(m_pStart, &QPushButton::clicked, this, &CDlg_Defragment::OnStartStop);
-  connect(m_pCancel, &QPushButton::clicked, this, &CWizardPage::EndCancel);
-  connect(m_pBack, &QPushButton::clicked, this, &CWizardPage::EndBack);
-  connect(m_pNext, &QPushButton::clicked, this, &CWizardPage::EndNext);
 
   Frame().BindControl(kIdMap, m_pMap);
   Frame().BindControl(kIdMainStatus, m_pMainStatus);

@@ -91,13 +91,10 @@ CDlg_Frag_Status::CDlg_Frag_Status(const std::string& volumeFolder, QWidget* pPa
             DrawUiIcon(UiIcon::kFragmentation, Scaled(kHeaderIconSize)), kSeparatorButtons);
   m_pMap = new CFATMapCtrl(this);
   m_pList = new CSortListCtrl(this);
-  m_pCancel = new CFlatButton(this);
-  m_pBack = new CFlatButton(this);
-  m_pNext = new CFlatButton(this);
-  m_pNext->setDefault(true);
-  connect(m_pCancel, &QPushButton::clicked, this, &CWizardPage::EndCancel);
-  connect(m_pBack, &QPushButton::clicked, this, &CWizardPage::EndBack);
-  connect(m_pNext, &QPushButton::clicked, this, &CWizardPage::EndNext);
+  const NavigationButtons buttons = CreateNavigationButtons();
+  m_pCancel = buttons.pCancel;
+  m_pBack = buttons.pBack;
+  m_pNext = buttons.pNext;
 
   Frame().BindControl(kIdMap, m_pMap);
   Frame().BindControl(kIdList, m_pList);

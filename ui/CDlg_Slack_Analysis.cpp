@@ -67,13 +67,10 @@ CDlg_Slack_Analysis::CDlg_Slack_Analysis(const std::string& volumeName, QWidget*
   SetHeader(LoadQText(kStrSlackTitle), FormatPageText(kStrSlackSubtitle, m_strVolume),
             DrawUiIcon(UiIcon::kSlack, Scaled(kHeaderIconSize)), kSeparatorButtons);
   m_pChart = new CChartCtrl(this);
-  m_pCancel = new CFlatButton(this);
-  m_pBack = new CFlatButton(this);
-  m_pNext = new CFlatButton(this);
-  m_pNext->setDefault(true);
-  connect(m_pCancel, &QPushButton::clicked, this, &CWizardPage::EndCancel);
-  connect(m_pBack, &QPushButton::clicked, this, &CWizardPage::EndBack);
-  connect(m_pNext, &QPushButton::clicked, this, &CWizardPage::EndNext);
+  const NavigationButtons buttons = CreateNavigationButtons();
+  m_pCancel = buttons.pCancel;
+  m_pBack = buttons.pBack;
+  m_pNext = buttons.pNext;
 
   Frame().BindControl(kIdChart, m_pChart);
   Frame().BindControl(kIdCancel, m_pCancel);

@@ -48,13 +48,7 @@ CDlg_Slack_Stats::CDlg_Slack_Stats(const std::string& volumeName, const FSSTATS&
   SetHeader(LoadQText(kStrSlackTitle), FormatPageText(kStrSlackSubtitle, m_strVolume),
             DrawUiIcon(UiIcon::kSlack, Scaled(kHeaderIconSize)), kSeparatorButtons);
   m_pList = new CSortListCtrl(this);
-  auto* cancel = new CFlatButton(this);
-  auto* back = new CFlatButton(this);
-  auto* next = new CFlatButton(this);
-  next->setDefault(true);
-  connect(cancel, &QPushButton::clicked, this, &CWizardPage::EndCancel);
-  connect(back, &QPushButton::clicked, this, &CWizardPage::EndBack);
-  connect(next, &QPushButton::clicked, this, &CWizardPage::EndNext);
+  const auto [cancel, back, next] = CreateNavigationButtons();
 
   Frame().BindControl(kIdList, m_pList);
   Frame().BindControl(kIdCancel, cancel);

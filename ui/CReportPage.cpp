@@ -67,13 +67,8 @@ CReportPage::CReportPage(QWidget* pParent) : CWizardPage(pParent) {
   m_pList->SetAlternateColors(true);
   m_pList->setIconSize(QSize(Scaled(kRowIconSize), Scaled(kRowIconSize)));
 
-  auto* cancel = new CFlatButton(this);
-  auto* back = new CFlatButton(this);
-  m_pForward = new CFlatButton(this);
-  m_pForward->setDefault(true);
-  connect(cancel, &QPushButton::clicked, this, &CWizardPage::EndCancel);
-  connect(back, &QPushButton::clicked, this, &CWizardPage::EndBack);
-  connect(m_pForward, &QPushButton::clicked, this, &CWizardPage::EndNext);
+  const auto [cancel, back, forward] = CreateNavigationButtons();
+  m_pForward = forward;
 
   Frame().BindControl(kIdList, m_pList);
   Frame().BindControl(kIdCancel, cancel);

@@ -1,5 +1,7 @@
 #include "ui/CWizardPage.h"
 
+#include "ui/CFlatButton.h"
+
 #include <QPainter>
 
 namespace {
@@ -16,6 +18,15 @@ CWizardPage::CWizardPage(QWidget* pParent) : QDialog(pParent) {
   palette.setColor(QPalette::Window, Qt::white);
   setPalette(palette);
   resize(Scaled(kDefaultWidth), Scaled(kDefaultHeight));
+}
+
+CWizardPage::NavigationButtons CWizardPage::CreateNavigationButtons() {
+  NavigationButtons buttons{new CFlatButton(this), new CFlatButton(this), new CFlatButton(this)};
+  buttons.pNext->setDefault(true);
+  connect(buttons.pCancel, &QPushButton::clicked, this, &CWizardPage::EndCancel);
+  connect(buttons.pBack, &QPushButton::clicked, this, &CWizardPage::EndBack);
+  connect(buttons.pNext, &QPushButton::clicked, this, &CWizardPage::EndNext);
+  return buttons;
 }
 
 void CWizardPage::SetHeader(const QString& title, const QString& subtitle, const QPixmap& icon, int nSeparatorStyle) {

@@ -6,6 +6,8 @@
 
 #include "ui/PageFrame.h"
 
+class CFlatButton;
+
 // Results that end a page of a chain; anything else leaves the chain.
 constexpr int kPageNext = 10835;
 constexpr int kPageBack = 10836;
@@ -26,6 +28,14 @@ class CWizardPage : public QDialog {
   void EndNext() { done(kPageNext); }
   void EndBack() { done(kPageBack); }
   void EndCancel() { done(kPageCancel); }
+
+  // Cancel, Back and Next, each ending the page its way; Next is the default.
+  struct NavigationButtons {
+    CFlatButton* pCancel;
+    CFlatButton* pBack;
+    CFlatButton* pNext;
+  };
+  NavigationButtons CreateNavigationButtons();
 
   // Closing the window counts as Cancel.
   void reject() override { EndCancel(); }
