@@ -123,12 +123,7 @@ CDlg_Defragment::CDlg_Defragment(const std::string& volumeFolder, QWidget* pPare
 
 CDlg_Defragment::~CDlg_Defragment() { CloseVolume(); }
 
-void CDlg_Defragment::showEvent(QShowEvent* event) {
-  CWizardPage::showEvent(event);
-  if (m_bStarted) return;
-  m_bStarted = true;
-  m_startTimer.start();
-}
+void CDlg_Defragment::OnFirstShow() { m_startTimer.start(); }
 
 void CDlg_Defragment::EnableNavigation(bool bEnable) {
   for (QPushButton* button : {m_pCancel, m_pBack, m_pNext}) button->setEnabled(bEnable);

@@ -77,7 +77,7 @@ class CDlg_Defragment : public CWizardPage, public IProgressSink {
   void reject() override;
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  void OnFirstShow() override;
 
  private:
   void OnStartTimer();
@@ -106,7 +106,6 @@ class CDlg_Defragment : public CWizardPage, public IProgressSink {
   bool m_bRebootNeeded = false;
   bool m_bRunning = false;
   bool m_bHasRun = false;
-  bool m_bStarted = false;
   uint32_t m_dwLast = 0;
   uint32_t m_dwLastBarTick = 0;
   QTimer m_startTimer;  // timer 35842

@@ -144,12 +144,7 @@ void CDlg_Frag_Status::SetUpList() {
   connect(m_pList, &CSortListCtrl::Tapped, this, &CDlg_Frag_Status::OnListTapped);
 }
 
-void CDlg_Frag_Status::showEvent(QShowEvent* event) {
-  CWizardPage::showEvent(event);
-  if (m_bStarted) return;
-  m_bStarted = true;
-  m_startTimer.start();
-}
+void CDlg_Frag_Status::OnFirstShow() { m_startTimer.start(); }
 
 void CDlg_Frag_Status::EnableButtons(bool bEnable) {
   for (QPushButton* button : {m_pCancel, m_pBack, m_pNext}) button->setEnabled(bEnable);

@@ -64,7 +64,7 @@ class CDlg_Frag_Status : public CWizardPage, public IFragmentedItemSink, public 
   void done(int nResult) override;
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  void OnFirstShow() override;
 
  private:
   void SetUpList();
@@ -83,7 +83,6 @@ class CDlg_Frag_Status : public CWizardPage, public IFragmentedItemSink, public 
   std::vector<std::string> m_errors;
   bool m_bChecked = false;
   bool m_bRebootNeeded = false;
-  bool m_bStarted = false;
   QTimer m_startTimer;  // timer 35840
   QTimer m_checkTimer;  // timer 35841
   CFATMapCtrl* m_pMap = nullptr;

@@ -88,12 +88,7 @@ CDlg_Slack_Analysis::CDlg_Slack_Analysis(const std::string& volumeName, QWidget*
   connect(&m_startTimer, &QTimer::timeout, this, &CDlg_Slack_Analysis::OnStartTimer);
 }
 
-void CDlg_Slack_Analysis::showEvent(QShowEvent* event) {
-  CWizardPage::showEvent(event);
-  if (m_bStarted) return;
-  m_bStarted = true;
-  m_startTimer.start();
-}
+void CDlg_Slack_Analysis::OnFirstShow() { m_startTimer.start(); }
 
 void CDlg_Slack_Analysis::reject() {
   if (!m_bCollecting) CWizardPage::reject();

@@ -41,7 +41,7 @@ class CDlg_Slack_Analysis : public CWizardPage, public IFSStatsSink {
   void reject() override;
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  void OnFirstShow() override;
 
  private:
   void OnStartTimer();
@@ -55,7 +55,6 @@ class CDlg_Slack_Analysis : public CWizardPage, public IFSStatsSink {
   FSSTATS m_stats;
   QTimer m_startTimer;  // timer 38418
   uint32_t m_dwLastUpdate = 0;
-  bool m_bStarted = false;
   bool m_bCollecting = false;
   CChartCtrl* m_pChart = nullptr;
   QPushButton* m_pCancel = nullptr;

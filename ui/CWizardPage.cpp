@@ -47,6 +47,9 @@ void CWizardPage::paintEvent(QPaintEvent* event) {
 void CWizardPage::showEvent(QShowEvent* event) {
   ApplyPlacement();
   QDialog::showEvent(event);
+  if (m_bShown) return;
+  m_bShown = true;
+  OnFirstShow();
 }
 
 // A rotation of the device reaches the page as a size change.

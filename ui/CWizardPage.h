@@ -49,6 +49,8 @@ class CWizardPage : public QDialog {
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Runs once, when the page is first shown (pages start their work then).
+  virtual void OnFirstShow() {}
 
  private:
   CPageFrame m_frame;
@@ -56,4 +58,5 @@ class CWizardPage : public QDialog {
   QString m_subtitle;
   QPixmap m_icon;
   int m_nSeparatorStyle = kSeparatorTop;
+  bool m_bShown = false;
 };
