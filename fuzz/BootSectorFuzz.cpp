@@ -1,0 +1,23 @@
+// The boot-sector search and the BIOS parameter block: the input is the
+// start of a card, which the FAT engine opens raw and closes again.
+#include <cstdint>
+#include <cstring>
+
+#include "fat/FATHelper.h"
+#include "fuzz/FuzzCard.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static FuzzCard card;
+
+  uint8_t sector[512] = {};
+  std::memcpy(sector, data, size < sizeof sector ? size : sizeof sector);
+  FATVOLUME parsed;
+  CBootSector::ParseBPB(&parsed, sector);
+
+  if (!card.Load(data, size)) return 0;
+  FATVOLUME vol;
+  if (CFATHelper::FATInit(&vol, FuzzCard::kRawName)) CFATHelper::FATClose(&vol);
+  return 0;
+}

@@ -1,0 +1,72 @@
+#include "fuzz/FuzzCard.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/host/DeviceDescription.h"
+#include "platform/host/HostDevice.h"
+#include "storage/Dsk.h"
+#include "storage/FSUtil.h"
+
+namespace {
+
+std::string g_removeAtExit;
+
+void RemoveFolder() {
+  platform::host::HostDevice::Close();
+  std::error_code ignored;
+  std::filesystem::remove_all(g_removeAtExit, ignored);
+}
+
+bool WriteImage(const std::string& path, const uint8_t* data, size_t size) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return false;
+  if (size > FuzzCard::kCardBytes) size = FuzzCard::kCardBytes;
+  bool ok = ::write(fd, data, size) == static_cast<ssize_t>(size);
+  ok = ok && ::ftruncate(fd, static_cast<off_t>(FuzzCard::kCardBytes)) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+FuzzCard::FuzzCard() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "klemmick-fuzz-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  m_folder = pattern;
+  m_image = m_folder + "/card.img";
+  std::filesystem::create_directory(m_folder + "/" + platform::host::HostDevice::kStoreFolder);
+  std::filesystem::create_directory(m_folder + "/" + platform::host::HostDevice::kRegistryFolder);
+
+  platform::host::DeviceDescription description;
+  platform::host::CardDescription card;
+  card.strImage = m_image;
+  card.strFolder = kFolder;
+  card.strRawName = kRawName;
+  description.cards.push_back(card);
+  std::string error;
+  if (!WriteImage(m_image, nullptr, 0) ||
+      !description.Save(m_folder + "/" + platform::host::HostDevice::kDescriptionFile, &error)) {
+    std::fprintf(stderr, "cannot make the fuzz device: %s\n", error.c_str());
+    std::abort();
+  }
+  g_removeAtExit = m_folder;
+  std::atexit(RemoveFolder);
+}
+
+bool FuzzCard::Load(const uint8_t* data, size_t size) {
+  platform::host::HostDevice::Close();
+  if (!WriteImage(m_image, data, size)) return false;
+  std::string error;
+  if (!platform::host::HostDevice::Open(m_folder, &error)) return false;
+  CDsk::Refresh();
+  CFSUtil::Refresh();
+  return true;
+}
