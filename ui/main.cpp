@@ -10,7 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/host/DeviceFactory.h"
 #include "platform/host/HostDevice.h"
-#include "ui/CKlemmickDlg.h"
+#include "ui/launcher/CKlemmickDlg.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "tests/TestDevice.h"
 #include "tests/app/TestLog.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
-#include "ui/CPageChain.h"
-#include "ui/CWizardPage.h"
-#include "ui/Dispatcher.h"
-#include "ui/UiStrings.h"
+#include "ui/frame/CPageChain.h"
+#include "ui/frame/CWizardPage.h"
+#include "ui/frame/Dispatcher.h"
+#include "ui/frame/UiStrings.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include "tests/FatImageTools.h"
 #include "tests/ui/DemoChain.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
-#include "ui/CDlg_Defragment.h"
-#include "ui/CKlemmickDlg.h"
-#include "ui/CReportPage.h"
-#include "ui/CShellIntegration.h"
-#include "ui/CSortListCtrl.h"
-#include "ui/CVolumeChooserPage.h"
-#include "ui/FATModuleDrivers.h"
+#include "ui/controls/CSortListCtrl.h"
+#include "ui/frame/CReportPage.h"
+#include "ui/frame/CVolumeChooserPage.h"
+#include "ui/launcher/CKlemmickDlg.h"
+#include "ui/launcher/CShellIntegration.h"
+#include "ui/modules/defrag/CDlg_Defragment.h"
+#include "ui/modules/fragcheck/FATModuleDrivers.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/host/DeviceFactory.h"
 #include "platform/host/HostDevice.h"
 #include "tests/TestDevice.h"
-#include "ui/CWizardPage.h"
+#include "ui/frame/CWizardPage.h"
 
 // A copy of the demo device, open while the object lives. The demo itself
 // is made once per run and copied for every test, so tests may write to

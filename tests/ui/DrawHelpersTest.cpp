@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/ControlScale.h"
-#include "ui/DrawHelpers.h"
-#include "ui/FontCache.h"
+#include "ui/controls/ControlScale.h"
+#include "ui/controls/DrawHelpers.h"
+#include "ui/controls/FontCache.h"
 
 namespace {
 

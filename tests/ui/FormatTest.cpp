@@ -18,12 +18,12 @@
 #include "tests/FatImageTools.h"
 #include "tests/ui/DemoChain.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
-#include "ui/CDlg_Format.h"
-#include "ui/CKlemmickDlg.h"
-#include "ui/CReportPage.h"
-#include "ui/CShellIntegration.h"
-#include "ui/CSortListCtrl.h"
-#include "ui/CVolumeChooserPage.h"
+#include "ui/controls/CSortListCtrl.h"
+#include "ui/frame/CReportPage.h"
+#include "ui/frame/CVolumeChooserPage.h"
+#include "ui/launcher/CKlemmickDlg.h"
+#include "ui/launcher/CShellIntegration.h"
+#include "ui/modules/format/CDlg_Format.h"
 
 namespace {
 

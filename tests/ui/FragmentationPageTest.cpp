@@ -9,13 +9,13 @@
 #include "tests/ui/DemoChain.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
 #include "tests/ui/UiTestDevice.h"
-#include "ui/CDlg_Frag_Status.h"
-#include "ui/CKlemmickDlg.h"
-#include "ui/CReportPage.h"
-#include "ui/CShellIntegration.h"
-#include "ui/CSortListCtrl.h"
-#include "ui/CVolumeChooserPage.h"
-#include "ui/FATModuleDrivers.h"
+#include "ui/controls/CSortListCtrl.h"
+#include "ui/frame/CReportPage.h"
+#include "ui/frame/CVolumeChooserPage.h"
+#include "ui/launcher/CKlemmickDlg.h"
+#include "ui/launcher/CShellIntegration.h"
+#include "ui/modules/fragcheck/CDlg_Frag_Status.h"
+#include "ui/modules/fragcheck/FATModuleDrivers.h"
 
 namespace {
 

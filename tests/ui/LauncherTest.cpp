@@ -6,10 +6,10 @@
 #include "app/Lifecycle.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
 #include "tests/ui/UiTestDevice.h"
-#include "ui/CDisplayOrientation.h"
-#include "ui/CKlemmickDlg.h"
-#include "ui/CShellIntegration.h"
-#include "ui/MessageBoxService.h"
+#include "ui/frame/MessageBoxService.h"
+#include "ui/launcher/CDisplayOrientation.h"
+#include "ui/launcher/CKlemmickDlg.h"
+#include "ui/launcher/CShellIntegration.h"
 
 namespace {
 

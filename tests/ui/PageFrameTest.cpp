@@ -9,15 +9,15 @@
 #include "app/Cfg.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
 #include "tests/ui/UiTestDevice.h"
-#include "ui/CMessageBoxDlg.h"
-#include "ui/CReportPage.h"
-#include "ui/CSortListCtrl.h"
-#include "ui/CVolumeChooserPage.h"
+#include "ui/controls/CSortListCtrl.h"
+#include "ui/frame/CMessageBoxDlg.h"
+#include "ui/frame/CReportPage.h"
+#include "ui/frame/CVolumeChooserPage.h"
 #include "storage/FSUtil.h"
-#include "ui/CWizardPage.h"
-#include "ui/MessageBoxService.h"
-#include "ui/PageFrame.h"
-#include "ui/PageHelpers.h"
+#include "ui/frame/CWizardPage.h"
+#include "ui/frame/MessageBoxService.h"
+#include "ui/frame/PageFrame.h"
+#include "ui/frame/PageHelpers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/MessageBoxService.h"
+#include "ui/frame/MessageBoxService.h"
 
 // Answers message boxes by kind and remembered-answer number instead of a
 // user, and records what was asked. A box nobody scripted fails the test.

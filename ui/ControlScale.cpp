@@ -1,9 +1,0 @@
-#include "ui/ControlScale.h"
-
-bool CControlScale::s_bHighResolution = false;
-
-void CControlScale::SetHighResolution(bool bHighResolution) { s_bHighResolution = bHighResolution; }
-
-bool CControlScale::IsHighResolution() { return s_bHighResolution; }
-
-int CControlScale::Scaled(int n) { return s_bHighResolution ? 2 * n : n; }

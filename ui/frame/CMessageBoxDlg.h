@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ui/frame/CWizardPage.h"
+
+class QCheckBox;
+
+// The message box window of one kind: header, icon, text, the kind's
+// buttons and, where the answer can be remembered, "Don't show again".
+class CMessageBoxDlg : public CWizardPage {
+  Q_OBJECT
+
+ public:
+  CMessageBoxDlg(int nKind, const QString& text, const QString& title, const QString& subtitle,
+                 QWidget* pParent = nullptr);
+
+  bool DontShowAgain() const;
+  // Closing the window answers like the last button of the kind.
+  void reject() override { done(m_nCloseResult); }
+
+ private:
+  void AddButton(class QHBoxLayout* pRow, uint32_t nRole, int nResult);
+
+  QCheckBox* m_pDontShow = nullptr;
+  int m_nCloseResult = 0;
+};

@@ -1,0 +1,155 @@
+#include "ui/frame/CReportPage.h"
+
+
+#include "app/Sounds.h"
+#include "app/StringTable.h"
+#include "ui/controls/CFlatButton.h"
+#include "ui/controls/CSortListCtrl.h"
+#include "ui/controls/FontCache.h"
+#include "ui/controls/UiIcons.h"
+#include "ui/frame/CWaitWindow.h"
+#include "ui/frame/PageHelpers.h"
+#include "ui/frame/UiStrings.h"
+
+namespace {
+
+constexpr int kFillTimerPeriod = 100;  // timer 28523
+constexpr int kItemColumnWidth = 160;
+constexpr int kValueColumnWidth = 60;
+constexpr int kRowIconSize = 16;
+constexpr int kMessagesPumpedBeforeFill = 2;
+
+enum ControlId : uint32_t { kIdForward = 1, kIdCancel = 2, kIdBack = 1001, kIdList = 1002 };
+
+// Dialog units; the list fills the page between header and button row.
+const PlacementRecord kPortraitTable[] = {
+    {kIdList, 2, 20, 156, 126, 0, 0, kFont8},
+    {kIdCancel, 2, 150, 50, 13, kRoleCancel, 1, kFont8},
+    {kIdBack, 55, 150, 50, 13, kRoleBack, 1, kFont8},
+    {kIdForward, 108, 150, 50, 13, kRoleOk, 0, kFont8},
+    {},
+};
+const PlacementRecord kLandscapeTable[] = {
+    {kIdList, 2, 20, 209, 77, 0, 0, kFont8},
+    {kIdCancel, 2, 101, 66, 13, kRoleCancel, 1, kFont8},
+    {kIdBack, 73, 101, 66, 13, kRoleBack, 1, kFont8},
+    {kIdForward, 145, 101, 66, 13, kRoleOk, 0, kFont8},
+    {},
+};
+const PlacementRecord kSquareTable[] = {
+    {kIdList, 2, 20, 156, 77, 0, 0, kFont8},
+    {kIdCancel, 2, 101, 50, 13, kRoleCancel, 1, kFont8},
+    {kIdBack, 55, 101, 50, 13, kRoleBack, 1, kFont8},
+    {kIdForward, 108, 101, 50, 13, kRoleOk, 0, kFont8},
+    {},
+};
+
+const UiIcon kRowIcons[] = {UiIcon::kInformation, UiIcon::kSuccess, UiIcon::kTool,        UiIcon::kError,
+                            UiIcon::kFile,        UiIcon::kFolder,  UiIcon::kRegistryKey, UiIcon::kRegistryValue};
+
+QPixmap RowIcon(int nStyle) {
+  const int nCount = static_cast<int>(std::size(kRowIcons));
+  return DrawUiIcon(kRowIcons[nStyle >= 0 && nStyle < nCount ? nStyle : kRowInformation], Scaled(kRowIconSize));
+}
+
+QString NotAvailable() { return QString::fromStdString(LoadStringText(kStrNotAvailable)); }
+
+}  // namespace
+
+CReportPage::CReportPage(QWidget* pParent) : CWizardPage(pParent) {
+  const QString fallback = LoadQText(kStrReportDefault);
+  SetHeader(fallback, fallback, DrawUiIcon(UiIcon::kReport, Scaled(32)), kSeparatorButtons);
+
+  m_pList = new CSortListCtrl(this);
+  m_pList->InsertColumn(-1, LoadQText(kStrReportItemColumn), Qt::AlignLeft, Scaled(kItemColumnWidth));
+  m_pList->InsertColumn(-1, LoadQText(kStrReportValueColumn), Qt::AlignLeft, Scaled(kValueColumnWidth));
+  m_pList->SetExtendedStyle(CSortListCtrl::kExFullRowSelect);
+  m_pList->SetAlternateColors(true);
+  m_pList->setIconSize(QSize(Scaled(kRowIconSize), Scaled(kRowIconSize)));
+
+  const auto [cancel, back, forward] = CreateNavigationButtons();
+  m_pForward = forward;
+
+  Frame().BindControl(kIdList, m_pList);
+  Frame().BindControl(kIdCancel, cancel);
+  Frame().BindControl(kIdBack, back);
+  Frame().BindControl(kIdForward, m_pForward);
+  Frame().SetResourceTable(kPortraitTable);
+  Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5,
+                         {kPortraitTable, kLandscapeTable, nullptr, nullptr, kSquareTable});
+  SetNotLast(false);
+
+  m_fillTimer.setSingleShot(true);
+  m_fillTimer.setInterval(kFillTimerPeriod);
+  connect(&m_fillTimer, &QTimer::timeout, this, &CReportPage::Fill);
+}
+
+void CReportPage::SetTitles(const QString& title, const QString& subtitle) {
+  SetHeader(title, subtitle, DrawUiIcon(UiIcon::kReport, Scaled(32)), kSeparatorButtons);
+}
+
+void CReportPage::AddRow(const QString& label, const QString& value, int nStyle) {
+  m_rows.push_back({nStyle, label, value});
+}
+
+void CReportPage::AddRow(const QString& label, int32_t nValue, const QString& suffix, int nStyle, bool bUnknownCheck) {
+  AddRow(label, NumberText(nValue, suffix, bUnknownCheck), nStyle);
+}
+
+void CReportPage::AddRow(const QString& label, double dValue, const QString& suffix, int nStyle, bool bUnknownCheck) {
+  AddRow(label, FloatText(dValue, suffix, bUnknownCheck), nStyle);
+}
+
+void CReportPage::AddPercentRow(const QString& label, double dValue, const QString& suffix, int nStyle,
+                                bool bUnknownCheck) {
+  AddRow(label, PercentText(dValue, suffix, bUnknownCheck), nStyle);
+}
+
+void CReportPage::SetNotLast(bool bNotLast) {
+  m_bNotLast = bNotLast;
+  ApplyButtonRole(m_pForward, bNotLast ? kRoleNext : kRoleOk, false);
+}
+
+QString CReportPage::NumberText(int32_t nValue, const QString& suffix, bool bUnknownCheck) {
+  if (bUnknownCheck && nValue == -1) return NotAvailable();
+  return QString::fromStdString(FormatText("%d%s", nValue, suffix.toStdString()));
+}
+
+QString CReportPage::FloatText(double dValue, const QString& suffix, bool bUnknownCheck) {
+  if (bUnknownCheck && dValue == -1.0) return NotAvailable();
+  return QString::fromStdString(FormatText("%.2f%s", dValue, suffix.toStdString()));
+}
+
+QString CReportPage::PercentText(double dValue, const QString& suffix, bool bUnknownCheck) {
+  if (bUnknownCheck && dValue == -1.0) return NotAvailable();
+  return QString::fromStdString(FormatText("%.2f%%%s", dValue, suffix.toStdString()));
+}
+
+void CReportPage::showEvent(QShowEvent* event) {
+  CWizardPage::showEvent(event);
+  if (!m_bFilled) m_fillTimer.start();
+}
+
+void CReportPage::Fill() {
+  m_pList->setUpdatesEnabled(false);
+  BeginWait();
+  CWaitWindow wait(this);
+  wait.SetTexts(LoadQText(kStrPleaseWait), LoadQText(kStrLoadingReport));
+  wait.Show();
+  for (int i = 0; i < kMessagesPumpedBeforeFill; ++i) PumpOneMessage();
+  m_pList->clear();
+  for (const ReportRow& row : m_rows) {
+    auto* item = new QTreeWidgetItem(m_pList, {row.label, row.value});
+    item->setIcon(0, RowIcon(row.nStyle));
+  }
+  wait.Close();
+  raise();
+  activateWindow();
+  EndWait();
+  m_pList->setUpdatesEnabled(true);
+  if (m_bAutoWidths) {
+    m_pList->AutoSizeColumns();
+  }
+  m_bFilled = true;
+  CSounds::Play(kSoundReport);
+}

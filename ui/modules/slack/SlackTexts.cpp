@@ -1,0 +1,22 @@
+#include "ui/modules/slack/SlackTexts.h"
+
+#include "storage/Dsk.h"
+#include "tools/slack/FSStats.h"
+#include "ui/frame/PageHelpers.h"
+#include "ui/modules/slack/SlackStrings.h"
+
+namespace {
+
+constexpr const char* kSizedAmountFormat = "%I64d %s (%s)";
+
+}  // namespace
+
+QString ClusterSizeText(uint32_t dwSize) {
+  if (dwSize == FSSTATS::kSmallestCluster) return LoadQText(kStrCluster512);
+  return QString::fromStdString(CDsk::FormatSize(dwSize, false, true));
+}
+
+QString SizedAmountText(uint64_t qwBytes) {
+  return QString::fromStdString(
+      FormatText(kSizedAmountFormat, qwBytes, LoadPageText(kStrBytes), CDsk::FormatSize(qwBytes, false, true)));
+}
