@@ -42,10 +42,8 @@ class DemoDevice : public TestDevice {
       std::string pattern = (std::filesystem::temp_directory_path() / "klemmick-demo-XXXXXX").string();
       if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
       path = std::filesystem::path(pattern) / "demo";
-      const std::filesystem::path resources =
-          std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "resources";
       std::string error;
-      if (!platform::host::DeviceFactory::CreateDemo(path.string(), resources.string(), &error))
+      if (!platform::host::DeviceFactory::CreateDemo(path.string(), KLEMMICK_RESOURCES, &error))
         ADD_FAILURE() << "demo device: " << error;
     }
     ~DemoFolder() { std::filesystem::remove_all(path.parent_path()); }
