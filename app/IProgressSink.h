@@ -2,9 +2,12 @@
 
 #include <cstdint>
 
+#include "app/ProgressEvents.h"
+
 // How the engines report progress to whoever shows it (a page, the FAT map
-// control). Event codes belong to the engine that sends them; receivers
-// map the ones they know to their texts and bars and ignore the rest.
+// control). The event codes and what each one carries are listed in
+// ProgressEvents.h; receivers map the ones they know to their texts and
+// bars and ignore the rest.
 class IProgressSink {
  public:
   // Repaint what shows the progress; force repaints even when unchanged.

@@ -39,26 +39,6 @@ class IFragmentedItemSink {
                                 uint32_t dwTotal) = 0;
 };
 
-// Progress events of the defragmenter (the engine's own, 1 to 13, come
-// through the engine-wide sink).
-enum FATDefragEvent : uint32_t {
-  kEventDefragStart = 14,
-  kEventDefragEnd = 15,
-  kEventFileStart = 16,
-  kEventFileEnd = 17,
-  kEventFolderStart = 18,
-  kEventFolderEnd = 19,
-  kEventDotEntry = 20,
-  kEventDotDotEntry = 21,
-  kEventEntryNotUpdated = 41,
-  kEventFileNotMoved = 42,
-  kEventFolderNotMoved = 43,
-  kEventNoFreeChain = 44,
-  // The item's chain is not vouched for by the FAT: texts item and folder,
-  // value 1 the first cluster, value 2 a ChainStatus.
-  kEventDamagedChain = 45,
-};
-
 // What a walk of an item's chain found.
 enum class ChainStatus : uint32_t {
   kOk = 0,

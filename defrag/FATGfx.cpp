@@ -98,9 +98,9 @@ void CFATGfx::InitMap() {
   std::memset(m_pMapBuffer, 0, m_dwMapSize);
   m_bChanged = true;
   const uint32_t dwCount = m_pVolume->dwCountOfClusters;
-  Notify(kEventScanStart, 0, dwCount);
+  Notify(kEventMapScanStart, 0, dwCount);
   for (uint32_t c = kFirstDataCluster; c - kFirstDataCluster < dwCount; ++c) {
-    Notify(kEventScanStep, c, dwCount);
+    Notify(kEventMapScanStep, c, dwCount);
     uint32_t dwValue = 0;
     if (CFATHelper::GetFATClusterValue(m_pVolume, c, &dwValue)) {
       if (CFATHelper::IsBadCluster(m_pVolume, dwValue)) SetCell(c, kCellBad);
@@ -111,7 +111,7 @@ void CFATGfx::InitMap() {
   }
   ClearActivity();
   if (m_pSink) m_pSink->Refresh(true);
-  Notify(kEventScanEnd, dwCount, dwCount);
+  Notify(kEventMapScanEnd, dwCount, dwCount);
   LogInfo("CFATGfx::InitMap()");
 }
 

@@ -29,10 +29,6 @@ class CFATGfx : public IEnumFATFS {
     kModeHighlight = 128,  // any mode from here on marks with kCellHighlighted
   };
 
-  // Progress events of the FAT scan.
-  static constexpr uint32_t kEventScanStart = 22;
-  static constexpr uint32_t kEventScanStep = 23;
-  static constexpr uint32_t kEventScanEnd = 24;
   // The scan asks the sink to repaint once per this many clusters.
   static constexpr uint32_t kScanRefreshStep = 64;
 

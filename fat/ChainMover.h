@@ -13,19 +13,6 @@ enum FATDefragPolicy : uint32_t {
   eFDP_OptimizeForFileGrowth = 1,
 };
 
-// Progress events of the free-chain search and the chain moves.
-enum FATChainEvent : uint32_t {
-  kEventSearchStart = 5,
-  kEventSearchStep = 6,
-  kEventSearchEnd = 7,
-  kEventCopyStart = 8,
-  kEventCopyStep = 9,
-  kEventCopyEnd = 10,
-  kEventRelinkStart = 11,
-  kEventRelinkStep = 12,
-  kEventMoveEnd = 13,
-};
-
 // Runs of free clusters and moves of whole chains into them.
 //
 // A move never leaves the card without a complete copy of the item: the

@@ -27,14 +27,6 @@ struct FATSETTINGS {
   uint32_t m_dwClusterCacherefMinAge = 1;
 };
 
-// Progress events of the FAT cache.
-enum FATCacheEvent : uint32_t {
-  kEventFATReadStart = 1,
-  kEventFATReadStep = 2,
-  kEventFATReadEnd = 3,
-  kEventFATFlushStart = 4,
-};
-
 // What every part of the FAT engine shares: the settings block and the
 // progress sink. Settings change only through Reset, while no volume is open.
 class CFATEngine {

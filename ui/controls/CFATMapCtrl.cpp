@@ -19,8 +19,6 @@ const QColor kGridColour(91, 91, 91);
 const QColor kGridDotLight(192, 192, 192);
 const QColor kGridDotDark(128, 128, 128);
 const QColor kShadowColour(192, 192, 192);
-constexpr uint32_t kFirstForwardedEvent = 22;
-constexpr uint32_t kLastForwardedEvent = 25;
 
 QImage MakeLayer(const QSize& size) {
   QImage image(size, QImage::Format_RGB32);
@@ -168,7 +166,7 @@ void CFATMapCtrl::Refresh(bool bForce) {
   if (!m_pModel) return;
   const uint32_t dwNow = platform::Clock::TickCount();
   if (!bForce && (dwNow - m_dwLastRefresh <= FATBmp_RefreshTime || !m_pModel->GetChanged())) return;
-  if (m_pNotifySink) m_pNotifySink->Notify("", "", 0, 0, kEventRefresh, 0, 0);
+  if (m_pNotifySink) m_pNotifySink->Notify("", "", 0, 0, kEventMapRefresh, 0, 0);
   DrawCells();
   DrawHighlight();
   update();
@@ -179,7 +177,7 @@ void CFATMapCtrl::Refresh(bool bForce) {
 
 void CFATMapCtrl::Notify(const char* pszText1, const char* pszText2, uint32_t dwPosition, uint32_t dwTotal,
                          uint32_t dwEvent, uint32_t dwValue1, uint32_t dwValue2) {
-  if (dwEvent < kFirstForwardedEvent || dwEvent > kLastForwardedEvent || !m_pNotifySink) return;
+  if (dwEvent < kEventMapScanStart || dwEvent > kEventMapRefresh || !m_pNotifySink) return;
   m_pNotifySink->Notify(pszText1, pszText2, dwPosition, dwTotal, dwEvent, dwValue1, dwValue2);
 }
 

@@ -19,7 +19,6 @@ class CFATMapCtrl : public QWidget, public IProgressSink {
 
  public:
   static constexpr int kBlinkPeriodMs = 500;
-  static constexpr uint32_t kEventRefresh = 25;
 
   // Takes the map settings as they are now.
   explicit CFATMapCtrl(QWidget* pParent = nullptr);

@@ -26,22 +26,6 @@ constexpr int kHeaderIconSize = 32;
 constexpr uint32_t kFullPercent = 100;
 constexpr const char* kFolderStatusFormat = "<%s>";
 
-// Engine events the page shows (the defragmenter's own are FATDefragEvent).
-enum PageEvent : uint32_t {
-  kFATReadStart = 1,
-  kFATReadStep = 2,
-  kFATReadEnd = 3,
-  kFATFlush = 4,
-  kSearchStart = 5,
-  kSearchStep = 6,
-  kSearchEnd = 7,
-  kSearchDone = 8,
-  kClusterMoved = 9,
-  kMoveStep = 10,
-  kMoveDone = 11,
-  kFATEntriesUpdated = 12,
-};
-
 using Page = CDlg_Defragment;
 
 const PlacementRecord kPortraitTable[] = {
@@ -266,26 +250,26 @@ void CDlg_Defragment::ItemEnds(const QString& status, uint32_t dwPosition, uint3
 void CDlg_Defragment::Notify(const char* pszText1, const char* pszText2, uint32_t dwPosition, uint32_t dwTotal,
                              uint32_t dwEvent, uint32_t dwValue1, uint32_t dwValue2) {
   switch (dwEvent) {
-    case kFATReadStart:
+    case kEventFATReadStart:
       ResetBar(m_pMainBar);
       m_dwLast = 0;
       break;
-    case kFATReadStep:
-    case kFATReadEnd:
-      if (UpdateBar(m_pMainBar, dwPosition, dwTotal, dwEvent == kFATReadEnd)) {
+    case kEventFATReadStep:
+    case kEventFATReadEnd:
+      if (UpdateBar(m_pMainBar, dwPosition, dwTotal, dwEvent == kEventFATReadEnd)) {
         m_dwLast = std::min(m_dwLast, dwPosition);
         SetStatus(m_pMainStatus, FormatPageText(kStrReadingFAT, m_dwLast, dwPosition));
         m_dwLast = dwPosition;
       }
       break;
-    case kFATFlush: SetStatus(m_pExtStatus, LoadQText(kStrFlushingFAT)); break;
-    case kSearchStart:
+    case kEventFATFlushStart: SetStatus(m_pExtStatus, LoadQText(kStrFlushingFAT)); break;
+    case kEventSearchStart:
       ResetBar(m_pExtBar);
       m_dwLast = dwValue1;
       break;
-    case kSearchStep:
-    case kSearchEnd:
-      if (UpdateBar(m_pExtBar, dwPosition, dwTotal, dwEvent == kSearchEnd)) {
+    case kEventSearchStep:
+    case kEventSearchEnd:
+      if (UpdateBar(m_pExtBar, dwPosition, dwTotal, dwEvent == kEventSearchEnd)) {
         if (dwValue1 == 0) {
           SetStatus(m_pExtStatus, FormatPageText(kStrSearchingChain, m_dwLast, dwPosition));
           m_dwLast = dwPosition;
@@ -295,20 +279,20 @@ void CDlg_Defragment::Notify(const char* pszText1, const char* pszText2, uint32_
         }
       }
       break;
-    case kSearchDone:
-    case kMoveDone: ResetBar(m_pExtBar); break;
-    case kClusterMoved:
+    case kEventCopyStart:
+    case kEventRelinkStart: ResetBar(m_pExtBar); break;
+    case kEventCopyStep:
       m_gfx.SetCell(dwValue1, CFATGfx::kCellMoveSource);
       m_gfx.SetCell(dwValue2, CFATGfx::kCellMoveDestination);
       m_pMap->Refresh(false);
       if (UpdateBar(m_pExtBar, dwPosition, dwTotal, false))
         SetStatus(m_pExtStatus, FormatPageText(kStrMovingCluster, dwValue1, dwValue2));
       break;
-    case kMoveStep:
+    case kEventCopyEnd:
       m_pMap->Refresh(false);
       UpdateBar(m_pExtBar, dwPosition, dwTotal, true);
       break;
-    case kFATEntriesUpdated:
+    case kEventRelinkStep:
       if (UpdateBar(m_pExtBar, dwPosition, dwTotal, false))
         SetStatus(m_pExtStatus, FormatPageText(kStrUpdatingFAT, dwValue1, dwValue2));
       break;
@@ -330,21 +314,21 @@ void CDlg_Defragment::Notify(const char* pszText1, const char* pszText2, uint32_
     case kEventFolderEnd: ItemEnds(QString(kFolderStatusFormat).arg(Text(pszText1)), dwPosition, dwTotal); break;
     case kEventDotEntry: SetStatus(m_pExtStatus, LoadQText(kStrUpdatingDot)); break;
     case kEventDotDotEntry: SetStatus(m_pExtStatus, LoadQText(kStrUpdatingDotDot)); break;
-    case CFATGfx::kEventScanStart:
+    case kEventMapScanStart:
       ResetBar(m_pExtBar);
       m_dwLast = 2;
       break;
-    case CFATGfx::kEventScanStep:
+    case kEventMapScanStep:
       if (UpdateBar(m_pMainBar, dwPosition, dwTotal, false)) {
         SetStatus(m_pMainStatus, FormatPageText(kStrCheckingClusters, m_dwLast, dwPosition));
         m_dwLast = dwPosition;
       }
       break;
-    case CFATGfx::kEventScanEnd:
+    case kEventMapScanEnd:
       EndBar(m_pMainBar, m_pMainStatus);
       EndBar(m_pExtBar, m_pExtStatus);
       break;
-    case CFATMapCtrl::kEventRefresh: SetStatus(m_pExtStatus, LoadQText(kStrUpdatingMap)); break;
+    case kEventMapRefresh: SetStatus(m_pExtStatus, LoadQText(kStrUpdatingMap)); break;
     default: {
       const std::string error = CDefragReport::ErrorText(dwEvent, pszText1, pszText2, dwTotal, dwValue1, dwValue2);
       if (!error.empty()) m_errors.push_back(error);
