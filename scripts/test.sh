@@ -5,4 +5,5 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KLEMMICK_BUILD:-$root/build}"
 "$root/scripts/bootstrap.sh"
 "$root/scripts/build.sh"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# A test that hangs fails after 15 minutes instead of holding CI until its limit.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900
