@@ -23,6 +23,10 @@ std::string Utf8ToUtf16Bytes(std::string_view text, bool withNul = true);
 std::string Utf8ToAnsi(std::string_view text, uint32_t codePage);
 std::string AnsiToUtf8(std::string_view bytes, uint32_t codePage);
 
+// True when the bytes are UTF-8: every lead byte (0xC2 to 0xF4) is
+// followed by its continuation bytes.
+bool IsValidUtf8(std::string_view text);
+
 // Number of UTF-16 code units the text takes; CutUtf16 cuts the text after
 // at most that many units without splitting a character.
 size_t Utf16Length(std::string_view text);

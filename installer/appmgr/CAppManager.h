@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "installer/appmgr/CAppPackage.h"
+#include "platform/host/HostRegistry.h"
+
+// Installs packages into a device folder, as the application manager does
+// on a connected handheld: the files under \Program Files\<Folder>, a
+// start-menu entry for the program, and the installation record
+// HKEY_LOCAL_MACHINE\Software\Apps\<Name> with "Instl" 1, "InstallDir" and
+// the program as "CmdFile".
+//
+// The object store's names compare without regard to case, so existing
+// folders are reused whatever their case. Links inside the object store
+// are refused: the device does not see through them, and writing through
+// one would reach outside the device. Files are replaced atomically. The
+// device program must not run on the device folder meanwhile: it would
+// write its own copy of the registry back.
+class CAppManager {
+ public:
+  // Opens a device folder; nullptr with a message when it is not one or
+  // its description or registry is malformed.
+  static std::unique_ptr<CAppManager> Open(const std::string& deviceFolder, std::string* error);
+
+  // Checks that every file of the package can be read, then installs it.
+  // Nothing is written when a source file is missing.
+  bool Install(const CAppPackage& package, std::string* error);
+
+ private:
+  CAppManager(std::string storeFolder, uint32_t codePage, std::unique_ptr<platform::host::HostRegistry> registry);
+
+  // What HostPath makes of the folders on the way: the parents of a file,
+  // or the whole path as a folder.
+  enum Make { kMakeParents, kMakeFolder };
+  // The host path of a device path: existing names matched without regard
+  // to case, missing folders made.
+  bool HostPath(const std::string& devicePath, Make make, std::string* hostPath, std::string* error) const;
+  bool WriteFile(const std::string& devicePath, std::string_view content, std::string* error) const;
+  bool WriteRecord(const CAppPackage& package, const std::string& installDir, std::string* error);
+
+  std::string m_storeFolder;
+  uint32_t m_codePage;
+  std::unique_ptr<platform::host::HostRegistry> m_registry;
+};
