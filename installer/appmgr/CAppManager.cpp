@@ -1,15 +1,14 @@
 #include "installer/appmgr/CAppManager.h"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
+#include <toml++/toml.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
-
-#include <fmt/format.h>
-#include <toml++/toml.h>
 
 #include "installer/desktop/RegValues.h"
 #include "platform/ErrorCodes.h"

@@ -1,11 +1,11 @@
 #include "installer/appmgr/CAppPackage.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include <fmt/format.h>
 
 #include "platform/Text.h"
 #include "platform/host/RegFile.h"
@@ -47,7 +47,8 @@ class PackageReader {
   PackageReader(const std::string& sourceName, std::string* error) : m_sourceName(sourceName), m_error(error) {}
 
   bool Fail(int nLine, std::string_view reason) {
-    *m_error = nLine ? fmt::format("{}:{}: {}", m_sourceName, nLine, reason) : fmt::format("{}: {}", m_sourceName, reason);
+    *m_error =
+        nLine ? fmt::format("{}:{}: {}", m_sourceName, nLine, reason) : fmt::format("{}: {}", m_sourceName, reason);
     return false;
   }
 
@@ -66,7 +67,8 @@ class PackageReader {
     if (!platform::host::IsValidRegKeyName(package->strName) || !IsValidName(package->strName))
       return Fail(section.nLine, fmt::format("Name \"{}\" is not a valid name", package->strName));
     for (const std::string* name : {&package->strFolder, &package->strSource, &package->strShortcut})
-      if (!name->empty() && !IsValidName(*name)) return Fail(section.nLine, fmt::format("\"{}\" is not a valid name", *name));
+      if (!name->empty() && !IsValidName(*name))
+        return Fail(section.nLine, fmt::format("\"{}\" is not a valid name", *name));
     if (package->strShortcut.empty()) package->strShortcut = package->strFolder;
     return true;
   }
@@ -84,7 +86,7 @@ class PackageReader {
  private:
   static std::string* Field(std::string_view key, CAppPackage* package) {
     const std::pair<const char*, std::string*> fields[] = {
-        {"Name", &package->strName},       {"Folder", &package->strFolder},   {"Source", &package->strSource},
+        {"Name", &package->strName},       {"Folder", &package->strFolder},     {"Source", &package->strSource},
         {"Program", &package->strProgram}, {"Shortcut", &package->strShortcut},
     };
     for (const auto& [name, field] : fields)

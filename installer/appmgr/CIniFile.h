@@ -20,7 +20,7 @@ class CIniFile {
   static constexpr size_t kMaxLine = 1024;
 
   struct Line {
-    std::string key;    // the whole line for a bare entry
+    std::string key;  // the whole line for a bare entry
     std::string value;
     bool bHasValue = false;
     int nLine = 0;

@@ -30,8 +30,7 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kProgram = "klemmick-appmgr: ";
-constexpr const char* kUsage =
-    "usage: klemmick-appmgr [--register] [--connect DEVICE_FOLDER] [FILE.ini ...]";
+constexpr const char* kUsage = "usage: klemmick-appmgr [--register] [--connect DEVICE_FOLDER] [FILE.ini ...]";
 
 bool Fail(const std::string& message) {
   std::cerr << kProgram << message << "\n";

@@ -1,6 +1,7 @@
 #include "installer/desktop/CDesktop.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "platform/Text.h"
 
@@ -33,8 +32,9 @@ struct EnvironmentValue {
 // The desktop's environment: where its system keeps programs and
 // temporary files.
 const EnvironmentValue kEnvironment[] = {
-    {"SystemDrive", "C:"},          {"SystemRoot", "C:\\Windows"}, {"windir", "C:\\Windows"},
-    {"ProgramFiles", "C:\\Program Files"}, {"TEMP", "C:\\Temp"},   {"TMP", "C:\\Temp"},
+    {"SystemDrive", "C:"},     {"SystemRoot", "C:\\Windows"},
+    {"windir", "C:\\Windows"}, {"ProgramFiles", "C:\\Program Files"},
+    {"TEMP", "C:\\Temp"},      {"TMP", "C:\\Temp"},
 };
 
 // The folders of drive C: on a new desktop, and the drive that reaches the
@@ -51,10 +51,14 @@ const char* EnvironmentLookup(std::string_view name) {
 std::string EscapeField(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
   }
   return out;
 }
@@ -107,8 +111,8 @@ std::unique_ptr<CDesktop> CDesktop::Open(const std::string& folder, std::string*
   const bool isNew = !fs::exists(root, ec) || fs::is_empty(root, ec);
   if (isNew && !CreateNew(root.string(), error)) return nullptr;
   if (!fs::is_directory(root / kRegistryFolder, ec) || !fs::is_directory(root / kDrivesFolder, ec)) {
-    *error = fmt::format("{}: not a desktop folder (no {}/ or {}/ in it)", root.string(), kRegistryFolder,
-                         kDrivesFolder);
+    *error =
+        fmt::format("{}: not a desktop folder (no {}/ or {}/ in it)", root.string(), kRegistryFolder, kDrivesFolder);
     return nullptr;
   }
   auto registry = platform::host::HostRegistry::Load((root / kRegistryFolder).string(), error);

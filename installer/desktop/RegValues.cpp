@@ -8,8 +8,8 @@
 using platform::RegKey;
 using platform::host::HostRegistry;
 
-bool ReadRegString(HostRegistry& registry, RegKey root, std::string_view key, std::string_view name,
-                   std::string* text, uint32_t* type) {
+bool ReadRegString(HostRegistry& registry, RegKey root, std::string_view key, std::string_view name, std::string* text,
+                   uint32_t* type) {
   RegKey handle = platform::kRegKeyNone;
   if (registry.OpenKey(root, key, &handle) != platform::kErrorSuccess) return false;
   uint32_t valueType = 0;

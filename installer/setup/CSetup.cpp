@@ -7,18 +7,13 @@
 
 #include "installer/desktop/DesktopKeys.h"
 #include "installer/desktop/RegValues.h"
+#include "installer/setup/CSetupMessageBox.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Registry.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Texts of the string table.
-constexpr int kStringFailed = 3;
-constexpr int kStringCopyUninstallerFailed = 4;
-constexpr int kStringMissingIni = 5;
-constexpr int kStringStartUninstallerFailed = 6;
 
 // The values of the uninstall entry that do not depend on the folder.
 constexpr const char* kContact = "support@halvorix.example";
@@ -40,8 +35,10 @@ constexpr int kInstallOrder[] = {0, 1, kLead, 2};
 std::vector<const SetupPackage*> InstallOrder(const PackageChoice& install) {
   std::vector<const SetupPackage*> order;
   for (int index : kInstallOrder) {
-    if (index == kLead) order.push_back(&kLeadPackage);
-    else if (install[index]) order.push_back(&kOptionalPackages[index]);
+    if (index == kLead)
+      order.push_back(&kLeadPackage);
+    else if (install[index])
+      order.push_back(&kOptionalPackages[index]);
   }
   return order;
 }
@@ -114,12 +111,10 @@ std::string CSetup::IniName(const SetupPackage& package) const {
   return name.isEmpty() ? package.strIniName : name.toStdString();
 }
 
-QString CSetup::Failure(int nString) const { return m_strings.Load(nString); }
-
 bool CSetup::Install(const PackageChoice& install, QString* failure) {
   std::string folder;
   if (!m_desktop.Drives().ToDesktop(m_strFolder, &folder)) {
-    *failure = Failure(kStringFailed);
+    *failure = m_strings.Load(kStringFailed);
     return false;
   }
   std::vector<std::string> iniFiles;
@@ -128,21 +123,31 @@ bool CSetup::Install(const PackageChoice& install, QString* failure) {
     iniFiles.push_back(JoinDesktopPath(folder, name));
     std::error_code ec;
     if (!fs::is_regular_file(fs::path(m_strFolder) / name, ec)) {
-      *failure = Failure(kStringMissingIni).arg(QString::fromStdString(iniFiles.back()));
+      *failure = m_strings.Load(kStringMissingIni).arg(QString::fromStdString(iniFiles.back()));
       return false;
     }
   }
   std::string error;
   if (!m_desktop.StartProcess(m_strAppManager, iniFiles, &error)) {
-    *failure = Failure(kStringFailed);
+    *failure = m_strings.Load(kStringFailed);
     return false;
   }
   return true;
 }
 
+bool CSetup::RunInstallation(const PackageChoice& install, QWidget* pParent) {
+  const QString title = m_strings.Load(kStringBoxTitle);
+  CSetupMessageBox::Show(QMessageBox::Warning, title, m_strings.Load(kStringNotice), pParent);
+  QString failure;
+  if (Install(install, &failure)) return true;
+  CSetupMessageBox::Show(QMessageBox::Critical, title, failure, pParent);
+  return false;
+}
+
 bool CSetup::CopyUninstaller(const std::string& source, std::string* privateFolder, QString* failure) {
   const auto fail = [&](const std::string& reason) {
-    *failure = Failure(kStringCopyUninstallerFailed).arg(QString::fromStdString(source), QString::fromStdString(reason));
+    *failure = m_strings.Load(kStringCopyUninstallerFailed)
+                   .arg(QString::fromStdString(source), QString::fromStdString(reason));
     return false;
   };
   std::string sourceHost;
@@ -179,7 +184,8 @@ bool CSetup::RunUninstaller(QString* failure) {
   if (!m_desktop.StartProcess(copy, {}, &error)) {
     std::error_code ec;
     fs::remove_all(privateFolder, ec);
-    *failure = Failure(kStringStartUninstallerFailed).arg(QString::fromStdString(copy), QString::fromStdString(error));
+    *failure =
+        m_strings.Load(kStringStartUninstallerFailed).arg(QString::fromStdString(copy), QString::fromStdString(error));
     return false;
   }
   return true;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <string>
 #include <string_view>
 
@@ -11,8 +13,8 @@
 
 // The installer's work on the desktop: the uninstall entry, the search for
 // the application manager, handing it the chosen packages' .ini files, and
-// the uninstaller's start. Pages and message boxes are the caller's; the
-// failures come back as the text to show.
+// the uninstaller's start. The pages are the caller's; failures come back
+// as the text to show.
 //
 // The installation folder is the folder of the installer program itself,
 // whatever the current folder is: the .ini files and the uninstaller lie
@@ -42,6 +44,9 @@ class CSetup {
   // desktop path, an .ini file is missing (nothing is started then) or the
   // manager cannot be started.
   bool Install(const PackageChoice& install, QString* failure);
+  // The installation as the user sees it: the notice, Install, and the
+  // failure when there is one, in message boxes over pParent.
+  bool RunInstallation(const PackageChoice& install, QWidget* pParent);
 
   // Copies the uninstaller from the folder the uninstall entry names into a
   // new private folder in the temporary folder and starts it from there.
@@ -56,7 +61,6 @@ class CSetup {
 
  private:
   std::string IniName(const SetupPackage& package) const;
-  QString Failure(int nString) const;
   // Copies the uninstaller into a new private folder (host path) in the
   // temporary folder; nothing is left behind when it fails.
   bool CopyUninstaller(const std::string& source, std::string* privateFolder, QString* failure);

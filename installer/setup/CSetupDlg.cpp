@@ -7,19 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "installer/setup/CSetupMessageBox.h"
-
 namespace {
-
-// Strings of the table that the wizard shows.
-constexpr int kStringBoxTitle = 1;
-constexpr int kStringWelcome = 9;
-constexpr int kStringOptions = 13;
-constexpr int kStringFinishButton = 14;
-constexpr int kStringFinish = 15;
-constexpr int kStringNotice = 23;
-constexpr int kStringFinishFailed = 24;
-constexpr int kDialogTitle = 202;
 
 // Layout in pixels: the dialog's 369 by 210 dialog units at the usual
 // dialog font; the buttons are wide enough for every language's captions.
@@ -60,7 +48,6 @@ CSetupDlg::CSetupDlg(CSetup& setup, const CSetupStrings& strings, QWidget* pPare
   m_strOptions = strings.Load(kStringOptions);
   m_strFinish = strings.Load(kStringFinish);
   m_strFinishButton = strings.Load(kStringFinishButton);
-  m_strBoxTitle = strings.Load(kStringBoxTitle);
   for (int i = 0; i < kOptionalPackageCount; ++i) {
     m_strDescriptions[i] = strings.Load(kOptionalPackages[i].nDescriptionString);
     m_strNames[i] = strings.Load(kOptionalPackages[i].nNameString);
@@ -203,10 +190,5 @@ void CSetupDlg::RunInstallation() {
   PackageChoice install{};
   for (int i = 0; i < kOptionalPackageCount; ++i) install[i] = m_pChecks[i]->isChecked();
   ShowFinish();
-  CSetupMessageBox::Show(QMessageBox::Warning, m_strBoxTitle, m_strings.Load(kStringNotice), this);
-  QString failure;
-  if (!m_setup.Install(install, &failure)) {
-    CSetupMessageBox::Show(QMessageBox::Critical, m_strBoxTitle, failure, this);
-    m_pText->setText(m_strings.Load(kStringFinishFailed));
-  }
+  if (!m_setup.RunInstallation(install, this)) m_pText->setText(m_strings.Load(kStringFinishFailed));
 }

@@ -69,7 +69,6 @@ class CSetupDlg : public QDialog {
   QString m_strOptions;
   QString m_strFinish;
   QString m_strFinishButton;
-  QString m_strBoxTitle;
   QFont m_titleFont;
 
   QPushButton* m_pBack = nullptr;

@@ -1,7 +1,6 @@
 #include "installer/setup/CSetupStrings.h"
 
 #include <QFile>
-
 #include <cstdlib>
 
 namespace {

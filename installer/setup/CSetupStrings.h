@@ -3,6 +3,25 @@
 #include <QMap>
 #include <QString>
 
+// Strings of the table by number. The packages' names, descriptions and
+// .ini names are in SetupPackages.h.
+enum SetupString : int {
+  kStringBoxTitle = 1,
+  kStringFailed = 3,
+  kStringCopyUninstallerFailed = 4,
+  kStringMissingIni = 5,
+  kStringStartUninstallerFailed = 6,
+  kStringWelcome = 9,
+  kStringOptions = 13,
+  kStringFinishButton = 14,
+  kStringFinish = 15,
+  kStringNotice = 23,
+  kStringFinishFailed = 24,
+};
+
+// The title of the dialog template; its captions go by control id.
+constexpr int kDialogTitle = 202;
+
 // The installer's texts in one language: its string table and the texts of
 // its dialog template (title 202 and the captions by control id). Tables
 // exist for German, English, French and Spanish; a string a table lacks is

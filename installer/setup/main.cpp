@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QIcon>
-
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -18,8 +17,6 @@
 
 namespace {
 
-constexpr int kStringBoxTitle = 1;
-constexpr int kStringNotice = 23;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kProgram = "klemmick-setup: ";
@@ -27,15 +24,6 @@ constexpr const char* kProgram = "klemmick-setup: ";
 // An unattended run prints what the boxes would show.
 void PrintBox(QMessageBox::Icon, const QString&, const QString& text) {
   std::cerr << kProgram << text.toStdString() << "\n";
-}
-
-int RunUnattended(CSetup& setup, const CSetupStrings& strings, const PackageChoice& install) {
-  const QString title = strings.Load(kStringBoxTitle);
-  CSetupMessageBox::Show(QMessageBox::Warning, title, strings.Load(kStringNotice));
-  QString failure;
-  if (setup.Install(install, &failure)) return 0;
-  CSetupMessageBox::Show(QMessageBox::Critical, title, failure);
-  return kExitFailed;
 }
 
 int RunUninstaller(CSetup& setup, const CSetupStrings& strings) {
@@ -75,7 +63,7 @@ int main(int argc, char** argv) {
 
   if (!setup.WriteUninstallEntry(&error)) std::cerr << kProgram << error << "\n";
   setup.FindAppManager();
-  if (bUnattended) return RunUnattended(setup, strings, commandLine.install);
+  if (bUnattended) return setup.RunInstallation(commandLine.install, nullptr) ? 0 : kExitFailed;
   CSetupDlg dialog(setup, strings);
   dialog.exec();
   return 0;

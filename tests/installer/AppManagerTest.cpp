@@ -97,8 +97,7 @@ TEST_F(AppManagerTest, InstallsEachPackageItIsGiven) {
   std::string goodOnDesktop;
   ASSERT_TRUE(m_desktop.Desktop().Drives().ToDesktop(good.string(), &goodOnDesktop));
   ASSERT_EQ(m_desktop.Run({KLEMMICK_APPMGR, "--connect", m_device.string()}).exitCode, 0);
-  const ProgramResult result =
-      m_desktop.Run({KLEMMICK_APPMGR, (m_desktop.Root() / "bad.ini").string(), goodOnDesktop});
+  const ProgramResult result = m_desktop.Run({KLEMMICK_APPMGR, (m_desktop.Root() / "bad.ini").string(), goodOnDesktop});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("bad.ini:1: [Package] needs Name, Folder and Source"), std::string::npos) << result.err;
   EXPECT_EQ(ReadHostFile(Store("Program Files/Tool/tool.exe")), "program");

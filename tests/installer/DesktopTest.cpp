@@ -68,8 +68,9 @@ TEST(CDesktopTest, RefusesAFolderThatIsNoDesktopAndAMalformedHive) {
 TEST(CDesktopTest, StartsProgramsWithAnArgumentList) {
   TestDesktop desktop;
   const std::string output = desktop.Folder() + "/drives/c/Temp/out.txt";
-  const std::vector<std::string> args = {"-c", "printf '%s|' \"$@\" \"$KLEMMICK_DESKTOP\" > '" + output + "'", "sh",
-                                         "two words", "$HOME; rm -rf /", "tab\there"};
+  const std::vector<std::string> args = {
+      "-c",       "printf '%s|' \"$@\" \"$KLEMMICK_DESKTOP\" > '" + output + "'", "sh", "two words", "$HOME; rm -rf /",
+      "tab\there"};
   std::string error;
   ASSERT_TRUE(desktop.Desktop().StartProcess("Z:\\bin\\sh", args, &error)) << error;
   const auto starts = desktop.Starts();

@@ -1,8 +1,7 @@
-#include <QCheckBox>
-#include <QPushButton>
-
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QPushButton>
 #include <regex>
 
 #include "installer/setup/CSetup.h"

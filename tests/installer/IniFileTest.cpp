@@ -21,9 +21,10 @@ const std::string kHeader = "[Package]\nName=Acme Tool\nFolder=Tool\nSource=pkg\
 TEST(CIniFileTest, ReadsSectionsKeysAndBareEntries) {
   CIniFile ini;
   std::string error;
-  ASSERT_TRUE(CIniFile::Parse("\xEF\xBB\xBF; comment\r\n[Package] \r\n Name = Acme Tool \r\n\r\n# other\n[files]\n"
-                              "Help\\a b.htm\nx=\n",
-                              "t.ini", &ini, &error))
+  ASSERT_TRUE(
+      CIniFile::Parse("\xEF\xBB\xBF; comment\r\n[Package] \r\n Name = Acme Tool \r\n\r\n# other\n[files]\n"
+                      "Help\\a b.htm\nx=\n",
+                      "t.ini", &ini, &error))
       << error;
   ASSERT_EQ(ini.sections.size(), 2u);
   EXPECT_EQ(ini.sections[0].name, "Package");
@@ -65,8 +66,8 @@ TEST(CIniFileTest, RefusesMalformedTextWithItsLine) {
 TEST(CAppPackageTest, ReadsAPackage) {
   CAppPackage package;
   std::string error;
-  ASSERT_TRUE(ParsePackage(kHeader + "Program=tool.exe\n[Folders]\nData\n[Files]\ntool.exe\nHelp\\tool.htm\n",
-                           &package, &error))
+  ASSERT_TRUE(ParsePackage(kHeader + "Program=tool.exe\n[Folders]\nData\n[Files]\ntool.exe\nHelp\\tool.htm\n", &package,
+                           &error))
       << error;
   EXPECT_EQ(package.strName, "Acme Tool");
   EXPECT_EQ(package.strFolder, "Tool");

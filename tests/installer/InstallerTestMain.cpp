@@ -1,8 +1,7 @@
+#include <gtest/gtest.h>
 #include <sys/prctl.h>
 
 #include <QApplication>
-
-#include <gtest/gtest.h>
 
 // The wizard needs one QApplication, rendered offscreen. The test process
 // adopts the programs that the installer started and left running, so

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <vector>
 
 #include "installer/setup/CSetupMessageBox.h"
@@ -16,8 +15,9 @@ class RecordedBoxes {
   };
 
   RecordedBoxes() {
-    CSetupMessageBox::SetShower(
-        [this](QMessageBox::Icon icon, const QString& title, const QString& text) { m_boxes.push_back({icon, title, text}); });
+    CSetupMessageBox::SetShower([this](QMessageBox::Icon icon, const QString& title, const QString& text) {
+      m_boxes.push_back({icon, title, text});
+    });
   }
   ~RecordedBoxes() { CSetupMessageBox::SetShower({}); }
 

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
-
-#include <gtest/gtest.h>
 
 #include "installer/setup/CSetup.h"
 #include "installer/setup/CSetupCommandLine.h"
@@ -96,14 +96,19 @@ TEST(CSetupStringsTest, FollowsTheSystemLanguage) {
     const char* lang;
     const char* language;
   } cases[] = {
-      {"de_DE.UTF-8", "fr_FR", "es_ES", "de"}, {"", "fr_FR.UTF-8", "de_DE", "fr"}, {"", "", "es_ES", "es"},
-      {"", "", "it_IT", "en"},                 {"C", "", "de_DE", "en"},           {"", "", "", "en"},
+      {"de_DE.UTF-8", "fr_FR", "es_ES", "de"},
+      {"", "fr_FR.UTF-8", "de_DE", "fr"},
+      {"", "", "es_ES", "es"},
+      {"", "", "it_IT", "en"},
+      {"C", "", "de_DE", "en"},
+      {"", "", "", "en"},
   };
   for (const auto& test : cases) {
     setenv("LC_ALL", test.lcAll, 1);
     setenv("LC_MESSAGES", test.lcMessages, 1);
     setenv("LANG", test.lang, 1);
-    EXPECT_EQ(CSetupStrings::SystemLanguage(), test.language) << test.lcAll << "/" << test.lcMessages << "/" << test.lang;
+    EXPECT_EQ(CSetupStrings::SystemLanguage(), test.language)
+        << test.lcAll << "/" << test.lcMessages << "/" << test.lang;
   }
   unsetenv("LC_ALL");
   unsetenv("LC_MESSAGES");
@@ -118,7 +123,8 @@ TEST(CSetupStringsTest, EveryLanguageHasItsTexts) {
     const CSetupStrings strings(language);
     for (int nID : {1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14, 15, 24})
       EXPECT_FALSE(strings.Load(nID).isEmpty()) << language << " " << nID;
-    for (int nID : {16, 17, 18, 19, 20, 21, 23}) EXPECT_EQ(strings.Load(nID), english.Load(nID)) << language << " " << nID;
+    for (int nID : {16, 17, 18, 19, 20, 21, 23})
+      EXPECT_EQ(strings.Load(nID), english.Load(nID)) << language << " " << nID;
     for (int nID : {202, CSetupDlg::kIdBack, CSetupDlg::kIdNext, CSetupDlg::kIdCancel})
       EXPECT_FALSE(strings.DialogText(nID).isEmpty()) << language << " " << nID;
   }
@@ -214,7 +220,8 @@ TEST_F(SetupTest, AMissingIniFileIsReportedAndNothingStarts) {
   setup.FindAppManager();
   QString failure;
   EXPECT_FALSE(setup.Install({true, true, false}, &failure));
-  EXPECT_EQ(failure, m_strings.Load(5).arg(QString::fromStdString(MediumOnDesktop() + "\\tallymo.ini")));
+  EXPECT_EQ(failure,
+            m_strings.Load(kStringMissingIni).arg(QString::fromStdString(MediumOnDesktop() + "\\tallymo.ini")));
   EXPECT_TRUE(m_desktop.Starts().empty());
 }
 
@@ -225,7 +232,7 @@ TEST_F(SetupTest, PagesGoForthAndBack) {
   QPushButton* back = Button(dialog, CSetupDlg::kIdBack);
   EXPECT_EQ(dialog.CurrentPage(), CSetupDlg::kPageWelcome);
   EXPECT_FALSE(back->isVisible());
-  EXPECT_EQ(Text(dialog, CSetupDlg::kIdText)->text(), m_strings.Load(9));
+  EXPECT_EQ(Text(dialog, CSetupDlg::kIdText)->text(), m_strings.Load(kStringWelcome));
   EXPECT_EQ(dialog.windowTitle(), "Voltanic Installation");
 
   const int pages[] = {0, 1, 2, CSetupDlg::kPageOptions};
@@ -236,12 +243,13 @@ TEST_F(SetupTest, PagesGoForthAndBack) {
     EXPECT_EQ(Check(dialog, 0)->isVisible(), pages[i] == CSetupDlg::kPageOptions);
     EXPECT_FALSE(Text(dialog, CSetupDlg::kIdText)->isVisible());
     if (i < 3) {
-      EXPECT_EQ(Text(dialog, CSetupDlg::kIdDescription)->text(), m_strings.Load(10 + i));
+      EXPECT_EQ(Text(dialog, CSetupDlg::kIdDescription)->text(),
+                m_strings.Load(kOptionalPackages[i].nDescriptionString));
     }
   }
   EXPECT_TRUE(Check(dialog, 0)->isChecked());
   EXPECT_FALSE(Check(dialog, 1)->isChecked());
-  EXPECT_EQ(Text(dialog, CSetupDlg::kIdOptionsText)->text(), m_strings.Load(13));
+  EXPECT_EQ(Text(dialog, CSetupDlg::kIdOptionsText)->text(), m_strings.Load(kStringOptions));
 
   for (int page : {2, 1, 0, CSetupDlg::kPageWelcome}) {
     back->click();
@@ -265,11 +273,11 @@ TEST_F(SetupTest, WithoutAManagerTheFinishPageSaysInstallationFailed) {
   EXPECT_EQ(dialog.CurrentPage(), CSetupDlg::kPageFinish);
   ASSERT_EQ(boxes.Boxes().size(), 2u);
   EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::Warning);
-  EXPECT_EQ(boxes.Boxes()[0].text, m_strings.Load(23));
+  EXPECT_EQ(boxes.Boxes()[0].text, m_strings.Load(kStringNotice));
   EXPECT_EQ(boxes.Boxes()[1].icon, QMessageBox::Critical);
   EXPECT_EQ(boxes.Boxes()[1].title, "Halvorix Voltanic Setup");
-  EXPECT_EQ(boxes.Boxes()[1].text, m_strings.Load(3));
-  EXPECT_EQ(Text(dialog, CSetupDlg::kIdText)->text(), m_strings.Load(24));
+  EXPECT_EQ(boxes.Boxes()[1].text, m_strings.Load(kStringFailed));
+  EXPECT_EQ(Text(dialog, CSetupDlg::kIdText)->text(), m_strings.Load(kStringFinishFailed));
   EXPECT_TRUE(m_desktop.Starts().empty());
 
   EXPECT_FALSE(Button(dialog, CSetupDlg::kIdBack)->isVisible());
@@ -291,7 +299,7 @@ TEST_F(SetupTest, TheFinishPageSaysCompleteWhenTheManagerStarted) {
   Check(dialog, 2)->setChecked(true);
   ClickNext(dialog);
   EXPECT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(Text(dialog, CSetupDlg::kIdText)->text(), m_strings.Load(15));
+  EXPECT_EQ(Text(dialog, CSetupDlg::kIdText)->text(), m_strings.Load(kStringFinish));
   const std::string folder = MediumOnDesktop() + "\\";
   EXPECT_EQ(StartedArguments(), (std::vector<std::string>{folder + "voltanic.ini", folder + "Klemmick.ini"}));
 }
@@ -300,8 +308,8 @@ TEST_F(SetupTest, AFailedCopyOfTheUninstallerIsReportedAndNothingStarts) {
   CSetup setup = MakeSetup();
   QString failure;
   EXPECT_FALSE(setup.RunUninstaller(&failure));
-  EXPECT_TRUE(failure.startsWith(
-      m_strings.Load(4).arg("c:\\Program Files\\Halvorix\\Voltanic PPC\\HXPCUninst.exe", "")))
+  EXPECT_TRUE(failure.startsWith(m_strings.Load(kStringCopyUninstallerFailed)
+                                     .arg("c:\\Program Files\\Halvorix\\Voltanic PPC\\HXPCUninst.exe", "")))
       << failure.toStdString();
   EXPECT_TRUE(m_desktop.Starts().empty());
   EXPECT_TRUE(fs::is_empty(m_desktop.Folder() + "/drives/c/Temp"));

@@ -5,13 +5,12 @@
 // manager is a host program that ends at once; the finish page after a
 // failed installation comes from a desktop without one.
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
-
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
