@@ -1,14 +1,13 @@
 #include "installer/appmgr/CAppManager.h"
 
-#include <fmt/format.h>
-#include <sys/stat.h>
-#include <toml++/toml.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include <fmt/format.h>
+#include <toml++/toml.h>
 
 #include "installer/desktop/RegValues.h"
 #include "platform/ErrorCodes.h"
@@ -168,7 +167,6 @@ bool CAppManager::Install(const CAppPackage& package, std::string* error) {
   }
   const std::string installDir = kProgramFiles + package.strFolder;
   std::string host;
-  if (!HostPath(installDir, kMakeFolder, &host, error)) return false;
   for (const std::string& folder : package.folders)
     if (!HostPath(installDir + "\\" + folder, kMakeFolder, &host, error)) return false;
   for (size_t i = 0; i < package.files.size(); ++i)

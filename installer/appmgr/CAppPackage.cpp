@@ -1,11 +1,11 @@
 #include "installer/appmgr/CAppPackage.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <fmt/format.h>
 
 #include "platform/Text.h"
 #include "platform/host/RegFile.h"
