@@ -103,4 +103,8 @@ REG
 "$cli" mkdevice "$work/demo" --demo >/dev/null
 cp "$work/demo/device.toml" "$corpus/devicedescription/demo.toml"
 printf '[screen]\nwidth = 480\nheight = 640\n' > "$corpus/devicedescription/screen.toml"
+cp "$root/resources/installer/medium/voltanic.ini" "$corpus/inifile/voltanic.ini"
+printf '\xef\xbb\xbf; a package\r\n[Package]\r\nName=Acme Tool\r\nFolder=Tool\r\nSource=pkg\r\nProgram=tool.exe\r\n[Folders]\r\nData\r\n[Files]\r\ntool.exe\r\nHelp\\tool.htm\r\n' \
+  > "$corpus/inifile/crlf.ini"
+printf '[Package]\nName=A\\B\nFolder=..\nSource=s\n[Files]\n..\\x\n[files]\n' > "$corpus/inifile/refused.ini"
 echo "seeds written to $corpus"

@@ -1,0 +1,19 @@
+// The package .ini reader: the application manager reads .ini files from an
+// installation medium.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "installer/appmgr/CAppPackage.h"
+#include "installer/appmgr/CIniFile.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CIniFile ini;
+  CAppPackage package;
+  std::string error;
+  if (CIniFile::Parse(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.ini", &ini, &error))
+    CAppPackage::FromIni(ini, "fuzz.ini", &package, &error);
+  return 0;
+}
