@@ -5,6 +5,7 @@
 
 #include "app/AppLog.h"
 #include "platform/Device.h"
+#include "platform/Mbr.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
 #include "storage/Dsk.h"
@@ -163,22 +164,55 @@ uint32_t CBootSector::GetBootSectorNumber(FATVOLUME* pVol, platform::DeviceHandl
   return dwBoot;
 }
 
-bool CBootSector::FitsDevice(const FATVOLUME* pVol, const DSKINFO* pDskInfo) {
+bool CBootSector::FindExtent(platform::DeviceHandle hDev, const DSKINFO* pDskInfo, uint8_t* pBuffer,
+                             Extent* pExtent) {
+  *pExtent = Extent{0, pDskInfo->dwTotalSectors, false};
+  // Without a readable sector 0 the search below has the same chance.
+  if (!CDsk::ReadSectors(hDev, 0, 1, pDskInfo->dwBytesPerSector, pBuffer) ||
+      !platform::Mbr::HasPartitionTable(pBuffer)) {
+    return true;
+  }
+  const auto partition = platform::Mbr::FindFatPartition(pBuffer);
+  if (!partition) {
+    // A boot sector whose BPB is damaged passes for a table without
+    // partitions; the search below may still find a copy of it.
+    if (IsValidJmpBoot(pBuffer)) return true;
+    LogError("  The partition table names no FAT partition, aborting...");
+    return false;
+  }
+  const uint64_t qwEnd = uint64_t{partition->firstSector} + partition->sectorCount;
+  if (qwEnd > pDskInfo->dwTotalSectors) {
+    LogError("  The FAT partition (sectors %d to %d) does not fit on the device (%d sectors), aborting...",
+             partition->firstSector, qwEnd - 1, pDskInfo->dwTotalSectors);
+    return false;
+  }
+  LogNotice("  The partition table names a FAT partition at sector %d (%d sectors)", partition->firstSector,
+            partition->sectorCount);
+  *pExtent = Extent{partition->firstSector, partition->sectorCount, true};
+  return true;
+}
+
+bool CBootSector::FitsExtent(const FATVOLUME* pVol, const DSKINFO* pDskInfo, const Extent& extent) {
   if (pVol->dwBytsPerSec != pDskInfo->dwBytesPerSector) {
     LogError("  The BPB gives %d bytes per sector, the device has %d, aborting...", pVol->dwBytsPerSec,
              pDskInfo->dwBytesPerSector);
     return false;
   }
-  if (uint64_t{pVol->dwBootSector} + pVol->dwTotSec > pDskInfo->dwTotalSectors) {
+  const uint64_t qwVolumeEnd = uint64_t{pVol->dwBootSector} + pVol->dwTotSec;
+  const uint64_t qwExtentEnd = uint64_t{extent.dwFirst} + extent.dwCount;
+  if (qwVolumeEnd <= qwExtentEnd) return true;
+  if (extent.bPartition) {
+    LogError("  The volume (sectors %d to %d) does not lie inside its partition (sectors %d to %d), aborting...",
+             pVol->dwBootSector, qwVolumeEnd - 1, extent.dwFirst, qwExtentEnd - 1);
+  } else {
     LogError("  The volume (sectors %d to %d) does not fit on the device (%d sectors), aborting...", pVol->dwBootSector,
-             uint64_t{pVol->dwBootSector} + pVol->dwTotSec - 1, pDskInfo->dwTotalSectors);
-    return false;
+             qwVolumeEnd - 1, pDskInfo->dwTotalSectors);
   }
-  return true;
+  return false;
 }
 
-bool CBootSector::TryBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSKINFO* pDskInfo, uint32_t dwSector,
-                         uint8_t* pBuffer) {
+bool CBootSector::TryBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSKINFO* pDskInfo, const Extent& extent,
+                         uint32_t dwSector, uint8_t* pBuffer) {
   if (!CDsk::ReadSectors(hDev, dwSector, 1, pDskInfo->dwBytesPerSector, pBuffer)) {
     LogNotice("  Failed reading, aborting...");
     return false;
@@ -187,7 +221,32 @@ bool CBootSector::TryBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSK
     LogError("  Error parsing the BPB, aborting...");
     return false;
   }
-  return FitsDevice(pVol, pDskInfo);
+  return FitsExtent(pVol, pDskInfo, extent);
+}
+
+bool CBootSector::LocateBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSKINFO* pDskInfo,
+                            const Extent& extent, uint8_t* pBuffer) {
+  uint32_t dwCandidate = extent.dwFirst;
+  if (extent.bPartition) {
+    pVol->dwBootSector = dwCandidate;
+    LogNotice("  The boot sector is at sector %d", dwCandidate);
+  } else {
+    dwCandidate = GetBootSectorNumber(pVol, hDev, pDskInfo);
+  }
+  if (dwCandidate != kFATNone) {
+    LogNotice("  Trying with sector %d first...", dwCandidate);
+    if (TryBPB(pVol, hDev, pDskInfo, extent, dwCandidate, pBuffer)) return true;
+  }
+  LogNotice("  Will try scanning the first %d sectors to find the BPB...", kBPBScanSectors);
+  const uint32_t dwScan = std::min(extent.dwCount, kBPBScanSectors);
+  for (uint32_t i = 0; i < dwScan; ++i) {
+    const uint32_t sector = extent.dwFirst + i;
+    LogNotice("  Trying with sector %d...", sector);
+    // Without a boot sector found, a copy found here is its own base.
+    if (dwCandidate == kFATNone) pVol->dwBootSector = sector;
+    if (TryBPB(pVol, hDev, pDskInfo, extent, sector, pBuffer)) return true;
+  }
+  return false;
 }
 
 bool CBootSector::OpenBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSKINFO* pDskInfo) {
@@ -198,22 +257,9 @@ bool CBootSector::OpenBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DS
     LogError("  Failed to allocate %d bytes to hold a single sector, aborting...", dwSectorSize);
     return false;
   }
-  const uint32_t dwCandidate = GetBootSectorNumber(pVol, hDev, pDskInfo);
-  bool bAccepted = false;
-  if (dwCandidate != kFATNone) {
-    LogNotice("  Trying with sector %d first...", dwCandidate);
-    bAccepted = TryBPB(pVol, hDev, pDskInfo, dwCandidate, pBuffer);
-  }
-  if (!bAccepted) {
-    LogNotice("  Will try scanning the first %d sectors to find the BPB...", kBPBScanSectors);
-    const uint32_t dwScan = std::min(pDskInfo->dwTotalSectors, kBPBScanSectors);
-    for (uint32_t sector = 0; sector < dwScan && !bAccepted; ++sector) {
-      LogNotice("  Trying with sector %d...", sector);
-      // Without a boot sector found, a copy found here is its own base.
-      if (dwCandidate == kFATNone) pVol->dwBootSector = sector;
-      bAccepted = TryBPB(pVol, hDev, pDskInfo, sector, pBuffer);
-    }
-  }
+  Extent extent;
+  const bool bAccepted =
+      FindExtent(hDev, pDskInfo, pBuffer, &extent) && LocateBPB(pVol, hDev, pDskInfo, extent, pBuffer);
   FreeBlock(pBuffer, "  Error releasing the memory for the read buffer...");
   return bAccepted;
 }

@@ -11,19 +11,40 @@ struct DSKINFO;
 // Finding the boot sector of a volume on its raw device (cards often carry
 // a partition table in front of it) and deriving the volume's geometry
 // from its BIOS parameter block.
+//
+// A partition table in sector 0 decides where the volume lies: its FAT
+// partition and nothing else. A card partitioned anew keeps the boot
+// sector of its old layout in front of the new partition, and a search
+// from sector 0 would take that stale volume for the card's own. The
+// search runs only on cards without a table.
 class CBootSector : public CFATEngine {
  public:
   static bool OpenBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSKINFO* pDskInfo);
-  // The absolute sector of the boot sector, or kFATNone; also kept in dwBootSector.
+  // Searches the first sectors of a card without a partition table: the
+  // absolute sector of the boot sector, or kFATNone; also kept in dwBootSector.
   static uint32_t GetBootSectorNumber(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSKINFO* pDskInfo);
   // Fills the geometry from a sector of at least 512 bytes.
   static bool ParseBPB(FATVOLUME* pVol, const uint8_t* pSector);
   static void DumpSector(const uint8_t* pBuffer, uint32_t dwSize);
 
  private:
-  static bool TryBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSKINFO* pDskInfo, uint32_t dwSector,
-                     uint8_t* pBuffer);
-  static bool FitsDevice(const FATVOLUME* pVol, const DSKINFO* pDskInfo);
+  // The sectors the volume must lie in: the FAT partition of the table, or
+  // the whole device.
+  struct Extent {
+    uint32_t dwFirst = 0;
+    uint32_t dwCount = 0;
+    bool bPartition = false;
+  };
+
+  // false when the table names no FAT partition that fits on the device.
+  static bool FindExtent(platform::DeviceHandle hDev, const DSKINFO* pDskInfo, uint8_t* pBuffer, Extent* pExtent);
+  // The boot sector that the table or the search names, else a copy of it
+  // among the first sectors of the extent.
+  static bool LocateBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSKINFO* pDskInfo, const Extent& extent,
+                        uint8_t* pBuffer);
+  static bool TryBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSKINFO* pDskInfo, const Extent& extent,
+                     uint32_t dwSector, uint8_t* pBuffer);
+  static bool FitsExtent(const FATVOLUME* pVol, const DSKINFO* pDskInfo, const Extent& extent);
   static bool IsUsableSectorSize(uint32_t dwSectorSize);
   static bool IsBootSectorCandidate(const uint8_t* pSector, uint32_t dwSector, uint32_t dwSize);
   static bool IsFSInfoSector(const uint8_t* pSector, uint32_t dwSector);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,18 @@ inline void MakeSparseFile(const std::string& image, uint64_t bytes) {
   std::filesystem::remove(image);
   std::ofstream(image, std::ios::binary).close();
   std::filesystem::resize_file(image, bytes);
+}
+
+// Writes sector 0 of an image as a partition table with one partition
+// (entry 0) of the given type; the rest of the image stays as it is.
+inline void WritePartitionTable(const std::string& image, uint8_t type, uint32_t firstSector, uint32_t sectorCount) {
+  uint8_t mbr[512] = {};
+  mbr[446 + 4] = type;
+  std::memcpy(mbr + 446 + 8, &firstSector, 4);
+  std::memcpy(mbr + 446 + 12, &sectorCount, 4);
+  mbr[510] = 0x55;
+  mbr[511] = 0xAA;
+  std::fstream(image, std::ios::binary | std::ios::in | std::ios::out).write(reinterpret_cast<char*>(mbr), sizeof mbr);
 }
 
 // Makes a sparse image of `bytes` bytes and a file system on it with

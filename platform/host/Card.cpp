@@ -13,12 +13,12 @@
 
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
+#include "platform/Mbr.h"
 #include "platform/host/CardVolume.h"
 #include "platform/host/FatBootSector.h"
 #include "platform/host/FatFileSystem.h"
 #include "platform/host/FatFormatter.h"
 #include "platform/host/FatLayout.h"
-#include "platform/host/Mbr.h"
 
 namespace platform::host {
 

@@ -13,12 +13,12 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "platform/Mbr.h"
 #include "platform/host/AttributeTable.h"
 #include "platform/host/BlockDevice.h"
 #include "platform/host/FatFormatter.h"
 #include "platform/host/HostDevice.h"
 #include "platform/host/HostRegistry.h"
-#include "platform/host/Mbr.h"
 #include "platform/host/MountTable.h"
 #include "platform/host/ObjectStoreDriver.h"
 

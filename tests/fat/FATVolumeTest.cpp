@@ -8,10 +8,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "fat/FATHelper.h"
+#include "platform/FileSystem.h"
 #include "tests/app/TestLog.h"
 #include "tests/fat/FatTestCard.h"
 
@@ -66,6 +68,78 @@ TEST_F(FATVolumeTest, BootSectorBehindPartitionTableOffsetsEverySector) {
   EXPECT_TRUE(HasLine(lines, "note:   Clean shutdown: YES"));
   EXPECT_TRUE(HasLine(lines, "note:   I/O errors: NO"));
 }
+
+// The names a walk of the root finds, and those the card's folder lists.
+class RootNames : public IEnumFATFS {
+ public:
+  bool EnumItemFATFS(FATFINDDATA* pFind, const std::string&) override {
+    names.insert(pFind->strName);
+    return true;
+  }
+  std::set<std::string> names;
+};
+
+std::set<std::string> CardFolderNames() {
+  std::set<std::string> names;
+  platform::FindFile find;
+  platform::FindData data;
+  for (bool more = find.First("\\Storage Card\\*", &data); more; more = find.Next(&data)) {
+    names.insert(data.strFileName);
+  }
+  return names;
+}
+
+// A card partitioned at sector 63 and used, then partitioned anew at 2048
+// and formatted: the old boot sector is still there, but only the new
+// partition is the card's volume, for the engine and the card's folder.
+TEST_F(FATVolumeTest, RepartitionedCardOpensThePartitionTheTableNames) {
+  ASSERT_NO_FATAL_FAILURE(m_card.MakeImage(40000, "-F 16 -s 4", true));
+  m_card.Mtools("mcopy", FatTestCard::Quote(m_card.HostFile("OLD.TXT", "old layout")) + " ::/");
+  ASSERT_NO_FATAL_FAILURE(m_card.Repartition(2048, FatTestCard::kTypeFat32Lba, "-F 32 -s 1"));
+  m_card.Mtools("mcopy", FatTestCard::Quote(m_card.HostFile("NEW.TXT", "new layout")) + " ::/");
+  ASSERT_NO_FATAL_FAILURE(Attach());
+  ASSERT_TRUE(CFATHelper::FATInit(&m_vol, FatTestCard::kFolder));
+  EXPECT_EQ(m_vol.dwBootSector, 2048u);
+  EXPECT_EQ(m_vol.btFATType, kFAT32);
+  RootNames walked;
+  CFATHelper::EnumFATFS(&m_vol, "\\", "*", &walked, false);
+  CFATHelper::FATClose(&m_vol);
+  EXPECT_EQ(walked.names, std::set<std::string>{"NEW.TXT"});
+  EXPECT_EQ(CardFolderNames(), std::set<std::string>{"NEW.TXT"});
+  EXPECT_TRUE(HasLine(Log(), "note:   The partition table names a FAT partition at sector 2048 (77952 sectors)"));
+}
+
+struct TableFault {
+  const char* pszName;
+  uint8_t btType;
+  uint32_t dwSectors;  // of the partition at sector 63
+  const char* pszError;
+};
+
+class PartitionTableFaultTest : public FATVolumeTest, public ::testing::WithParamInterface<TableFault> {};
+
+// A table that names no FAT partition, or one too small for the volume at
+// its start, is not passed over for a search of the card: the volume does
+// not open and nothing is written.
+TEST_P(PartitionTableFaultTest, RefusesTheCard) {
+  const TableFault& fault = GetParam();
+  ASSERT_NO_FATAL_FAILURE(m_card.MakeImage(8192, "-F 16 -s 1", true));
+  fatimage::WritePartitionTable(m_card.Image(), fault.btType, FatTestCard::kPartitionStart, fault.dwSectors);
+  const std::string before = ReadFile(m_card.Image());
+  ASSERT_NO_FATAL_FAILURE(Attach());
+  EXPECT_FALSE(CFATHelper::FATInit(&m_vol, FatTestCard::kRawName));
+  m_card.Detach();
+  EXPECT_TRUE(ReadFile(m_card.Image()) == before);
+  EXPECT_TRUE(HasLine(Log(), fault.pszError)) << fault.pszError;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, PartitionTableFaultTest,
+    ::testing::Values(TableFault{"NoFATPartition", 0x83, 16321, "err!:   The partition table names no FAT partition, aborting..."},
+                      TableFault{"VolumeLargerThanPartition", 0x06, 8000,
+                                 "err!:   The volume (sectors 63 to 16382) does not lie inside its partition (sectors 63 "
+                                 "to 8062), aborting..."}),
+    [](const auto& info) { return std::string(info.param.pszName); });
 
 TEST_F(FATVolumeTest, HealthBitsOfFATEntryOne) {
   ASSERT_NO_FATAL_FAILURE(m_card.MakeImage(16384, "-F 16"));

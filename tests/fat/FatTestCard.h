@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,6 +24,8 @@ class FatTestCard {
   static constexpr const char* kFolder = "Storage Card";
   static constexpr const char* kRawName = "DSK1:";
   static constexpr uint32_t kPartitionStart = 63;
+  static constexpr uint8_t kTypeFat16 = 0x06;
+  static constexpr uint8_t kTypeFat32Lba = 0x0C;
 
   // The reference tools are run and quoted the one way the image tools do.
   static fatimage::CommandResult Run(const std::string& command) { return fatimage::Run(command); }
@@ -45,6 +46,20 @@ class FatTestCard {
     }
     const fatimage::CommandResult mkfs = Run("mkfs.fat" + std::string(bPartition ? "" : " -C") + " " + options + extra + " " +
                                Quote(m_image) + " " + std::to_string(kilobytes) + " >/dev/null");
+    ASSERT_EQ(mkfs.exitCode, 0) << mkfs.output;
+  }
+
+  // Partitions the card anew as a user would: a table naming one FAT
+  // partition from firstSector to the end, formatted by mkfs.fat with
+  // options. What the old layout left outside the new volume stays.
+  void Repartition(uint32_t firstSector, uint8_t type, const std::string& options) {
+    const uint64_t sectors = std::filesystem::file_size(m_image) / 512;
+    fatimage::WritePartitionTable(m_image, type, firstSector, static_cast<uint32_t>(sectors - firstSector));
+    m_offset = uint64_t{firstSector} * 512;
+    const std::string first = std::to_string(firstSector);
+    const fatimage::CommandResult mkfs = Run("mkfs.fat " + options + " --offset=" + first + " -h " + first + " " +
+                                             Quote(m_image) + " " + std::to_string((sectors - firstSector) / 2) +
+                                             " >/dev/null");
     ASSERT_EQ(mkfs.exitCode, 0) << mkfs.output;
   }
 
@@ -95,15 +110,7 @@ class FatTestCard {
   void WriteMbr(uint32_t kilobytes) {
     { std::ofstream(m_image, std::ios::binary); }
     std::filesystem::resize_file(m_image, uint64_t{kilobytes} * 1024);
-    uint8_t mbr[512] = {};
-    const uint32_t start = kPartitionStart;
-    const uint32_t count = kilobytes * 2 - kPartitionStart;
-    mbr[446 + 4] = 0x06;
-    std::memcpy(mbr + 446 + 8, &start, 4);
-    std::memcpy(mbr + 446 + 12, &count, 4);
-    mbr[510] = 0x55;
-    mbr[511] = 0xAA;
-    std::fstream(m_image, std::ios::binary | std::ios::in | std::ios::out).write(reinterpret_cast<char*>(mbr), 512);
+    fatimage::WritePartitionTable(m_image, kTypeFat16, kPartitionStart, kilobytes * 2 - kPartitionStart);
   }
 
   TestDevice m_device;

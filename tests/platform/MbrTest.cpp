@@ -7,9 +7,9 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/host/Mbr.h"
+#include "platform/Mbr.h"
 
-namespace platform::host {
+namespace platform {
 namespace {
 
 using Sector = std::array<uint8_t, 512>;
@@ -114,4 +114,4 @@ TEST(MbrTest, WrittenTableReadsBackAndTypesFollowTheFatType) {
 }
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace platform

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace platform::host {
+namespace platform {
 
 // The master boot record of a storage card: a partition table of four
 // 16-byte entries at byte 446 of sector 0, closed by the signature 0x55AA.
@@ -50,4 +50,4 @@ class Mbr {
   static void SetType(uint8_t* sector, uint32_t index, uint8_t type);
 };
 
-}  // namespace platform::host
+}  // namespace platform

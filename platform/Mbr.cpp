@@ -1,8 +1,8 @@
-#include "platform/host/Mbr.h"
+#include "platform/Mbr.h"
 
 #include <cstring>
 
-namespace platform::host {
+namespace platform {
 
 namespace {
 
@@ -106,4 +106,4 @@ void Mbr::SetType(uint8_t* sector, uint32_t index, uint8_t type) {
   sector[kTableOffset + index * kEntrySize + 4] = type;
 }
 
-}  // namespace platform::host
+}  // namespace platform
