@@ -1,6 +1,7 @@
 #include "platform/host/BlockDevice.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,14 @@ std::unique_ptr<BlockDevice> BlockDevice::Open(const std::string& hostPath, uint
   }
   device->m_sectorCount = sectorCount == 0 ? available : sectorCount;
   return device;
+}
+
+bool BlockDevice::Lock(bool exclusive) {
+  if (m_fd < 0) return Fail(kErrorInvalidHandle);
+  while (::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    if (errno != EINTR) return Fail(kErrorSharingViolation);
+  }
+  return true;
 }
 
 bool BlockDevice::Read(uint64_t firstSector, uint32_t count, void* buffer) {

@@ -30,6 +30,13 @@ class BlockDevice {
   bool ReadOnly() const { return m_readOnly; }
   const std::string& HostPath() const { return m_hostPath; }
 
+  // Claims the medium for as long as this device stays open: alone
+  // (exclusive, for a program that writes) or together with other readers.
+  // false with kErrorSharingViolation while another program holds a claim
+  // that conflicts. Other programs that open the medium without claiming
+  // it are not held off.
+  bool Lock(bool exclusive);
+
   bool Read(uint64_t firstSector, uint32_t count, void* buffer);
   bool Write(uint64_t firstSector, uint32_t count, const void* buffer);
   bool Flush();

@@ -134,6 +134,13 @@ std::unique_ptr<Card> Card::Open(const CardDescription& description, const std::
   card->m_readOnly = description.bReadOnly || ::access(host.c_str(), W_OK) != 0;
   card->m_raw = BlockDevice::Open(host, kDefaultSectorSize, 0, 0, card->m_readOnly, error);
   if (!card->m_raw || !card->ReadLayout(error)) return nullptr;
+  // Two programs writing one card at once would each overwrite what the
+  // other moved. The claim lasts while the card is open, because the
+  // folder's driver keeps the FAT and folders it read in memory.
+  if (!card->m_raw->Lock(!card->m_readOnly)) {
+    *error = fmt::format("'{}' is in use by another program, which must end first", host);
+    return nullptr;
+  }
   return card;
 }
 

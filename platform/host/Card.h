@@ -25,7 +25,10 @@ class Card {
   ~Card();
 
   // Opens the card's image (a path relative to the device folder lies
-  // below it); nullptr with a message when it cannot be used at all.
+  // below it); nullptr with a message when it cannot be used at all. A
+  // card opened to write is held for this program alone until it closes,
+  // a write-protected one is shared with other readers; a card that
+  // another program holds against this use is refused.
   static std::unique_ptr<Card> Open(const CardDescription& description, const std::string& deviceFolder,
                                     std::string* error);
 
