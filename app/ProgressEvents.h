@@ -12,7 +12,7 @@
 // pointer does not fit a 32-bit value. Where a receiver needs more than the
 // numbers carry, the event names an index into the sender's results.
 //
-// Codes 35, 46 and 47 are not sent.
+// Codes 35 and 47 are not sent.
 enum ProgressEvent : uint32_t {
   // The FAT cache, through the engine-wide sink.
   kEventFATReadStart = 1,   // position the first sector read, total the FAT's sectors
@@ -99,6 +99,9 @@ enum ProgressEvent : uint32_t {
                                // value 2 the item's clusters
   kEventDamagedChain = 45,     // the FAT does not vouch for the item's chain: value 1 the
                                // first cluster, value 2 a ChainStatus
+  kEventOldChainNotFreed = 46,  // the item was moved, but its old chain could not be
+                                // freed: total the item's clusters, value 1 the old
+                                // first cluster, value 2 the new one
 
   // The large-file and large-folder finders.
   kEventLargeFileScanStart = 48,

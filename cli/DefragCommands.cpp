@@ -214,14 +214,17 @@ int DefragCommands::Defrag(FATVOLUME* pVol) {
                               {"rebootNeeded", defrag.IsRebootNeeded()}}
                      .dump(2)
               << "\n";
-    return kExitOk;
+  } else {
+    std::cout << "Defragment report for volume \"" << m_strVolume << "\"\n";
+    PrintRows(rows);
+    if (defrag.IsRebootNeeded()) {
+      std::cout << "\nChains were moved: reset the device so that its file system reads the card afresh.\n";
+    }
   }
-  std::cout << "Defragment report for volume \"" << m_strVolume << "\"\n";
-  PrintRows(rows);
-  if (defrag.IsRebootNeeded()) {
-    std::cout << "\nChains were moved: reset the device so that its file system reads the card afresh.\n";
-  }
-  return kExitOk;
+  if (progress.errors.empty()) return kExitOk;
+  std::cerr << fmt::format("klemmick-cli: the defragmentation ended with {} error(s), listed in the report\n",
+                           progress.errors.size());
+  return kExitError;
 }
 
 }  // namespace cli

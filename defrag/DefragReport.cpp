@@ -12,6 +12,7 @@ enum : uint32_t {
   kStrNoFreeChain = 33056,
   kStrError = 33057,
   kStrDamagedChain = 35900,
+  kStrOldChainNotFreed = 35901,
 };
 
 constexpr const char* kBytes = " bytes";
@@ -126,6 +127,8 @@ std::string CDefragReport::ErrorText(uint32_t dwEvent, const char* pszItem, cons
     case kEventDamagedChain:
       return FormatText(LoadStringText(kStrDamagedChain), strFolder, strItem,
                         CFATDefrag::ChainStatusText(static_cast<ChainStatus>(dwValue2)));
+    case kEventOldChainNotFreed:
+      return FormatText(LoadStringText(kStrOldChainNotFreed), strFolder, strItem, dwTotal, dwValue1);
     default: return {};
   }
 }

@@ -31,7 +31,7 @@ class CDefragReport {
   static std::vector<Row> CacheRows(const FATVOLUME& vol);
   static std::vector<Row> ErrorRows(const std::vector<std::string>& errors);
 
-  // The error text of a defragmenter event (41 to 45), or empty for others.
+  // The error text of a defragmenter event (41 to 46), or empty for others.
   static std::string ErrorText(uint32_t dwEvent, const char* pszItem, const char* pszFolder, uint32_t dwTotal,
                                uint32_t dwValue1, uint32_t dwValue2);
 };

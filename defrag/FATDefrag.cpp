@@ -433,22 +433,24 @@ bool CFATDefrag::MoveItem(FATFINDDATA* pFind, const std::string& strFolder, bool
     bMoved = false;
   }
   if (!bMoved) {
-    Notify(bFolder ? kEventFolderNotMoved : kEventFileNotMoved, pszName, strFolder.c_str(), 0, dwTotal,
-           pFind->dwFirstCluster, dwStart);
-    LogWarning(bFolder ? "  Could not move the folder clusters (%d clusters from %d to %d)"
-                       : "  Could not move the file clusters (%d clusters from %d to %d)",
-               dwTotal, pFind->dwFirstCluster, dwStart);
+    ReportNotMoved(pFind, strFolder, bFolder, dwTotal, dwStart);
     return false;
   }
   return CommitMove(pFind, strFolder, bFolder, dwStart, dwTotal, dwLen);
 }
 
+void CFATDefrag::ReportNotMoved(FATFINDDATA* pFind, const std::string& strFolder, bool bFolder, uint32_t dwTotal,
+                                uint32_t dwStart) {
+  Notify(bFolder ? kEventFolderNotMoved : kEventFileNotMoved, pFind->strName.c_str(), strFolder.c_str(), 0, dwTotal,
+         pFind->dwFirstCluster, dwStart);
+  LogWarning(bFolder ? "  Could not move the folder clusters (%d clusters from %d to %d)"
+                     : "  Could not move the file clusters (%d clusters from %d to %d)",
+             dwTotal, pFind->dwFirstCluster, dwStart);
+}
+
 bool CFATDefrag::CommitMove(FATFINDDATA* pFind, const std::string& strFolder, bool bFolder, uint32_t dwStart,
                             uint32_t dwTotal, uint32_t dwLen) {
   const uint32_t dwOld = pFind->dwFirstCluster;
-  if (IsGrowthPolicy()) {
-    for (uint32_t c = dwStart; c < dwStart + dwLen; ++c) CFATHelper::SetReservedCluster(c);
-  }
   CSystem::KeepAwake();
   if (!CFATHelper::UpdateDirEntry(m_pVolume, pFind, dwStart)) {
     Notify(kEventEntryNotUpdated, pFind->strName.c_str(), strFolder.c_str(), 0, 0, 0, 0);
@@ -464,41 +466,82 @@ bool CFATDefrag::CommitMove(FATFINDDATA* pFind, const std::string& strFolder, bo
       return false;
     }
   }
-  m_stats.dwClustersMoved += dwTotal;
-  if (bFolder) {
-    LogNotice("  Updating the '.' and '..' child folder pointers...");
-    const uint32_t savedMode = m_mode;
-    m_mode = kModeFixDot;
-    m_dwMovedFolderCluster = dwStart;
-    CFATHelper::EnumFATFS(m_pVolume, JoinPath(strFolder, pFind->strName), kAllItems, this, false);
-    m_mode = savedMode;
+  if (bFolder && !FixUpMovedFolder(pFind, strFolder, dwOld, dwStart, dwTotal)) return false;
+  if (IsGrowthPolicy()) {
+    for (uint32_t c = dwStart; c < dwStart + dwLen; ++c) CFATHelper::SetReservedCluster(c);
   }
-  CFATHelper::FreeClusterChain(m_pVolume, dwOld, dwTotal);
+  m_stats.dwClustersMoved += dwTotal;
+  if (!CFATHelper::FreeClusterChain(m_pVolume, dwOld, dwTotal)) {
+    // Nothing names the old chain any more: at worst its clusters are lost.
+    Notify(kEventOldChainNotFreed, pFind->strName.c_str(), strFolder.c_str(), 0, dwTotal, dwOld, dwStart);
+    LogWarning("  Could not free the old clusters (%d clusters from %d)", dwTotal, dwOld);
+  }
   return true;
+}
+
+// Points the moved folder's "." and its subfolders' ".." at the new chain,
+// each subfolder found by the cluster its entry names. When a write fails,
+// the entries already rewritten and the folder's own entry are pointed back
+// at the old chain, which is whole and still allocated, and the new chain
+// is freed: the folder stays where it was.
+bool CFATDefrag::FixUpMovedFolder(FATFINDDATA* pFind, const std::string& strFolder, uint32_t dwOld, uint32_t dwNew,
+                                  uint32_t dwTotal) {
+  LogNotice("  Updating the '.' and '..' child folder pointers...");
+  const uint32_t savedMode = m_mode;
+  m_mode = kModeFixDot;
+  m_dwMovedFolderCluster = dwNew;
+  m_bFixUpFailed = false;
+  m_rewrittenDotDots.clear();
+  CFATHelper::EnumFATFSAt(m_pVolume, dwNew, JoinPath(strFolder, pFind->strName), kAllItems, this, false);
+  m_mode = savedMode;
+  if (!m_bFixUpFailed) return true;
+
+  bool bRestored = CFATHelper::UpdateDirEntry(m_pVolume, pFind, dwOld);
+  for (const FATFINDDATA& dotDot : m_rewrittenDotDots) {
+    bRestored = CFATHelper::UpdateDirEntry(m_pVolume, &dotDot, dwOld) && bRestored;
+  }
+  if (bRestored) {
+    CFATHelper::FreeClusterChain(m_pVolume, dwNew, dwTotal);
+  } else {
+    // Every entry names one of two whole copies, and both stay allocated.
+    LogError("  Could not point the folder back at its old clusters, both copies are kept");
+    m_bRebootNeeded = true;
+  }
+  ReportNotMoved(pFind, strFolder, true, dwTotal, dwNew);
+  return false;
+}
+
+bool CFATDefrag::PointAtMovedFolder(FATFINDDATA* pFind, const std::string& strFolder) {
+  if (CFATHelper::UpdateDirEntry(m_pVolume, pFind, m_dwMovedFolderCluster)) return true;
+  Notify(kEventEntryNotUpdated, pFind->strName.c_str(), strFolder.c_str(), 0, 0, 0, 0);
+  LogWarning("  Could not update the directory entry");
+  m_bFixUpFailed = true;
+  return false;
 }
 
 bool CFATDefrag::UpdateDotEntries(FATFINDDATA* pFind, const std::string& strFolder) {
   if (!IsFolder(pFind) || pFind->strName == "..") return true;
   if (pFind->strName == ".") {
     Notify(kEventDotEntry, "", "", 0, 0, 0, 0);
-    if (CFATHelper::UpdateDirEntry(m_pVolume, pFind, m_dwMovedFolderCluster)) {
-      LogNotice("  Updated dot entry of \"%s\" to point at cluster %d", strFolder + "\\" + pFind->strName,
-                m_dwMovedFolderCluster);
-    }
+    if (!PointAtMovedFolder(pFind, strFolder)) return false;
+    LogNotice("  Updated dot entry of \"%s\" to point at cluster %d", strFolder + "\\" + pFind->strName,
+              m_dwMovedFolderCluster);
     return true;
   }
   const uint32_t savedMode = m_mode;
   m_mode = kModeFixDotDot;
-  CFATHelper::EnumFATFS(m_pVolume, JoinPath(strFolder, pFind->strName), kAllItems, this, false);
+  CFATHelper::EnumFATFSAt(m_pVolume, pFind->dwFirstCluster, JoinPath(strFolder, pFind->strName), kAllItems, this,
+                          false);
   m_mode = savedMode;
-  return true;
+  return !m_bFixUpFailed;
 }
 
 bool CFATDefrag::UpdateDotDotEntry(FATFINDDATA* pFind, const std::string& strFolder) {
   if (!IsFolder(pFind) || pFind->strName != "..") return true;
   Notify(kEventDotDotEntry, "", "", 0, 0, 0, 0);
-  if (CFATHelper::UpdateDirEntry(m_pVolume, pFind, m_dwMovedFolderCluster)) {
-    LogNotice("  Updated dot-dot entry of '%s' to point at cluster %d", strFolder + "\\..", m_dwMovedFolderCluster);
-  }
+  if (!PointAtMovedFolder(pFind, strFolder)) return false;
+  m_rewrittenDotDots.push_back(*pFind);
+  m_rewrittenDotDots.back().pBuffer = nullptr;  // the search's own, freed with it
+  LogNotice("  Updated dot-dot entry of '%s' to point at cluster %d", strFolder + "\\..", m_dwMovedFolderCluster);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/IProgressSink.h"
 #include "fat/ClusterBitmap.h"
@@ -114,6 +115,9 @@ class CFATDefrag : public IEnumFATFS {
   bool DefragmentItem(FATFINDDATA* pFind, const std::string& strFolder);
   bool UpdateDotEntries(FATFINDDATA* pFind, const std::string& strFolder);
   bool UpdateDotDotEntry(FATFINDDATA* pFind, const std::string& strFolder);
+  // Points a "." or ".." entry at the moved folder; a failure is reported
+  // and ends the fix-ups.
+  bool PointAtMovedFolder(FATFINDDATA* pFind, const std::string& strFolder);
 
   // Follows the chain from dwFirst, counting its clusters and breaks; in
   // the check and claim walks it also records the clusters it claims.
@@ -127,6 +131,10 @@ class CFATDefrag : public IEnumFATFS {
   bool MoveItem(FATFINDDATA* pFind, const std::string& strPath, bool bFolder, uint32_t dwTotal);
   bool CommitMove(FATFINDDATA* pFind, const std::string& strPath, bool bFolder, uint32_t dwStart, uint32_t dwTotal,
                   uint32_t dwLen);
+  bool FixUpMovedFolder(FATFINDDATA* pFind, const std::string& strFolder, uint32_t dwOld, uint32_t dwNew,
+                        uint32_t dwTotal);
+  void ReportNotMoved(FATFINDDATA* pFind, const std::string& strFolder, bool bFolder, uint32_t dwTotal,
+                      uint32_t dwStart);
   // Ends a run's walk: frees the growth map and the free-cluster index.
   void EndRun();
   void FlushWriteBackCache();
@@ -138,6 +146,10 @@ class CFATDefrag : public IEnumFATFS {
   bool m_bRebootNeeded = false;
   bool m_bStopRequested = false;
   uint32_t m_dwMovedFolderCluster = 0;
+  // The fix-ups of the folder being moved: whether a write failed, and the
+  // ".." entries already pointed at its new chain.
+  bool m_bFixUpFailed = false;
+  std::vector<FATFINDDATA> m_rewrittenDotDots;
   FATVOLUME* m_pVolume = nullptr;
   IFragmentedItemSink* m_pFragmentedItemSink = nullptr;
   IProgressSink* m_pProgressSink = nullptr;

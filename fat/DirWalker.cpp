@@ -336,26 +336,48 @@ bool CDirWalker::Fail(FATFINDDATA* pFind) {
   return false;
 }
 
-bool CDirWalker::FindFirstFATEntry(FATFINDDATA* pFind, FATVOLUME* pVol, std::string_view strSpec) {
+bool CDirWalker::BeginSearch(FATFINDDATA* pFind, FATVOLUME* pVol) {
   pFind->pVolume = pVol;
-  pFind->pBuffer = nullptr;
   pFind->btOrder = 0;
   pFind->dwUnitsRead = 0;
   pFind->bFixedRoot = pVol->btFATType != kFAT32;
   pFind->dwDirStart = pFind->bFixedRoot ? pVol->dwFirstRootDirSector : pVol->dwRootClus;
+  pFind->dwCurUnit = pFind->dwDirStart;
+  pFind->dwCurEntry = 0;
   const uint32_t dwSize = ClusterBytes(pVol);
   pFind->pBuffer = static_cast<uint8_t*>(platform::Memory::Allocate(dwSize));
-  if (!pFind->pBuffer) {
-    LogError("  Failed to allocate %d bytes to hold a single cluster, aborting...", dwSize);
+  if (pFind->pBuffer) return true;
+  LogError("  Failed to allocate %d bytes to hold a single cluster, aborting...", dwSize);
+  return false;
+}
+
+bool CDirWalker::OpenFolder(FATFINDDATA* pFind, uint32_t dwCluster) {
+  if (!IsDataCluster(pFind->pVolume, dwCluster) || !ReadCluster(pFind->pVolume, dwCluster, pFind->pBuffer, true)) {
+    LogError("  Error reading cluster %d, aborting!", dwCluster);
     return false;
   }
+  pFind->dwCurUnit = pFind->dwDirStart = dwCluster;
+  pFind->dwCurEntry = 0;
+  pFind->dwUnitsRead = 0;
+  pFind->bFixedRoot = false;
+  return true;
+}
+
+bool CDirWalker::FindFirstFATEntry(FATFINDDATA* pFind, FATVOLUME* pVol, std::string_view strSpec) {
+  if (!BeginSearch(pFind, pVol)) return false;
   if (strSpec.size() < 2 || strSpec[0] != '\\') {
     LogWarning("  Invalid file specification '%s'", std::string(strSpec));
     return Fail(pFind);
   }
-  pFind->dwCurUnit = pFind->dwDirStart;
-  pFind->dwCurEntry = 0;
   if (!EnterFolders(pFind, strSpec.substr(1)) || !FindNextFATEntry(pFind)) return Fail(pFind);
+  return true;
+}
+
+bool CDirWalker::FindFirstFATEntryAt(FATFINDDATA* pFind, FATVOLUME* pVol, uint32_t dwFolderCluster,
+                                     std::string_view strMask) {
+  if (!BeginSearch(pFind, pVol)) return false;
+  pFind->strMask = std::string(strMask);
+  if (!OpenFolder(pFind, dwFolderCluster) || !FindNextFATEntry(pFind)) return Fail(pFind);
   return true;
 }
 
@@ -369,17 +391,7 @@ bool CDirWalker::EnterFolders(FATFINDDATA* pFind, std::string_view strPath) {
       step = NextShortEntry(pFind, &bPrevLong);
     } while (step == Step::kFound &&
              !((pFind->dwFileAttributes & kDirectoryAttr) && platform::EqualsNoCase(pFind->strName, strFolder)));
-    if (step != Step::kFound) return false;
-    const uint32_t dwCluster = pFind->dwFirstCluster;
-    if (!ReadCluster(pFind->pVolume, dwCluster, pFind->pBuffer, true)) {
-      LogError("  Error reading cluster %d, aborting!", dwCluster);
-      return false;
-    }
-    pFind->dwCurUnit = pFind->dwDirStart = dwCluster;
-    pFind->dwCurEntry = 0;
-    pFind->dwUnitsRead = 0;
-    pFind->bFixedRoot = false;
-    if (strPath.empty()) return false;
+    if (step != Step::kFound || !OpenFolder(pFind, pFind->dwFirstCluster) || strPath.empty()) return false;
   }
   pFind->strMask = std::string(strPath);
   return true;
@@ -403,43 +415,73 @@ bool CDirWalker::FindCloseFAT(FATFINDDATA* pFind) {
   return true;
 }
 
+std::vector<uint32_t> CDirWalker::RootAncestors(const FATVOLUME* pVol) {
+  if (pVol->btFATType == kFAT32) return {pVol->dwRootClus};
+  return {};
+}
+
 bool CDirWalker::EnumFATFS(FATVOLUME* pVol, std::string_view strFolder, std::string_view strMask, IEnumFATFS* pEnum,
                            bool bRecursive) {
   if (!pEnum) {
     LogWarning("  pEnumFATFS is NULL, exiting...");
     return false;
   }
-  std::vector<uint32_t> ancestors;
-  if (pVol->btFATType == kFAT32) ancestors.push_back(pVol->dwRootClus);
-  Walk(pVol, std::string(strFolder), strMask, pEnum, bRecursive, &ancestors);
+  const std::string strPath(strFolder);
+  const bool bHasSlash = !strPath.empty() && strPath.back() == '\\';
+  FATFINDDATA find;
+  if (!FindFirstFATEntry(&find, pVol, (bHasSlash ? strPath : strPath + "\\") + std::string(strMask))) return true;
+  std::vector<uint32_t> ancestors = RootAncestors(pVol);
+  Walk(&find, strPath, strMask, pEnum, bRecursive, &ancestors);
   return true;
 }
 
-void CDirWalker::Walk(FATVOLUME* pVol, const std::string& strFolder, std::string_view strMask, IEnumFATFS* pEnum,
+bool CDirWalker::EnumFATFSAt(FATVOLUME* pVol, uint32_t dwFolderCluster, std::string_view strFolder,
+                             std::string_view strMask, IEnumFATFS* pEnum, bool bRecursive) {
+  if (!pEnum) {
+    LogWarning("  pEnumFATFS is NULL, exiting...");
+    return false;
+  }
+  FATFINDDATA find;
+  if (!FindFirstFATEntryAt(&find, pVol, dwFolderCluster, strMask)) return true;
+  std::vector<uint32_t> ancestors = RootAncestors(pVol);
+  ancestors.push_back(dwFolderCluster);
+  Walk(&find, std::string(strFolder), strMask, pEnum, bRecursive, &ancestors);
+  return true;
+}
+
+void CDirWalker::Walk(FATFINDDATA* pFind, const std::string& strFolder, std::string_view strMask, IEnumFATFS* pEnum,
                       bool bRecursive, std::vector<uint32_t>* pAncestors) {
+  FATVOLUME* pVol = pFind->pVolume;
   const bool bHasSlash = !strFolder.empty() && strFolder.back() == '\\';
   const std::string strPrefix = bHasSlash ? strFolder : strFolder + "\\";
-  FATFINDDATA find;
-  if (!FindFirstFATEntry(&find, pVol, strPrefix + std::string(strMask))) return;
   do {
-    if (!pEnum->EnumItemFATFS(&find, strFolder)) {
+    if (!pEnum->EnumItemFATFS(pFind, strFolder)) {
       LogNotice("  pEnumFATFS returned FALSE, exiting...");
       break;
     }
-    if (!bRecursive || !(find.dwFileAttributes & kDirectoryAttr) || find.strName == "." || find.strName == "..") {
+    if (!bRecursive || !(pFind->dwFileAttributes & kDirectoryAttr) || pFind->strName == "." ||
+        pFind->strName == "..") {
       continue;
     }
-    const std::string strSub = strPrefix + find.strName;
-    if (std::find(pAncestors->begin(), pAncestors->end(), find.dwFirstCluster) != pAncestors->end()) {
+    const std::string strSub = strPrefix + pFind->strName;
+    // The entry is read again from its place: the callback may have moved the folder.
+    uint32_t dwCluster = 0;
+    if (!ReadDirEntryCluster(pVol, pFind, &dwCluster)) {
+      LogError("  Could not read the entry of folder '%s' again, not walking it", strSub);
+      continue;
+    }
+    if (std::find(pAncestors->begin(), pAncestors->end(), dwCluster) != pAncestors->end()) {
       LogError("  Folder '%s' leads back to a folder that holds it (cluster %d), not walking it again", strSub,
-               find.dwFirstCluster);
+               dwCluster);
       continue;
     }
-    pAncestors->push_back(find.dwFirstCluster);
-    Walk(pVol, strSub, strMask, pEnum, true, pAncestors);
+    FATFINDDATA sub;
+    if (!FindFirstFATEntryAt(&sub, pVol, dwCluster, strMask)) continue;
+    pAncestors->push_back(dwCluster);
+    Walk(&sub, strSub, strMask, pEnum, true, pAncestors);
     pAncestors->pop_back();
-  } while (FindNextFATEntry(&find));
-  FindCloseFAT(&find);
+  } while (FindNextFATEntry(pFind));
+  FindCloseFAT(pFind);
 }
 
 // The unit (fixed-root sector or cluster) that holds the entry last returned.

@@ -10,17 +10,32 @@
 #include "fat/FATTable.h"
 
 // Searches directories read raw: a search path such as \Photos\2024\*
-// names the folders below the root and ends in a mask. Long-name entries
-// are joined to the short entry behind them. EnumFATFS walks a folder (and
-// its subfolders) over that search and hands each entry to a callback.
+// names the folders below the root and ends in a mask; a search can also
+// start in a folder given by its first cluster. Long-name entries are
+// joined to the short entry behind them. EnumFATFS walks a folder (and its
+// subfolders) over that search and hands each entry to a callback.
+//
+// Names find the folder a walk starts in, as the user gave it. Below that
+// a walk enters each subfolder by the first cluster its entry names on the
+// card when the walk gets there: two folders whose short names decode to
+// the same text stay two folders, and a folder that the callback moved is
+// read at its new place.
 class CDirWalker : public CFATTable, public CClusterCache {
  public:
   static bool FindFirstFATEntry(FATFINDDATA* pFind, FATVOLUME* pVol, std::string_view strSpec);
+  // The first entry that the mask matches in the folder whose first cluster
+  // is dwFolderCluster (a data cluster; the root is searched by path).
+  static bool FindFirstFATEntryAt(FATFINDDATA* pFind, FATVOLUME* pVol, uint32_t dwFolderCluster,
+                                  std::string_view strMask);
   static bool FindNextFATEntry(FATFINDDATA* pFind);
   static bool FindCloseFAT(FATFINDDATA* pFind);
   // false only without a callback object.
   static bool EnumFATFS(FATVOLUME* pVol, std::string_view strFolder, std::string_view strMask, IEnumFATFS* pEnum,
                         bool bRecursive);
+  // The same walk from the folder at dwFolderCluster; strFolder is the path
+  // the callback is told.
+  static bool EnumFATFSAt(FATVOLUME* pVol, uint32_t dwFolderCluster, std::string_view strFolder,
+                          std::string_view strMask, IEnumFATFS* pEnum, bool bRecursive);
   static bool UpdateDirEntry(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwNewFirstCluster);
   // The first cluster that the entry last returned names on the card now.
   static bool ReadDirEntryCluster(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t* pCluster);
@@ -42,10 +57,16 @@ class CDirWalker : public CFATTable, public CClusterCache {
   // Moves dwCurUnit on to the directory's next unit; kEnd past its last.
   static Step AdvanceUnit(FATFINDDATA* pFind);
   static uint32_t EntriesPerUnit(const FATFINDDATA* pFind);
+  // Prepares a search in the root and its buffer.
+  static bool BeginSearch(FATFINDDATA* pFind, FATVOLUME* pVol);
+  // Makes the folder at dwCluster the one searched.
+  static bool OpenFolder(FATFINDDATA* pFind, uint32_t dwCluster);
   static bool EnterFolders(FATFINDDATA* pFind, std::string_view strPath);
   static bool Fail(FATFINDDATA* pFind);
-  // The walk of EnumFATFS; ancestors holds the first clusters of the
-  // folders being walked, so a folder that contains itself is not re-entered.
-  static void Walk(FATVOLUME* pVol, const std::string& strFolder, std::string_view strMask, IEnumFATFS* pEnum,
+  // The walk of EnumFATFS over a search that found its first entry; the
+  // ancestors are the first clusters of the folders being walked, so a
+  // folder that contains itself is not entered again.
+  static void Walk(FATFINDDATA* pFind, const std::string& strFolder, std::string_view strMask, IEnumFATFS* pEnum,
                    bool bRecursive, std::vector<uint32_t>* pAncestors);
+  static std::vector<uint32_t> RootAncestors(const FATVOLUME* pVol);
 };

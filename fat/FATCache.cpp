@@ -275,7 +275,8 @@ uint8_t* CFATCache::PlaceSectorInCache(FATVOLUME* pVol, uint32_t dwSector, const
         if (pRefs[slot] > s.m_dwFATCacheRefMinAge) --pRefs[slot];
       }
     }
-    EvictSlot(pVol, dwTarget);
+    // A dirty sector that cannot be written keeps its slot, or its change would be lost.
+    if (!EvictSlot(pVol, dwTarget)) return nullptr;
   } else {
     LogError("  dwLessUsed and dwFree are both -1 in PlaceSectorInCache()!");
     return nullptr;
@@ -287,10 +288,10 @@ uint8_t* CFATCache::PlaceSectorInCache(FATVOLUME* pVol, uint32_t dwSector, const
   return pSlot;
 }
 
-void CFATCache::EvictSlot(FATVOLUME* pVol, uint32_t dwSlot) {
+bool CFATCache::EvictSlot(FATVOLUME* pVol, uint32_t dwSlot) {
   const uint32_t dwVictim = pVol->pFATCacheSlots[dwSlot];
   const uint32_t k = dwVictim - FirstCachedSector(pVol);
-  if (!TestBit(DirtyMap(pVol), k)) return;
+  if (!TestBit(DirtyMap(pVol), k)) return true;
   const uint8_t* pData = FindSectorInCache(pVol, dwVictim);
   if (!pData) {
     LogWarning("  Warning, sector %d was marked as dirty but was not found in the dynamic cache!", dwVictim);
@@ -298,7 +299,9 @@ void CFATCache::EvictSlot(FATVOLUME* pVol, uint32_t dwSlot) {
     ClearBit(DirtyMap(pVol), k);
   } else {
     LogWarning("  Warning, sector %d was not flushed!", dwVictim);
+    return false;
   }
+  return true;
 }
 
 uint8_t* CFATCache::CachedCopy(FATVOLUME* pVol, uint32_t dwSector) {

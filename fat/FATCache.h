@@ -17,7 +17,8 @@ class CFATCache : public CFATEngine {
   static uint8_t* GetFATSectorsFromCache(FATVOLUME* pVol, uint32_t dwSector, uint32_t dwCount);
   static uint8_t* GetFATSectorFromCache(FATVOLUME* pVol, uint32_t dwSector);
   static uint8_t* FindSectorInCache(FATVOLUME* pVol, uint32_t dwSector);
-  // Returns the slot that holds the sector afterwards (nullptr without slots).
+  // Returns the slot that holds the sector afterwards (nullptr without
+  // slots, or when the slot to reuse holds a change it cannot write back).
   static uint8_t* PlaceSectorInCache(FATVOLUME* pVol, uint32_t dwSector, const uint8_t* pData);
   static bool MarkFATCacheDirty(FATVOLUME* pVol, uint32_t dwSector);
   // After a change made in the sectors GetFATSectorsFromCache returned:
@@ -36,7 +37,8 @@ class CFATCache : public CFATEngine {
   static uint8_t* PeekSlot(const FATVOLUME* pVol, uint32_t dwSector);
   // Static: the sector's place in the buffer; dynamic: its slot (a hit or miss).
   static uint8_t* CachedCopy(FATVOLUME* pVol, uint32_t dwSector);
-  static void EvictSlot(FATVOLUME* pVol, uint32_t dwSlot);
+  // Writes the slot's sector back when it is dirty; false when that failed.
+  static bool EvictSlot(FATVOLUME* pVol, uint32_t dwSlot);
 
   static bool TestBit(const uint8_t* pMap, uint32_t k) { return (pMap[k / 8] >> (k % 8)) & 1; }
   static void SetBit(uint8_t* pMap, uint32_t k) { pMap[k / 8] |= static_cast<uint8_t>(1u << (k % 8)); }

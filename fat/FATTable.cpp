@@ -171,16 +171,17 @@ bool CFATTable::SetFATClusterValueInAllFATs(FATVOLUME* pVol, uint32_t dwCluster,
 bool CFATTable::SetFATClusterValuesInAllFATs(FATVOLUME* pVol, const std::vector<EntryUpdate>& updates) {
   bool bResult = true;
   for (uint32_t fat = 0; fat < pVol->dwNumFATs; ++fat) {
-    if (IsCachedCopy(pVol, fat) || !UpdateCopyDirect(pVol, fat, updates)) {
-      for (const EntryUpdate& u : updates) bResult = SetFATClusterValue(pVol, u.dwCluster, u.dwValue, fat) && bResult;
-    }
+    const Batch batch = IsCachedCopy(pVol, fat) ? Batch::kNotBatched : UpdateCopyDirect(pVol, fat, updates);
+    if (batch == Batch::kFailed) bResult = false;
+    if (batch != Batch::kNotBatched) continue;
+    for (const EntryUpdate& u : updates) bResult = SetFATClusterValue(pVol, u.dwCluster, u.dwValue, fat) && bResult;
   }
   return bResult;
 }
 
 // One read and one write of the sectors that hold all the entries, when
-// they span no more than kMaxBatchSectors; false leaves the copy unchanged.
-bool CFATTable::UpdateCopyDirect(FATVOLUME* pVol, uint32_t dwFAT, const std::vector<EntryUpdate>& updates) {
+// they span no more than kMaxBatchSectors.
+CFATTable::Batch CFATTable::UpdateCopyDirect(FATVOLUME* pVol, uint32_t dwFAT, const std::vector<EntryUpdate>& updates) {
   constexpr uint32_t kMaxBatchSectors = 16;
   uint32_t dwFirst = kFATNone;
   uint32_t dwEnd = 0;
@@ -188,23 +189,27 @@ bool CFATTable::UpdateCopyDirect(FATVOLUME* pVol, uint32_t dwFAT, const std::vec
   for (const EntryUpdate& u : updates) {
     uint32_t dwSector = 0;
     uint32_t dwOffset = 0;
-    if (!GetFATEntry(pVol, u.dwCluster, dwFAT, &dwSector, &dwOffset)) return false;
+    if (!GetFATEntry(pVol, u.dwCluster, dwFAT, &dwSector, &dwOffset)) return Batch::kNotBatched;
     dwFirst = std::min(dwFirst, dwSector);
     dwEnd = std::max(dwEnd, dwSector + SectorsForEntry(pVol, dwSector, dwFAT));
     offsets.push_back(dwSector);
     offsets.push_back(dwOffset);
   }
-  if (updates.empty() || dwEnd - dwFirst > kMaxBatchSectors) return false;
+  if (updates.empty() || dwEnd - dwFirst > kMaxBatchSectors) return Batch::kNotBatched;
   std::vector<uint8_t> sectors(size_t{dwEnd - dwFirst} * pVol->dwBytsPerSec);
   ++pVol->dwFATCacheMisses;
-  if (!CDsk::ReadSectors(pVol->hDev, dwFirst, dwEnd - dwFirst, pVol->dwBytsPerSec, sectors.data())) return false;
+  if (!CDsk::ReadSectors(pVol->hDev, dwFirst, dwEnd - dwFirst, pVol->dwBytsPerSec, sectors.data())) {
+    return Batch::kFailed;
+  }
   for (size_t i = 0; i < updates.size(); ++i) {
     const size_t at = size_t{offsets[2 * i] - dwFirst} * pVol->dwBytsPerSec + offsets[2 * i + 1];
     EncodeEntry(pVol, updates[i].dwCluster, updates[i].dwValue, sectors.data() + at);
   }
-  if (CDsk::WritePattern(pVol->hDev, dwFirst, dwEnd - dwFirst, pVol->dwBytsPerSec, 0, sectors.data()) != 0) return true;
+  if (CDsk::WritePattern(pVol->hDev, dwFirst, dwEnd - dwFirst, pVol->dwBytsPerSec, 0, sectors.data()) != 0) {
+    return Batch::kWritten;
+  }
   LogError("  Failed writting sector FAT sector %d, aborting...", dwFirst);
-  return false;
+  return Batch::kFailed;
 }
 
 bool CFATTable::IsEndOfChain(const FATVOLUME* pVol, uint32_t dwValue) {

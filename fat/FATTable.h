@@ -44,8 +44,11 @@ class CFATTable : public CFATCache {
   static bool IsCachedCopy(const FATVOLUME* pVol, uint32_t dwFAT) {
     return pVol->bFATCached && pVol->dwCachedFAT == dwFAT;
   }
+  // A copy's entries changed on the device in one read and one write; a
+  // batch that failed is not repeated entry by entry, so the failure shows.
+  enum class Batch { kNotBatched, kWritten, kFailed };
+  static Batch UpdateCopyDirect(FATVOLUME* pVol, uint32_t dwFAT, const std::vector<EntryUpdate>& updates);
   // Reads the entry from the device; with pNewValue also changes it there.
-  static bool UpdateCopyDirect(FATVOLUME* pVol, uint32_t dwFAT, const std::vector<EntryUpdate>& updates);
   static bool AccessEntryDirect(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwSector, uint32_t dwOffset,
                               uint32_t dwCount, uint32_t* pValue, const uint32_t* pNewValue);
 };

@@ -21,6 +21,7 @@ namespace {
 
 // Write calls still allowed before the crash stop; 0 when disarmed.
 std::atomic<uint64_t> g_writesBeforeStop{0};
+std::atomic<uint64_t> g_sectorWrites{0};
 
 bool Fail(uint32_t error) {
   SetLastErrorCode(error);
@@ -110,6 +111,7 @@ bool BlockDevice::Write(uint64_t firstSector, uint32_t count, const void* buffer
   if (m_fd < 0) return Fail(kErrorInvalidHandle);
   if (m_readOnly) return Fail(kErrorAccessDenied);
   if (firstSector > m_sectorCount || count > m_sectorCount - firstSector) return Fail(kErrorInvalidParameter);
+  ++g_sectorWrites;
   uint32_t injected = 0;
   if (TestHooks::ShouldFail("BlockDevice::Write", &injected)) return Fail(injected);
   if (g_writesBeforeStop.load() != 0 && g_writesBeforeStop.fetch_sub(1) == 1) ::_exit(BlockDevice::kCrashExitCode);
@@ -127,5 +129,7 @@ bool BlockDevice::Flush() {
 }
 
 void BlockDevice::StopAtSectorWrite(uint64_t nth) { g_writesBeforeStop.store(nth); }
+
+uint64_t BlockDevice::SectorWrites() { return g_sectorWrites.load(); }
 
 }  // namespace platform::host

@@ -47,6 +47,9 @@ class BlockDevice {
   // Crash tests: the process ends (with _exit, nothing flushed) right
   // before the nth sector write from now; 0 disarms.
   static void StopAtSectorWrite(uint64_t nth);
+  // Sector writes this process asked for so far, failed ones included;
+  // tests count the writes of a run with it.
+  static uint64_t SectorWrites();
 
  private:
   BlockDevice() = default;

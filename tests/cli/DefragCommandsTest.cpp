@@ -67,6 +67,30 @@ TEST(DefragCommandsTest, DefragmentsBothDemoCardsAndKeepsEveryFile) {
   }
 }
 
+// A card that refuses every write: each item that could not be moved is
+// an error row, the card is as it was, and the run ends with exit code 2.
+TEST(DefragCommandsTest, FailedWritesAreErrorRowsAndFailTheRun) {
+  fatimage::TempFolder temp;
+  const std::string device = temp.File("demo");
+  ASSERT_EQ(RunCli("mkdevice " + fatimage::Quote(device) + " --demo").exitCode, 0);
+  const std::string toml = device + "/device.toml";
+  std::string description = fatimage::ReadHostFile(toml);
+  const size_t flag = description.find("read_only = false", description.find(kCards[1].image));
+  ASSERT_NE(flag, std::string::npos) << description;
+  description.replace(flag, std::string("read_only = false").size(), "read_only = true");
+  fatimage::WriteHostFile(toml, description);
+  const std::string image = device + "/" + kCards[1].image;
+  const std::string before = fatimage::ReadHostFile(image);
+
+  const CliResult run = RunCli("--device " + fatimage::Quote(device) + " defrag 'Storage Card2' --json");
+  EXPECT_EQ(run.exitCode, 2);
+  const json report = json::parse(run.out);
+  EXPECT_FALSE(report["errors"].empty());
+  EXPECT_EQ(report["errors"].size(), report["before"]["dwFragmentedFiles"].get<size_t>() +
+                                         report["before"]["dwFragmentedFolders"].get<size_t>());
+  EXPECT_TRUE(fatimage::ReadHostFile(image) == before);
+}
+
 TEST(DefragCommandsTest, RefusesVolumesWithoutARawFATDevice) {
   fatimage::TempFolder temp;
   const std::string device = temp.File("demo");

@@ -84,6 +84,18 @@ class FragmentedCard {
     return snapshot;
   }
 
+  // The free space as mdir reports it.
+  uint64_t FreeBytes() const {
+    const std::string listing = FatTestCard::Run("mdir -i " + m_card.MtoolsImage() + " ::/").output;
+    const size_t end = listing.find("bytes free");
+    const size_t start = listing.rfind('\n', end);
+    std::string digits;
+    for (size_t i = start + 1; i < end; ++i) {
+      if (std::isdigit(static_cast<unsigned char>(listing[i]))) digits += listing[i];
+    }
+    return digits.empty() ? 0 : std::stoull(digits);
+  }
+
   // fsck.fat in check-only mode on the volume; exit code 0 means clean.
   fatimage::CommandResult Check() const {
     // fsck.fat checks whole images: a partitioned card's volume is cut out.
@@ -114,17 +126,6 @@ class FragmentedCard {
     const uint32_t bytes = boot[kBytesPerSector] | (boot[kBytesPerSector + 1] << 8);
     image.seekp(static_cast<std::streamoff>(m_card.Offset() + uint64_t{sector} * bytes + kNextFree));
     image.write("\xff\xff\xff\xff", 4);
-  }
-
-  uint64_t FreeBytes() const {
-    const std::string listing = FatTestCard::Run("mdir -i " + m_card.MtoolsImage() + " ::/").output;
-    const size_t end = listing.find("bytes free");
-    const size_t start = listing.rfind('\n', end);
-    std::string digits;
-    for (size_t i = start + 1; i < end; ++i) {
-      if (std::isdigit(static_cast<unsigned char>(listing[i]))) digits += listing[i];
-    }
-    return digits.empty() ? 0 : std::stoull(digits);
   }
 
   void Put(const std::string& target, uint32_t size, uint32_t seed) {

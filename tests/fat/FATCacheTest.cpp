@@ -174,6 +174,19 @@ TEST_F(DynamicSlotsTest, HitsRaiseTheCountAndFreeSlotsFillFirst) {
   EXPECT_EQ(m_vol.dwFATCacheMisses, 1u);
 }
 
+// Without a device to write to, a dirty slot cannot be written back: it
+// keeps its sector and its change, and the sector that wanted the slot is
+// not placed.
+TEST_F(DynamicSlotsTest, DirtySlotThatCannotBeWrittenBackIsKept) {
+  Fill({1, 2, 3}, {20, 5, 5});
+  m_vol.bFATCacheWriteBack = true;
+  m_buffer[512] = 0x77;
+  ASSERT_TRUE(CFATHelper::MarkFATCacheDirty(&m_vol, 2));
+  EXPECT_EQ(CFATHelper::PlaceSectorInCache(&m_vol, 9, m_data), nullptr);
+  EXPECT_EQ(m_slots[1], 2u);
+  EXPECT_EQ(m_buffer[512], 0x77);
+}
+
 class ClusterCacheTest : public ::testing::Test {
  protected:
   // failAllocation: the nth allocation of FATInit fails.
