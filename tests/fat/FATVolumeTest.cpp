@@ -120,7 +120,7 @@ class PartitionTableFaultTest : public FATVolumeTest, public ::testing::WithPara
 
 // A table that names no FAT partition, or one too small for the volume at
 // its start, is not passed over for a search of the card: the volume does
-// not open and nothing is written.
+// not open, the card's folder has no file system, and nothing is written.
 TEST_P(PartitionTableFaultTest, RefusesTheCard) {
   const TableFault& fault = GetParam();
   ASSERT_NO_FATAL_FAILURE(m_card.MakeImage(8192, "-F 16 -s 1", true));
@@ -128,6 +128,7 @@ TEST_P(PartitionTableFaultTest, RefusesTheCard) {
   const std::string before = ReadFile(m_card.Image());
   ASSERT_NO_FATAL_FAILURE(Attach());
   EXPECT_FALSE(CFATHelper::FATInit(&m_vol, FatTestCard::kRawName));
+  EXPECT_TRUE(CardFolderNames().empty());
   m_card.Detach();
   EXPECT_TRUE(ReadFile(m_card.Image()) == before);
   EXPECT_TRUE(HasLine(Log(), fault.pszError)) << fault.pszError;
