@@ -1,0 +1,439 @@
+#include "tools/regclean/CRegCleanup.h"
+
+#include "app/AppLog.h"
+#include "app/EnumRegistry.h"
+#include "app/RegHelpers.h"
+#include "app/StringTable.h"
+#include "app/System.h"
+#include "platform/ErrorCodes.h"
+#include "platform/FileAttributes.h"
+#include "platform/Text.h"
+#include "storage/FSUtil.h"
+#include "tools/regclean/CRegEmptyKeyEnumerator.h"
+#include "tools/regclean/RegCleanStrings.h"
+
+using platform::kHKeyClassesRoot;
+using platform::kHKeyCurrentUser;
+using platform::kHKeyLocalMachine;
+using platform::RegKey;
+
+namespace {
+
+constexpr const char* kClsidKey = "CLSID";
+constexpr const char* kAppsKey = "Software\\Apps";
+constexpr const char* kInprocServerKey = "CLSID\\%s\\InprocServer32";
+constexpr const char* kAppKey = "Software\\Apps\\%s";
+constexpr const char* kCommandKey = "%s\\Shell\\%s\\Command";
+constexpr const char* kVerbKey = "%s\\Shell\\%s";
+constexpr const char* kVerbOpen = "Open";
+constexpr const char* kVerbOpenDoc = "OpenDoc";
+// The value the scanner calls "Default": the key's unnamed value.
+constexpr std::string_view kDefaultValue = "";
+constexpr const char* kInstallDir = "InstallDir";
+constexpr const char* kInstl = "Instl";
+constexpr const char* kCmdFile = "CmdFile";
+constexpr const char* kCabFile = "CabFile";
+constexpr const char* kIsvFile = "IsvFile";
+// Installed by the system itself; never judged.
+constexpr std::string_view kSystemApplication = "Microsoft Corp Pictures";
+// Installation folders that are shared, so emptiness says nothing.
+constexpr std::string_view kSharedFolders[] = {"\\", "\\Program Files", "\\Windows"};
+constexpr const char* kAllFiles = "*.*";
+constexpr char kExtensionMark = '.';
+constexpr char kSeparator = '\\';
+constexpr char kSpace = ' ';
+// "Software\%s" alone is tried only for names longer than this.
+constexpr size_t kShortestVendorlessName = 4;
+
+std::string WithoutSpaces(std::string_view text) {
+  std::string result;
+  for (char c : text)
+    if (c != kSpace) result += c;
+  return result;
+}
+
+bool KeyExists(RegKey root, const std::string& path) {
+  RegKey hKey;
+  if (platform::Registry::OpenKey(root, path, &hKey) != platform::kErrorSuccess) return false;
+  platform::Registry::CloseKey(hKey);
+  return true;
+}
+
+// A value that is there in any form: one the string reader refuses (too
+// long, another type) is still not an empty entry.
+bool ValueExists(RegKey root, const std::string& path, std::string_view name) {
+  RegKey hKey;
+  if (platform::Registry::OpenKey(root, path, &hKey) != platform::kErrorSuccess) return false;
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+  const bool bExists = platform::Registry::QueryValue(hKey, name, &type, &data) == platform::kErrorSuccess;
+  platform::Registry::CloseKey(hKey);
+  return bExists;
+}
+
+bool IsSharedFolder(std::string_view folder) {
+  const std::string path = folder.size() > 1 ? CFSUtil::StripTrailingBackslash(folder) : std::string(folder);
+  for (std::string_view shared : kSharedFolders)
+    if (platform::EqualsNoCase(path, shared)) return true;
+  return false;
+}
+
+// Stops at the first file of a folder tree.
+class FileFinder : public IEnumFS {
+ public:
+  bool EnumItemFS(const platform::FindData& data, const std::string& folder) override {
+    if (!(data.dwFileAttributes & platform::kAttrDirectory)) m_bFound = true;
+    return !m_bFound;
+  }
+  bool Found() const { return m_bFound; }
+
+ private:
+  bool m_bFound = false;
+};
+
+bool HoldsFiles(const std::string& folder) {
+  FileFinder finder;
+  CFSUtil::EnumerateFS(folder, kAllFiles, &finder, true);
+  return finder.Found();
+}
+
+bool SameItem(const REGCLEANUPENTRY& a, const REGCLEANUPENTRY& b) {
+  if (a.dwKind != b.dwKind || a.bIsValue != b.bIsValue) return false;
+  if (a.IsFile()) return platform::EqualsNoCase(a.strPath, b.strPath);
+  return a.hRoot == b.hRoot && platform::EqualsNoCase(a.strPath, b.strPath) &&
+         platform::EqualsNoCase(a.strValueName, b.strValueName);
+}
+
+}  // namespace
+
+CRegCleanup::CRegCleanup() = default;
+
+std::string CRegCleanup::ReasonText(uint32_t dwReason, std::string_view argument) {
+  const uint32_t nID = kStrReasonNone + dwReason;
+  if (dwReason == kReasonNone || nID > kStrReasonLast) return LoadStringText(kStrReasonNone);
+  return FormatText(LoadStringText(nID), argument);
+}
+
+void CRegCleanup::Notify(uint32_t dwEvent) {
+  if (m_pSink) m_pSink->Notify(nullptr, nullptr, 0, 0, dwEvent, 0, 0);
+}
+
+bool CRegCleanup::Enumerate() {
+  LogInfo("CRegCleanup::Enumerate()...");
+  if (m_pEntries) m_pEntries->clear();
+  m_dwInvalidKeys = m_dwInvalidValues = m_dwDeadFiles = 0;
+  if (m_settings.dwCLSIDs) {
+    Notify(kEventRegCheckComClasses);
+    LogNotice("Enumerating CLSIDs...");
+    m_dwMode = kModeComClasses;
+    EnumRegistryKeys(this, kHKeyClassesRoot, kClsidKey);
+  }
+  if (m_settings.dwBadAppInfo) {
+    Notify(kEventRegCheckInstallations);
+    LogNotice("Enumerating application installations...");
+    m_installed = InstalledApplications();
+    m_dwMode = kModeInstallations;
+    EnumRegistryKeys(this, kHKeyLocalMachine, kAppsKey);
+  }
+  if (m_settings.dwInvalidMimeTypes) {
+    Notify(kEventRegCheckFileTypes);
+    LogNotice("Enumerating ShellOpen keys...");
+    m_dwMode = kModeFileTypes;
+    EnumRegistryKeys(this, kHKeyClassesRoot, "");
+  }
+  if (m_settings.dwEmptyKeys) {
+    Notify(kEventRegCheckEmptyKeys);
+    CheckEmptyKeys();
+  }
+  m_dwMode = kModeNone;
+  LogInfo("CRegCleanup::Enumerate()");
+  return true;
+}
+
+bool CRegCleanup::OnKey(const REGENUMITEM& item) {
+  CSystem::KeepAwake();
+  switch (m_dwMode) {
+    case kModeComClasses: CheckComClass(item.strName); break;
+    case kModeInstallations: CheckInstallation(item.strName); break;
+    case kModeFileTypes: CheckFileType(item.strName); break;
+    default: break;
+  }
+  return true;
+}
+
+bool CRegCleanup::OnValue(const REGENUMITEM& item) {
+  CSystem::KeepAwake();
+  return true;
+}
+
+bool CRegCleanup::Add(const REGCLEANUPENTRY& entry) {
+  if (!m_pEntries) return false;
+  for (const REGCLEANUPENTRY& known : *m_pEntries)
+    if (SameItem(known, entry)) return false;
+  m_pEntries->push_back(entry);
+  return true;
+}
+
+bool CRegCleanup::AddInvalidKey(RegKey root, std::string_view path, uint32_t dwReason, std::string_view argument) {
+  REGCLEANUPENTRY entry;
+  entry.hRoot = root;
+  entry.strPath = path;
+  entry.dwReason = dwReason;
+  entry.strArgument = argument;
+  if (!Add(entry)) return false;
+  ++m_dwInvalidKeys;
+  return true;
+}
+
+bool CRegCleanup::AddInvalidValue(RegKey root, std::string_view path, std::string_view valueName,
+                                  uint32_t dwReason, std::string_view argument) {
+  REGCLEANUPENTRY entry;
+  entry.bIsValue = 1;
+  entry.hRoot = root;
+  entry.strPath = path;
+  entry.strValueName = valueName;
+  entry.dwReason = dwReason;
+  entry.strArgument = argument;
+  if (!Add(entry)) return false;
+  ++m_dwInvalidValues;
+  return true;
+}
+
+bool CRegCleanup::AddDeadFile(std::string_view path, uint32_t dwReason, std::string_view argument) {
+  REGCLEANUPENTRY entry;
+  entry.dwKind = kCleanupFile;
+  entry.strPath = path;
+  entry.dwReason = dwReason;
+  entry.strArgument = argument;
+  if (!Add(entry)) return false;
+  ++m_dwDeadFiles;
+  return true;
+}
+
+void CRegCleanup::CheckComClass(const std::string& clsid) {
+  std::string server;
+  if (!RegReadString(&server, FormatText(kInprocServerKey, clsid), kDefaultValue, kHKeyClassesRoot)) return;
+  if (m_files.FindWithWindows(server) != CFileCheck::kMissing) return;
+  LogNotice("  Invalid CLSID entry: CLSID=\"%s\", missing InprocServer32=\"%s\"...", clsid, server);
+  AddInvalidKey(kHKeyClassesRoot, FormatText("%s\\%s", kClsidKey, clsid), kReasonMissingClsidTarget, server);
+}
+
+CRegCleanup::Instl CRegCleanup::ReadInstl(const std::string& key, uint32_t* pdwInstl) {
+  RegKey hKey;
+  if (platform::Registry::OpenKey(kHKeyLocalMachine, key, &hKey) != platform::kErrorSuccess) return Instl::kMissing;
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+  const uint32_t error = platform::Registry::QueryValue(hKey, kInstl, &type, &data);
+  platform::Registry::CloseKey(hKey);
+  if (error != platform::kErrorSuccess) return Instl::kMissing;
+  if (type != platform::kRegDword || data.size() != sizeof(uint32_t)) return Instl::kNotANumber;
+  *pdwInstl = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+              static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+  return Instl::kRead;
+}
+
+std::vector<std::string> CRegCleanup::InstalledApplications() {
+  std::vector<std::string> installed;
+  RegKey hKey;
+  if (platform::Registry::OpenKey(kHKeyLocalMachine, kAppsKey, &hKey) != platform::kErrorSuccess) return installed;
+  std::string name;
+  for (uint32_t i = 0; platform::Registry::EnumKey(hKey, i, &name) == platform::kErrorSuccess; ++i) {
+    uint32_t dwInstl = 0;
+    if (ReadInstl(FormatText(kAppKey, name), &dwInstl) == Instl::kRead && dwInstl != 0) installed.push_back(name);
+  }
+  platform::Registry::CloseKey(hKey);
+  return installed;
+}
+
+void CRegCleanup::CheckInstallation(const std::string& application) {
+  const std::string key = FormatText(kAppKey, application);
+  std::string folder;
+  if (platform::EqualsNoCase(application, kSystemApplication) ||
+      !RegReadString(&folder, key, kInstallDir, kHKeyLocalMachine))
+    return;
+  uint32_t dwInstl = 0;
+  switch (ReadInstl(key, &dwInstl)) {
+    case Instl::kMissing:
+      LogNotice("  \"Instl\" value missing for application \"%s\", assuming application is not installed...",
+                application);
+      break;
+    case Instl::kNotANumber:
+      LogWarning("  \"Instl\" value of application \"%s\" is not a 32-bit number, skipping the application...",
+                 application);
+      return;
+    case Instl::kRead: break;
+  }
+  if (dwInstl == 0) {
+    LogNotice("  Application \"%s\" is uninstalled, key \"%s\" no longer needed...", application, key);
+    AddInvalidKey(kHKeyLocalMachine, key, kReasonNotInstalledProperly, application);
+    CheckSetupFile(application, key, kReasonIsvFileUninstalled,
+                   "  IsvFile \"%s\" for uninstalled application \"%s\" should be deleted...");
+    FindOrphanedSettings(application);
+    return;
+  }
+  bool bBroken = false;
+  CheckInstalledFolder(application, key, folder, &bBroken);
+  if (!bBroken) return;
+  AddInvalidKey(kHKeyLocalMachine, key, kReasonMissingInstallation, application);
+  CheckSetupFile(application, key, kReasonIsvFileCorrupt,
+                 "  IsvFile \"%s\" for application \"%s\" should be deleted (corrupted installation)...");
+  FindOrphanedSettings(application);
+}
+
+void CRegCleanup::CheckInstalledFolder(const std::string& application, const std::string& key,
+                                       const std::string& folder, bool* pbBroken) {
+  switch (m_files.FindFolder(folder)) {
+    case CFileCheck::kMissing:
+      LogNotice("  Corrupted installation: application=\"%s\", missing installation folder \"%s\"...", application,
+                folder);
+      *pbBroken = true;
+      return;
+    case CFileCheck::kCannotVerify:
+      LogNotice("  Installation folder \"%s\" of application \"%s\" is on a card that is not inserted...", folder,
+                application);
+      return;
+    case CFileCheck::kExists: break;
+  }
+  if (!IsSharedFolder(folder) && !HoldsFiles(folder)) {
+    LogNotice("  Corrupted installation: application=\"%s\", no files in installation folder \"%s\"...",
+              application, folder);
+    *pbBroken = true;
+  }
+  CheckInstalledFile(application, key, kCmdFile, kReasonMissingCmdFile,
+                     "  Invalid CmdFile entry: application=\"%s\", CmdFile=\"%s\"...");
+  CheckInstalledFile(application, key, kCabFile, kReasonMissingCabFile,
+                     "  Invalid CabFile entry: application=\"%s\", CabFile=\"%s\"...");
+}
+
+void CRegCleanup::CheckInstalledFile(const std::string& application, const std::string& key,
+                                     std::string_view valueName, uint32_t dwReason, std::string_view message) {
+  std::string file;
+  if (!RegReadString(&file, key, valueName, kHKeyLocalMachine)) return;
+  if (m_files.Find(file) != CFileCheck::kMissing) return;
+  LogNotice(message, application, file);
+  AddInvalidValue(kHKeyLocalMachine, key, valueName, dwReason, file);
+}
+
+// The setup file is offered only while it is an ordinary file of the
+// device: never a folder, and never a file of the ROM.
+void CRegCleanup::CheckSetupFile(const std::string& application, const std::string& key, uint32_t dwReason,
+                                 std::string_view message) {
+  std::string file;
+  if (!RegReadString(&file, key, kIsvFile, kHKeyLocalMachine) || file.empty()) return;
+  LogNotice(message, file, application);
+  if (!m_settings.dwInvalidFiles) return;
+  if (!CFileCheck::IsOrdinaryFile(file)) {
+    LogNotice("  IsvFile \"%s\" of application \"%s\" is not an ordinary file of the device, not listed...", file,
+              application);
+    return;
+  }
+  AddDeadFile(file, dwReason, application);
+}
+
+std::vector<std::string> CRegCleanup::SettingsKeyCandidates(std::string_view application) {
+  std::vector<std::string> candidates;
+  const auto both = [&](std::string_view left, std::string_view right) {
+    if (!left.empty() && !right.empty()) candidates.push_back(FormatText("Software\\%s\\%s", left, right));
+  };
+  const auto one = [&](std::string_view name) {
+    if (!name.empty()) candidates.push_back(FormatText("Software\\%s", name));
+  };
+  for (size_t i = application.find(kSpace); i != std::string_view::npos; i = application.find(kSpace, i + 1)) {
+    const std::string_view left = application.substr(0, i);
+    const std::string_view right = application.substr(i + 1);
+    const std::string leftJoined = WithoutSpaces(left);
+    const std::string rightJoined = WithoutSpaces(right);
+    const bool bLeftSpaces = left.find(kSpace) != std::string_view::npos;
+    const bool bRightSpaces = right.find(kSpace) != std::string_view::npos;
+    both(left, right);
+    if (platform::Utf16Length(right) > kShortestVendorlessName) one(right);
+    if (bLeftSpaces && bRightSpaces) both(leftJoined, rightJoined);
+    if (bRightSpaces) both(left, rightJoined);
+    if (bLeftSpaces) both(leftJoined, right);
+    if (bRightSpaces && platform::Utf16Length(rightJoined) > kShortestVendorlessName) one(rightJoined);
+  }
+  return candidates;
+}
+
+// A key where another installed application may keep its settings (or one
+// above it) is not offered: deleting it would take that application's
+// settings with it.
+bool CRegCleanup::IsSettingsKeyOfOther(const std::string& application, const std::string& candidate) const {
+  for (const std::string& other : m_installed) {
+    if (platform::EqualsNoCase(other, application)) continue;
+    for (const std::string& theirs : SettingsKeyCandidates(other)) {
+      if (!CFSUtil::PathMatch(theirs, candidate, true)) continue;
+      LogNotice("  Settings key \"%s\" may belong to installed application \"%s\", not listed...", candidate, other);
+      return true;
+    }
+  }
+  return false;
+}
+
+void CRegCleanup::FindOrphanedSettings(const std::string& application) {
+  if (!m_settings.dwOrphanedSetting) return;
+  for (const std::string& candidate : SettingsKeyCandidates(application)) {
+    for (RegKey root : {kHKeyLocalMachine, kHKeyCurrentUser}) {
+      if (!KeyExists(root, candidate) || IsSettingsKeyOfOther(application, candidate)) continue;
+      LogNotice("  Found orphaned settings for application \"%s\" under \"%s\"", application,
+                RegKeyToText(root, candidate));
+      AddInvalidKey(root, candidate, kReasonOrphanedSettings, application);
+    }
+  }
+}
+
+CRegCleanup::Command CRegCleanup::CheckCommand(const std::string& type, std::string_view verb,
+                                               std::string* command) const {
+  const std::string commandKey = FormatText(kCommandKey, type, verb);
+  if (RegReadString(command, commandKey, kDefaultValue, kHKeyClassesRoot)) {
+    std::string program;
+    return m_files.FindProgram(*command, &program) == CFileCheck::kMissing ? Command::kInvalid : Command::kValid;
+  }
+  if (ValueExists(kHKeyClassesRoot, commandKey, kDefaultValue)) return Command::kValid;
+  if (m_settings.dwEmptyOpenKeys && !m_settings.dwEmptyKeys &&
+      KeyExists(kHKeyClassesRoot, FormatText(kVerbKey, type, verb)))
+    return Command::kEmpty;
+  return Command::kValid;
+}
+
+void CRegCleanup::CheckFileType(const std::string& name) {
+  const bool bExtension = !name.empty() && name[0] == kExtensionMark;
+  std::string type = name;
+  if (bExtension && (!RegReadString(&type, name, kDefaultValue, kHKeyClassesRoot) || type.empty())) return;
+  // A type names one key beside the extension; a path would reach elsewhere.
+  if (type.find(kSeparator) != std::string::npos) {
+    LogWarning("  File type \"%s\" of \"%s\" is not a key name, skipping it...", type, name);
+    return;
+  }
+  std::string openCommand;
+  std::string openDocCommand;
+  const Command open = CheckCommand(type, kVerbOpen, &openCommand);
+  const Command openDoc = CheckCommand(type, kVerbOpenDoc, &openDocCommand);
+  if (open == Command::kEmpty)
+    LogNotice("  Empty ShellOpen\\Open appplication \"%s\" for file type \"%s\"...", openCommand, type);
+  if (open == Command::kInvalid)
+    LogNotice("  Invalid ShellOpen\\Open appplication \"%s\" for file type \"%s\"...", openCommand, type);
+  if (openDoc == Command::kEmpty)
+    LogNotice("  Empty ShellOpen\\OpenDoc appplication \"%s\" for file type \"%s\"...", openDocCommand, type);
+  if (openDoc == Command::kInvalid)
+    LogNotice("  Invalid ShellOpen\\OpenDoc appplication \"%s\" for file type \"%s\"...", openDocCommand, type);
+
+  if (open == Command::kInvalid && openDoc == Command::kInvalid) {
+    AddInvalidKey(kHKeyClassesRoot, type, kReasonInvalidMimeType, type);
+    if (bExtension) AddInvalidKey(kHKeyClassesRoot, name, kReasonInvalidExtension, name);
+    return;
+  }
+  const std::string openKey = FormatText(kVerbKey, type, kVerbOpen);
+  const std::string openDocKey = FormatText(kVerbKey, type, kVerbOpenDoc);
+  if (open == Command::kEmpty) AddInvalidKey(kHKeyClassesRoot, openKey, kReasonEmptyOpen, type);
+  if (open == Command::kInvalid) AddInvalidKey(kHKeyClassesRoot, openKey, kReasonMissingOpen, type);
+  if (openDoc == Command::kEmpty) AddInvalidKey(kHKeyClassesRoot, openDocKey, kReasonEmptyOpenDoc, type);
+  if (openDoc == Command::kInvalid) AddInvalidKey(kHKeyClassesRoot, openDocKey, kReasonMissingOpenDoc, type);
+}
+
+void CRegCleanup::CheckEmptyKeys() {
+  CRegEmptyKeyEnumerator scanner;
+  scanner.EnumerateAll();
+  for (const CRegEmptyKeyEnumerator::Entry& entry : scanner.Entries())
+    AddInvalidKey(entry.hRoot, entry.strPath, kReasonEmptyKey, "");
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/IEnumRegistry.h"
+
+// Walks the whole registry and collects the keys that hold no value
+// anywhere below them: only the topmost key of an empty subtree, and never
+// one of the system areas of HKEY_LOCAL_MACHINE that must stay as they are.
+class CRegEmptyKeyEnumerator : public IEnumRegistry {
+ public:
+  struct Entry {
+    platform::RegKey hRoot;
+    std::string strPath;  // below the root, without a leading backslash
+  };
+
+  CRegEmptyKeyEnumerator() = default;
+
+  // Walks every root; keys found again (a second run) are not added again.
+  void EnumerateAll();
+
+  bool OnKey(const REGENUMITEM& item) override;
+  bool OnValue(const REGENUMITEM& item) override;
+
+  const std::vector<Entry>& Entries() const { return m_entries; }
+  int32_t FoundCount() const { return m_nFound; }
+
+  // Whether the key at root\path holds a value anywhere in its subtree.
+  static bool HoldsValues(platform::RegKey root, const std::string& path);
+
+ private:
+  static bool IsSystemArea(platform::RegKey root, const std::string& path);
+  bool IsBelowFound(platform::RegKey root, const std::string& path) const;
+
+  std::vector<Entry> m_entries;
+  int32_t m_nFound = 0;
+};
