@@ -4,6 +4,7 @@
 #include "cli/DefragCommands.h"
 #include "cli/FatCommands.h"
 #include "cli/MapCommands.h"
+#include "cli/RegCleanCommands.h"
 #include "cli/SlackCommands.h"
 #include "cli/StorageCommands.h"
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   cli::DefragCommands defrag(app);
   cli::MapCommands map(app);
   cli::SlackCommands slack(app);
+  cli::RegCleanCommands regclean(app);
 
   try {
     app.parse(argc, argv);
@@ -74,6 +76,7 @@ int main(int argc, char** argv) {
   if (defrag.Parsed()) return defrag.Run(device);
   if (map.Parsed()) return map.Run(device);
   if (slack.Parsed()) return slack.Run(device);
+  if (regclean.Parsed()) return regclean.Run(device);
   if (boot->parsed()) return cli::Boot(device, printLog);
   if (get->parsed()) return cli::SettingsGet(device, key);
   if (set->parsed()) return cli::SettingsSet(device, key, value);

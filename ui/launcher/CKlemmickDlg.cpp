@@ -24,6 +24,7 @@
 #include "ui/launcher/CShellIntegration.h"
 #include "ui/modules/format/FormatDriver.h"
 #include "ui/modules/fragcheck/FATModuleDrivers.h"
+#include "ui/modules/regclean/RegistryCleanupDriver.h"
 #include "ui/modules/slack/SlackAnalysisDriver.h"
 #include "ui/settings/SettingsCycle.h"
 
@@ -92,6 +93,7 @@ CKlemmickDlg::CKlemmickDlg(QWidget* pParent) : QDialog(pParent), m_dispatcher(th
   RegisterSlackAnalysis(m_dispatcher);
   RegisterFormat(m_dispatcher);
   RegisterFATModules(m_dispatcher);
+  RegisterRegistryCleanup(m_dispatcher);
   setWindowIcon(QIcon(DrawUiIcon(UiIcon::kDefragment, kLargeIconSize)));
   ClassifyDeviceScreen();
   ResetWaitCursor();

@@ -1,0 +1,126 @@
+#include "cli/RegCleanCommands.h"
+
+#include <fmt/format.h>
+
+#include <iostream>
+#include <set>
+#include <nlohmann/json.hpp>
+
+#include "app/Cfg.h"
+#include "app/RegHelpers.h"
+#include "cli/Commands.h"
+#include "cli/DeviceSession.h"
+#include "tools/regclean/CRegCleanup.h"
+#include "tools/regclean/CRegCleanupDeleter.h"
+#include "tools/regclean/CRegCleanupReport.h"
+
+namespace cli {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+void Override(uint32_t* pSetting, const std::optional<bool>& value) {
+  if (value) *pSetting = *value ? 1 : 0;
+}
+
+ordered_json EntriesJson(const std::vector<REGCLEANUPENTRY>& entries) {
+  ordered_json list = ordered_json::array();
+  for (const REGCLEANUPENTRY& entry : entries) {
+    list.push_back({{"root", entry.IsFile() ? "" : std::string(RegRootText(entry.hRoot))},
+                    {"path", entry.strPath},
+                    {"value", entry.strValueName},
+                    {"reason", entry.dwReason},
+                    {"argument", entry.strArgument}});
+  }
+  return list;
+}
+
+void PrintEntries(const std::vector<REGCLEANUPENTRY>& entries) {
+  std::cout << fmt::format("{:>4}  {:<14}  {}  {}\n", "#", "Type:", "Name:", "Reason:");
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const REGCLEANUPENTRY& entry = entries[i];
+    std::cout << fmt::format("{:>4}  {:<14}  {}  {}\n", i + 1, CRegCleanupReport::EntryType(entry),
+                             CRegCleanupReport::EntryName(entry),
+                             CRegCleanup::ReasonText(entry.dwReason, entry.strArgument));
+  }
+}
+
+void PrintReport(const std::vector<CRegCleanupReport::Row>& rows, bool bJson) {
+  if (!bJson) {
+    for (const CRegCleanupReport::Row& row : rows) std::cout << fmt::format("{:<40} {}\n", row.strLabel, row.strValue);
+    return;
+  }
+  ordered_json list = ordered_json::array();
+  for (const CRegCleanupReport::Row& row : rows)
+    list.push_back({{"label", row.strLabel}, {"value", row.strValue}, {"style", row.nStyle}});
+  std::cout << ordered_json{{"report", list}}.dump(2) << "\n";
+}
+
+}  // namespace
+
+RegCleanCommands::RegCleanCommands(CLI::App& app) {
+  m_regclean = app.add_subcommand("regclean", "find (and delete) invalid registry entries and left-over files");
+  m_regclean->add_flag("--json", m_bJson, "print JSON");
+  auto* all = m_regclean->add_flag("--delete-all", m_bDeleteAll, "delete everything found and print the report");
+  m_regclean->add_option("--delete", m_delete, "delete the findings numbered N (from 1) and print the report")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber)
+      ->excludes(all);
+  m_regclean->add_option("--clsids", m_clsids, "check COM classes (RC_CLSIDs)");
+  m_regclean->add_option("--bad-app-info", m_badAppInfo, "check application installations (RC_BadAppInfo)");
+  m_regclean->add_option("--orphaned-settings", m_orphanedSetting,
+                         "look for settings keys of broken installations (RC_OrphanedSetting)");
+  m_regclean->add_option("--invalid-files", m_invalidFiles, "list left-over setup files (RC_InvalidFiles)");
+  m_regclean->add_option("--empty-open-keys", m_emptyOpenKeys,
+                         "report open keys without a command (RC_EmptyOpenKeys)");
+  m_regclean->add_option("--invalid-mime-types", m_invalidMimeTypes,
+                         "check file types and extensions (RC_InvalidMimeTypes)");
+  m_regclean->add_option("--empty-keys", m_emptyKeys, "look for keys without values (RC_EmptyKeys)");
+}
+
+bool RegCleanCommands::Parsed() const { return m_regclean->parsed(); }
+
+int RegCleanCommands::Run(const std::string& device) {
+  DeviceSession booted(device, true);
+  if (booted.Failure() != kExitOk) return booted.Failure();
+  RegistryCleanupSettings settings = g_Cfg.registryCleanup;
+  Override(&settings.dwCLSIDs, m_clsids);
+  Override(&settings.dwBadAppInfo, m_badAppInfo);
+  Override(&settings.dwOrphanedSetting, m_orphanedSetting);
+  Override(&settings.dwInvalidFiles, m_invalidFiles);
+  Override(&settings.dwEmptyOpenKeys, m_emptyOpenKeys);
+  Override(&settings.dwInvalidMimeTypes, m_invalidMimeTypes);
+  Override(&settings.dwEmptyKeys, m_emptyKeys);
+
+  std::vector<REGCLEANUPENTRY> entries;
+  CRegCleanup scanner;
+  scanner.SetSettings(settings);
+  scanner.SetEntries(&entries);
+  scanner.Enumerate();
+
+  if (!m_bDeleteAll && m_delete.empty()) {
+    if (m_bJson) {
+      std::cout << ordered_json{{"entries", EntriesJson(entries)}}.dump(2) << "\n";
+    } else {
+      PrintEntries(entries);
+    }
+    return kExitOk;
+  }
+  std::set<size_t> selected;
+  for (size_t n : m_delete) {
+    if (n > entries.size()) {
+      std::cerr << "klemmick-cli: there is no finding " << n << " (" << entries.size() << " found), nothing deleted\n";
+      return kExitError;
+    }
+    selected.insert(n - 1);
+  }
+  if (m_bDeleteAll)
+    for (size_t i = 0; i < entries.size(); ++i) selected.insert(i);
+  CRegCleanupDeleter deleter;
+  deleter.Delete(entries, std::vector<size_t>(selected.begin(), selected.end()), {});
+  PrintReport(CRegCleanupReport::Rows(entries, deleter), m_bJson);
+  return kExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Cfg.h"
+#include "app/RegHelpers.h"
+#include "tests/cli/CliRunner.h"
+#include "tests/ui/DemoChain.h"
+#include "tests/ui/ScriptedMessageBoxes.h"
+#include "tests/ui/UiTestDevice.h"
+#include "tools/regclean/CRegCleanup.h"
+#include "tools/regclean/CRegCleanupReport.h"
+#include "ui/controls/CSortListCtrl.h"
+#include "ui/frame/CReportPage.h"
+#include "ui/launcher/CKlemmickDlg.h"
+#include "ui/launcher/CShellIntegration.h"
+#include "ui/modules/regclean/CDlg_Registry_Cleanup.h"
+#include "ui/modules/regclean/CDlg_Sett_Registry_Cleanup.h"
+
+namespace {
+
+using Cleanup = CDlg_Registry_Cleanup;
+using Settings = CDlg_Sett_Registry_Cleanup;
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows ListRows(const CSortListCtrl& list) {
+  Rows rows;
+  for (int row = 0; row < list.GetItemCount(); ++row)
+    rows.push_back({list.GetItemText(row, 0).toStdString(), list.GetItemText(row, 1).toStdString(),
+                    list.GetItemText(row, 2).toStdString()});
+  return rows;
+}
+
+// The rows the page must show for the CLI's findings.
+Rows CliRows(const nlohmann::json& entries) {
+  Rows rows;
+  for (const nlohmann::json& e : entries) {
+    REGCLEANUPENTRY entry;
+    const std::string root = e["root"];
+    entry.dwKind = root.empty() ? kCleanupFile : kCleanupRegistryItem;
+    std::string path;
+    std::string value;
+    RegTextToKey(root + "\\x", &entry.hRoot, &path, &value);
+    entry.strPath = e["path"];
+    entry.strValueName = e["value"];
+    entry.bIsValue = !entry.strValueName.empty();
+    rows.push_back({CRegCleanupReport::EntryName(entry), CRegCleanupReport::EntryType(entry),
+                    CRegCleanup::ReasonText(e["reason"], e["argument"].get<std::string>())});
+  }
+  return rows;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Contains(const Rows& rows, const std::string& name) {
+  for (const auto& row : rows)
+    if (row[0] == name) return true;
+  return false;
+}
+
+class RegistryCleanupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_Cfg = CCfg();
+    m_boxes.Answer(kBoxYesNo, CShellIntegration::kRememberID, kBoxResultNo);
+  }
+
+  ScriptedMessageBoxes m_boxes;
+};
+
+// The demo's findings, as the headless front end lists them from a copy
+// of the device, are deleted from the launcher and gone from its hives.
+TEST_F(RegistryCleanupTest, CleansTheDemoDeviceFromTheLauncher) {
+  DemoDevice device;
+  const std::filesystem::path copy = device.Folder().string() + "-cli";
+  std::filesystem::copy(device.Folder(), copy, std::filesystem::copy_options::recursive);
+  const CliResult cli = RunCli("--device '" + copy.string() + "' regclean --empty-keys 1 --json");
+  std::filesystem::remove_all(copy);
+  ASSERT_EQ(cli.exitCode, 0);
+  const Rows expected = CliRows(nlohmann::json::parse(cli.out)["entries"]);
+  EXPECT_TRUE(Contains(expected, "[HKEY_CLASSES_ROOT\\CLSID\\{B7E2F641-8D3C-4A25-A6B9-5E4D3C2B1A02}]"));
+  EXPECT_FALSE(Contains(expected, "[HKEY_CLASSES_ROOT\\CLSID\\{6A1C0E30-5C2B-4E1F-9D8A-3F4B2C1D0E01}]"));
+  EXPECT_FALSE(Contains(expected, "[HKEY_LOCAL_MACHINE\\Software\\Apps\\Quarrendale Klemmick]"));
+
+  m_boxes.Answer(kBoxInformation, Cleanup::kFoundRememberID, kBoxResultClose);
+  m_boxes.Answer(kBoxYesNoWarning, 0, kBoxResultYes);
+  Rows shown;
+  std::vector<std::string> reportRows;
+  PageScript script({
+      PageScript::On<Settings>([](Settings& page) {
+        EXPECT_TRUE(page.IsTicked(Settings::kIdCLSIDs));
+        EXPECT_FALSE(page.IsTicked(Settings::kIdEmptyKeys));
+        EXPECT_TRUE(page.CheckBox(Settings::kIdEmptyOpenKeys)->isEnabled());
+        page.CheckBox(Settings::kIdEmptyKeys)->click();
+        EXPECT_FALSE(page.CheckBox(Settings::kIdEmptyOpenKeys)->isEnabled());
+        page.NextButton()->click();
+        return true;
+      }),
+      PageScript::On<Cleanup>([&](Cleanup& page) {
+        if (!page.IsScanned()) return false;
+        shown = ListRows(*page.List());
+        EXPECT_FALSE(page.NextButton()->isEnabled());
+        page.OnSelectAll();
+        EXPECT_TRUE(page.NextButton()->isEnabled());
+        page.NextButton()->click();
+        return true;
+      }),
+      PageScript::On<CReportPage>([&](CReportPage& page) {
+        if (!page.IsFilled()) return false;
+        for (const ReportRow& row : page.Rows()) reportRows.push_back(row.label.toStdString() + "=" + row.value.toStdString());
+        page.EndNext();
+        return true;
+      }),
+  });
+  {
+    CKlemmickDlg launcher;
+    EXPECT_EQ(launcher.LaunchAction(kActRegistryCleanup), 1);
+  }
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(g_Cfg.registryCleanup.dwEmptyKeys, 1u);
+  ASSERT_GE(reportRows.size(), 3u);
+  EXPECT_EQ(reportRows[1], "Total number of items deleted=" + std::to_string(expected.size()));
+  EXPECT_EQ(reportRows[2], "Total errors=0");
+
+  // The hives on disk no longer hold what was deleted.
+  const std::string hkcr = ReadFile(device.Folder() / "registry" / "HKCR.reg");
+  EXPECT_EQ(hkcr.find("{B7E2F641-8D3C-4A25-A6B9-5E4D3C2B1A02}"), std::string::npos);
+  EXPECT_NE(hkcr.find("{6A1C0E30-5C2B-4E1F-9D8A-3F4B2C1D0E01}"), std::string::npos);
+  EXPECT_NE(ReadFile(device.Folder() / "registry" / "HKLM.reg").find("Quarrendale Klemmick"), std::string::npos);
+}
+
+// Nothing to find: the box says so and Next stays off.
+TEST_F(RegistryCleanupTest, EmptyRegistryFindsNothing) {
+  UiTestDevice device;
+  m_boxes.Answer(kBoxInformation, Cleanup::kNothingFoundRememberID, kBoxResultClose);
+  Cleanup page(g_Cfg.registryCleanup);
+  page.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return page.IsScanned(); }));
+  EXPECT_EQ(page.List()->GetItemCount(), 0);
+  EXPECT_FALSE(page.NextButton()->isEnabled());
+  ASSERT_EQ(m_boxes.Asked().size(), 1u);
+  EXPECT_EQ(m_boxes.Asked()[0].text.toStdString(), "No invalid registry keys, values or dead files found.");
+}
+
+// No to the confirmation deletes nothing and stays on the page.
+TEST_F(RegistryCleanupTest, NoToTheConfirmationKeepsEverything) {
+  DemoDevice device;
+  m_boxes.Answer(kBoxInformation, Cleanup::kFoundRememberID, kBoxResultClose);
+  m_boxes.Answer(kBoxYesNoWarning, 0, kBoxResultNo);
+  Cleanup page(g_Cfg.registryCleanup);
+  page.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return page.IsScanned(); }));
+  ASSERT_GT(page.List()->GetItemCount(), 1);
+  page.List()->SetCheck(1, true);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return page.NextButton()->isEnabled(); }));
+  const MessageBoxRequest* summary = &m_boxes.Asked().back();
+  EXPECT_TRUE(summary->text.contains(" found.\n\nPlease check the items you wish to delete"));
+  page.NextButton()->click();
+  EXPECT_EQ(m_boxes.Asked().back().text.toStdString(),
+            "Warning, you are about to delete 1 item. To continue and delete the selected item tap 'Yes'. To cancel "
+            "please tap 'No'.");
+  EXPECT_TRUE(page.isVisible());
+  EXPECT_TRUE(page.Deleter().Deleted().empty());
+  EXPECT_TRUE(page.Deleter().Failed().empty());
+}
+
+}  // namespace

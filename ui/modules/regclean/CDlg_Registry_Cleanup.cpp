@@ -1,0 +1,270 @@
+#include "ui/modules/regclean/CDlg_Registry_Cleanup.h"
+
+#include <QMenu>
+#include <QPushButton>
+
+#include "app/AppLog.h"
+#include "app/RegHelpers.h"
+#include "tools/regclean/CRegCleanup.h"
+#include "tools/regclean/CRegCleanupReport.h"
+#include "ui/controls/CFlatButton.h"
+#include "ui/controls/CSortListCtrl.h"
+#include "ui/controls/FontCache.h"
+#include "ui/controls/UiIcons.h"
+#include "ui/frame/CWaitWindow.h"
+#include "ui/frame/MessageBoxService.h"
+#include "ui/frame/PageHelpers.h"
+#include "ui/modules/regclean/RegCleanStrings.h"
+
+namespace {
+
+constexpr int kScanTimerPeriod = 250;  // timer 12218
+constexpr int kNextTimerPeriod = 10;   // timer 12219
+constexpr int kHeaderIconSize = 32;
+constexpr int kSmallIconSize = 16;
+
+struct ColumnLook {
+  uint32_t nHeading;
+  int nWidth;
+};
+const ColumnLook kColumns[] = {{kStrColName, 120}, {kStrColType, 60}, {kStrColReason, 160}};
+
+// The wait window's text for each check of the scan.
+struct CheckText {
+  uint32_t dwEvent;
+  uint32_t nText;
+};
+const CheckText kCheckTexts[] = {{kEventRegCheckComClasses, kStrCheckComClasses},
+                                 {kEventRegCheckInstallations, kStrCheckInstallations},
+                                 {kEventRegCheckFileTypes, kStrCheckFileTypes},
+                                 {kEventRegCheckEmptyKeys, kStrCheckEmptyKeys}};
+
+using Page = CDlg_Registry_Cleanup;
+
+const PlacementRecord kPortraitTable[] = {
+    {Page::kIdList, 2, 20, 156, 126, 0, 0, kFont8},
+    {Page::kIdCancel, 2, 150, 50, 13, kRoleCancel, 1, kFont8},
+    {Page::kIdBack, 55, 150, 50, 13, kRoleBack, 1, kFont8},
+    {Page::kIdNext, 108, 150, 50, 13, kRoleDelete, 1, kFont8},
+    {},
+};
+const PlacementRecord kLandscapeTable[] = {
+    {Page::kIdList, 2, 20, 209, 77, 0, 0, kFont8},
+    {Page::kIdCancel, 2, 101, 66, 13, kRoleCancel, 1, kFont8},
+    {Page::kIdBack, 73, 101, 66, 13, kRoleBack, 1, kFont8},
+    {Page::kIdNext, 145, 101, 66, 13, kRoleDelete, 1, kFont8},
+    {},
+};
+const PlacementRecord kSquareTable[] = {
+    {Page::kIdList, 2, 20, 156, 77, 0, 0, kFont8},
+    {Page::kIdCancel, 2, 101, 50, 13, kRoleCancel, 1, kFont8},
+    {Page::kIdBack, 55, 101, 50, 13, kRoleBack, 1, kFont8},
+    {Page::kIdNext, 108, 101, 50, 13, kRoleDelete, 1, kFont8},
+    {},
+};
+
+int ImageOf(const REGCLEANUPENTRY& entry) {
+  if (entry.IsFile()) return Page::kImageFile;
+  return entry.bIsValue ? Page::kImageValue : Page::kImageKey;
+}
+
+std::string Word(uint32_t count, uint32_t nOne, uint32_t nMany) { return LoadPageText(count == 1 ? nOne : nMany); }
+
+}  // namespace
+
+CDlg_Registry_Cleanup::CDlg_Registry_Cleanup(const RegistryCleanupSettings& settings, QWidget* pParent)
+    : CWizardPage(pParent), m_settings(settings) {
+  SetHeader(LoadQText(kStrRegCleanTitle), LoadQText(kStrRegCleanSubtitle),
+            DrawUiIcon(UiIcon::kRegistryCleanup, Scaled(kHeaderIconSize)), kSeparatorButtons);
+  m_pList = new CSortListCtrl(this);
+  const NavigationButtons buttons = CreateNavigationButtons();
+  m_pCancel = buttons.pCancel;
+  m_pBack = buttons.pBack;
+  m_pNext = buttons.pNext;
+  disconnect(m_pNext, &QPushButton::clicked, this, &CWizardPage::EndNext);
+  connect(m_pNext, &QPushButton::clicked, this, &CDlg_Registry_Cleanup::OnNext);
+
+  Frame().BindControl(kIdList, m_pList);
+  Frame().BindControl(kIdCancel, m_pCancel);
+  Frame().BindControl(kIdBack, m_pBack);
+  Frame().BindControl(kIdNext, m_pNext);
+  Frame().SetResourceTable(kPortraitTable);
+  Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5,
+                         {kPortraitTable, kLandscapeTable, nullptr, nullptr, kSquareTable});
+  ApplyPlacement();
+  SetUpList();
+  EnableButtons(false);
+
+  m_scanTimer.setSingleShot(true);
+  m_scanTimer.setInterval(kScanTimerPeriod);
+  connect(&m_scanTimer, &QTimer::timeout, this, &CDlg_Registry_Cleanup::OnScanTimer);
+  m_nextTimer.setSingleShot(true);
+  m_nextTimer.setInterval(kNextTimerPeriod);
+  connect(&m_nextTimer, &QTimer::timeout, this, &CDlg_Registry_Cleanup::UpdateNext);
+}
+
+void CDlg_Registry_Cleanup::SetUpList() {
+  for (const ColumnLook& column : kColumns) m_pList->InsertColumn(-1, LoadQText(column.nHeading), Qt::AlignLeft, Scaled(column.nWidth));
+  m_pList->SetExtendedStyle(CSortListCtrl::kExFullRowSelect | CSortListCtrl::kExCheckBoxes);
+  m_pList->SetAlternateColors(true);
+  m_pList->CreateImageLists(IsHighResolution());
+  const int nIconSize = Scaled(kSmallIconSize);
+  for (UiIcon icon : {UiIcon::kFile, UiIcon::kRegistryValue, UiIcon::kRegistryKey})
+    m_pList->AddSmallIcon(QIcon(DrawUiIcon(icon, nIconSize)));
+  m_pList->ApplyImageLists();
+
+  m_pMenu = new QMenu(this);
+  connect(m_pMenu->addAction(LoadQText(kStrSelectAll)), &QAction::triggered, this, &Page::OnSelectAll);
+  connect(m_pMenu->addAction(LoadQText(kStrUnselectAll)), &QAction::triggered, this, &Page::OnUnselectAll);
+  connect(m_pMenu->addAction(LoadQText(kStrInvertSelection)), &QAction::triggered, this, &Page::OnInvertSelection);
+  m_pList->SetContextMenus(m_pMenu, m_pMenu);
+  // A tick changes what Next may do; it is looked at once the tap is over.
+  connect(m_pList, &QTreeWidget::itemChanged, this, [this] { m_nextTimer.start(); });
+}
+
+void CDlg_Registry_Cleanup::OnFirstShow() { m_scanTimer.start(); }
+
+void CDlg_Registry_Cleanup::reject() {
+  if (!m_bBusy) CWizardPage::reject();
+}
+
+void CDlg_Registry_Cleanup::EnableButtons(bool bEnable) {
+  for (QPushButton* button : {m_pCancel, m_pBack, m_pNext}) button->setEnabled(bEnable);
+}
+
+void CDlg_Registry_Cleanup::OnScanTimer() { Scan(); }
+
+void CDlg_Registry_Cleanup::Scan() {
+  m_bBusy = true;
+  EnableButtons(false);
+  CWaitWindow wait(this);
+  m_pWait = &wait;
+  wait.SetTexts(LoadQText(kStrScanWaitTitle), LoadQText(kStrScanWaitText));
+  wait.Show();
+  BeginWait();
+  CRegCleanup scanner;
+  scanner.SetSink(this);
+  scanner.SetEntries(&m_entries);
+  scanner.SetSettings(m_settings);
+  scanner.Enumerate();
+  FillList();
+  EndWait();
+  wait.Close();
+  m_pWait = nullptr;
+  raise();
+  activateWindow();
+  m_pBack->setEnabled(true);
+  m_pCancel->setEnabled(true);
+  UpdateNext();
+  m_bBusy = false;
+  m_bScanned = true;
+  ShowScanSummary();
+}
+
+void CDlg_Registry_Cleanup::Notify(const char*, const char*, uint32_t, uint32_t, uint32_t dwEvent, uint32_t,
+                                   uint32_t) {
+  if (!m_pWait) return;
+  for (const CheckText& check : kCheckTexts) {
+    if (check.dwEvent != dwEvent) continue;
+    m_pWait->SetTexts(LoadQText(kStrCheckWaitTitle), LoadQText(check.nText));
+    m_pWait->UpdateTexts();
+  }
+}
+
+void CDlg_Registry_Cleanup::FillList() {
+  m_pList->setUpdatesEnabled(false);
+  m_pList->DeleteAllItems();
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    const REGCLEANUPENTRY& entry = m_entries[i];
+    const int nRow = m_pList->AddItem(-1, QString::fromStdString(CRegCleanupReport::EntryName(entry)), ImageOf(entry));
+    m_pList->SetItemText(nRow, 1, QString::fromStdString(CRegCleanupReport::EntryType(entry)));
+    m_pList->SetItemText(nRow, 2, QString::fromStdString(CRegCleanup::ReasonText(entry.dwReason, entry.strArgument)));
+    m_pList->SetItemData(nRow, i);
+  }
+  m_pList->setUpdatesEnabled(true);
+}
+
+void CDlg_Registry_Cleanup::ShowScanSummary() {
+  uint32_t dwKeys = 0, dwValues = 0, dwFiles = 0;
+  for (const REGCLEANUPENTRY& entry : m_entries) {
+    if (entry.IsFile()) ++dwFiles;
+    else if (entry.bIsValue) ++dwValues;
+    else ++dwKeys;
+  }
+  if (m_entries.empty()) {
+    CMessageBoxService::Show(kBoxInformation, LoadQText(kStrNothingFound), LoadQText(kStrNoticeTitle),
+                             LoadQText(kStrMatchesHeading), kNothingFoundRememberID, this);
+    return;
+  }
+  const QString text = FormatPageText(kStrFoundSummary, dwKeys, Word(dwKeys, kStrKey, kStrKeys), dwValues,
+                                      Word(dwValues, kStrValue, kStrValues), dwFiles,
+                                      Word(dwFiles, kStrFileWord, kStrFilesWord));
+  CMessageBoxService::Show(kBoxInformation, text, LoadQText(kStrNoticeTitle), LoadQText(kStrMatchesHeading),
+                           kFoundRememberID, this);
+}
+
+void CDlg_Registry_Cleanup::UpdateNext() { m_pNext->setEnabled(!m_bBusy && m_pList->CountChecked() > 0); }
+
+void CDlg_Registry_Cleanup::OnSelectAll() {
+  m_pList->CheckAll();
+  UpdateNext();
+}
+
+void CDlg_Registry_Cleanup::OnUnselectAll() {
+  m_pList->UncheckAll();
+  UpdateNext();
+}
+
+void CDlg_Registry_Cleanup::OnInvertSelection() {
+  m_pList->InvertChecks();
+  UpdateNext();
+}
+
+void CDlg_Registry_Cleanup::OnNext() {
+  const int nTicked = m_pList->CountChecked();
+  if (nTicked == 0) return;
+  const std::string items = Word(nTicked, kStrItem, kStrItems);
+  const int nAnswer =
+      CMessageBoxService::Show(kBoxYesNoWarning, FormatPageText(kStrConfirmDelete, nTicked, items, items),
+                               LoadQText(kStrWarningTitle), LoadQText(kStrConfirmHeading), 0, this);
+  if (nAnswer != kBoxResultYes) return;
+  DeleteSelectedItems();
+  EndNext();
+}
+
+void CDlg_Registry_Cleanup::DeleteSelectedItems() {
+  LogInfo("CDlg_Registry_Cleanup::DeleteSelectedItems()...");
+  std::vector<size_t> selected;
+  for (int nRow = 0; nRow < m_pList->GetItemCount(); ++nRow)
+    if (m_pList->GetCheck(nRow)) selected.push_back(m_pList->GetItemData(nRow));
+  m_bBusy = true;
+  EnableButtons(false);
+  BeginWait();
+  CWaitWindow wait(this);
+  m_pWait = &wait;
+  wait.SetTexts(LoadQText(kStrCheckWaitTitle), QString());
+  wait.Show();
+  m_deleter.Delete(m_entries, selected, [this](const REGCLEANUPENTRY& entry) { ShowDeleting(entry); });
+  wait.Close();
+  m_pWait = nullptr;
+  EndWait();
+  m_bBusy = false;
+  EnableButtons(true);
+  UpdateNext();
+  LogInfo("CDlg_Registry_Cleanup::DeleteSelectedItems()");
+}
+
+void CDlg_Registry_Cleanup::ShowDeleting(const REGCLEANUPENTRY& entry) {
+  const std::string key = RegKeyToText(entry.hRoot, entry.strPath);
+  QString text;
+  if (entry.IsFile()) {
+    text = FormatPageText(kStrDeletingFile, entry.strPath);
+  } else if (entry.bIsValue) {
+    text = FormatPageText(kStrDeletingValue, key, entry.strValueName);
+  } else {
+    text = FormatPageText(kStrDeletingKey, key);
+  }
+  m_pWait->SetTexts(LoadQText(kStrCheckWaitTitle), text);
+  m_pWait->UpdateTexts();
+  PumpOneMessage();
+}
