@@ -95,6 +95,8 @@ bool ListOpenKey(IEnumRegistry* pEnum, RegKey hKey, RegKey root, std::string_vie
 
 }  // namespace
 
+bool RegIsDefaultValue(const REGENUMITEM& item) { return item.strName == kRegNoNameText; }
+
 bool EnumRegistryKeys(IEnumRegistry* pEnum, RegKey root, std::string_view path) {
   if (pEnum == nullptr) return false;
   RegKey hKey;

@@ -16,6 +16,10 @@ constexpr size_t kRegMaxValueNameChars = 256;
 // Reported for a key's unnamed value.
 constexpr std::string_view kRegNoNameText = "<NO NAME>";
 
+// Whether a walked value is the key's unnamed value, the one the registry
+// scanners call "Default" (kRegDefaultValueName in RegHelpers.h).
+bool RegIsDefaultValue(const REGENUMITEM& item);
+
 // OnKey for every subkey of root\path; the callback cannot stop it.
 // True when done or when the key does not exist, false when its size
 // information cannot be read.

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/AppLog.h"
 #include "app/FormatText.h"
 #include "app/IEnumRegistry.h"
 #include "app/System.h"
 #include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
 #include "platform/Text.h"
 
 using platform::kErrorSuccess;
@@ -25,13 +27,31 @@ constexpr std::string_view kUnknownDataText = "???";
 
 enum class ReadResult { kNoKey, kNoValue, kRead };
 
-ReadResult ReadValue(RegKey root, std::string_view subKey, std::string_view name, std::vector<uint8_t>* data) {
+bool IsStringType(uint32_t type) {
+  return type == platform::kRegSz || type == platform::kRegExpandSz || type == platform::kRegMultiSz;
+}
+
+// The registry's error becomes the last error.
+ReadResult ReadValue(RegKey root, std::string_view subKey, std::string_view name, std::vector<uint8_t>* data,
+                     uint32_t* type) {
   RegKey hKey;
-  if (Registry::OpenKey(root, subKey, &hKey) != kErrorSuccess) return ReadResult::kNoKey;
-  uint32_t type;
-  const uint32_t error = Registry::QueryValue(hKey, name, &type, data);
+  uint32_t error = Registry::OpenKey(root, subKey, &hKey);
+  platform::SetLastErrorCode(error);
+  if (error != kErrorSuccess) return ReadResult::kNoKey;
+  error = Registry::QueryValue(hKey, name, type, data);
   Registry::CloseKey(hKey);
+  platform::SetLastErrorCode(error);
   return error == kErrorSuccess ? ReadResult::kRead : ReadResult::kNoValue;
+}
+
+// A value of another kind than the reader expects is left unread, with a
+// line that says where it is.
+bool RefuseType(RegKey root, std::string_view subKey, std::string_view name, uint32_t type,
+                std::string_view expected) {
+  LogWarning("  Registry value '%s' of [%s] has type %d, not %s; it is not read...", name,
+             RegKeyToText(root, subKey), type, expected);
+  platform::SetLastErrorCode(platform::kErrorInvalidData);
+  return false;
 }
 
 bool WriteValue(RegKey root, std::string_view subKey, std::string_view name, uint32_t type, const void* data,
@@ -77,10 +97,14 @@ RegKey RootFromText(std::string_view text) {
 
 bool RegReadDWORD(uint32_t* out, std::string_view subKey, std::string_view name, RegKey root) {
   std::vector<uint8_t> data;
-  const ReadResult result = ReadValue(root, subKey, name, &data);
+  uint32_t type = platform::kRegNone;
+  const ReadResult result = ReadValue(root, subKey, name, &data, &type);
   if (result == ReadResult::kNoKey) return false;
-  if (result == ReadResult::kNoValue || data.size() > kDwordSize) {
-    *out = 0;
+  *out = 0;
+  if (result == ReadResult::kNoValue) return false;
+  if (IsStringType(type)) return RefuseType(root, subKey, name, type, "a number");
+  if (data.size() > kDwordSize) {
+    platform::SetLastErrorCode(platform::kErrorMoreData);
     return false;
   }
   *out = NumberFromBytes(data.data(), data.size(), false);
@@ -90,8 +114,13 @@ bool RegReadDWORD(uint32_t* out, std::string_view subKey, std::string_view name,
 bool RegReadString(std::string* out, std::string_view subKey, std::string_view name, RegKey root) {
   out->clear();
   std::vector<uint8_t> data;
-  if (ReadValue(root, subKey, name, &data) != ReadResult::kRead) return false;
-  if (data.size() > kStringBufferBytes || Utf16UnitsBeforeNul(data) > kRegMaxStringChars) return false;
+  uint32_t type = platform::kRegNone;
+  if (ReadValue(root, subKey, name, &data, &type) != ReadResult::kRead) return false;
+  if (!IsStringType(type)) return RefuseType(root, subKey, name, type, "a string");
+  if (data.size() > kStringBufferBytes || Utf16UnitsBeforeNul(data) > kRegMaxStringChars) {
+    platform::SetLastErrorCode(platform::kErrorMoreData);
+    return false;
+  }
   *out = platform::Utf16BytesToUtf8(data.data(), data.size());
   return true;
 }

@@ -9,10 +9,21 @@
 // Small helpers over the device registry: reading and writing single
 // values, and the texts that name keys in lists, reports and the log.
 
-// Reads a 32-bit value whatever its stored type. A key that cannot be
-// opened leaves *out unchanged; a value that cannot be read sets it to 0.
+// The value the registry scanners call "Default" is a key's unnamed value,
+// written "@" in .reg files; read it under this name.
+constexpr std::string_view kRegDefaultValueName = "";
+
+// The two readers set the last error: the registry's error number when the
+// key or value is missing, kErrorInvalidData (after a warning line in the
+// log) for a value of the wrong type, so that a caller can tell a missing
+// value from one it must not trust.
+
+// Reads a 32-bit value from up to four stored bytes of any non-string type
+// (binary data included). A key that cannot be opened leaves *out
+// unchanged; a value that cannot be read, or holds a string, sets it to 0.
 bool RegReadDWORD(uint32_t* out, std::string_view subKey, std::string_view name, platform::RegKey root);
-// Reads a string of at most kRegMaxStringChars UTF-16 units (the device's
+// Reads a string value (REG_SZ, REG_EXPAND_SZ or the first string of a
+// REG_MULTI_SZ) of at most kRegMaxStringChars UTF-16 units (the device's
 // buffer holds one more for the NUL); *out is empty on any failure.
 bool RegReadString(std::string* out, std::string_view subKey, std::string_view name, platform::RegKey root);
 

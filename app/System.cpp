@@ -196,8 +196,8 @@ bool IsEndOfListing(uint32_t error) {
   return error == platform::kErrorFileNotFound || error == platform::kErrorNoMoreFiles;
 }
 
-// Adds the low 32 bits of the size of every ROM file on the device, not
-// descending into mounted cards. False when even the root cannot be
+// Adds the size of every ROM file on the device, not descending into
+// mounted cards. False when even the root cannot be
 // listed, so that no made-up total is remembered.
 bool SumRomFiles(uint64_t* total) {
   std::vector<std::string> folders = {"\\"};
@@ -215,7 +215,7 @@ bool SumRomFiles(uint64_t* total) {
       if (data.dwFileAttributes & platform::kAttrDirectory) {
         if (!(data.dwFileAttributes & platform::kAttrTemporary)) folders.push_back(ChildPath(folder, data.strFileName));
       } else if (data.dwFileAttributes & kRomFileAttributes) {
-        *total += static_cast<uint32_t>(data.qwFileSize);
+        *total += data.qwFileSize;
       }
     } while (find.Next(&data));
   }

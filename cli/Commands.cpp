@@ -21,6 +21,7 @@
 #include "platform/host/HostDevice.h"
 #include "platform/host/HostRegistry.h"
 #include "platform/host/MountTable.h"
+#include "platform/host/StorageIdentity.h"
 
 namespace cli {
 
@@ -84,6 +85,26 @@ std::string StoredImagePath(const std::string& device, const std::string& image)
   const fs::path relative = absolute.lexically_relative(fs::weakly_canonical(fs::absolute(device)));
   const bool inside = !relative.empty() && *relative.begin() != "..";
   return inside ? relative.generic_string() : absolute.string();
+}
+
+// Refuses a medium that a card of the device already uses: its files
+// would be reached under two folders.
+bool CheckMedium(const platform::host::DeviceDescription& description, const std::string& device,
+                 const std::string& image, std::string* error) {
+  using platform::host::StorageIdentity;
+  StorageIdentity identity;
+  if (!StorageIdentity::Of(image, &identity, error)) return false;
+  for (const auto& card : description.cards) {
+    fs::path path(card.strImage);
+    if (path.is_relative()) path = fs::path(device) / path;
+    StorageIdentity other;
+    if (StorageIdentity::Of(path.string(), &other, error) && identity.Overlaps(other)) {
+      *error = image + " is already attached as " + card.strRawName + " at \\" + card.strFolder;
+      return false;
+    }
+  }
+  error->clear();
+  return true;
 }
 
 bool CheckCard(const platform::host::DeviceDescription& description, const std::string& folder,
@@ -238,7 +259,8 @@ int CardAttach(const std::string& device, const std::string& image, const std::s
     }
   }
   if (name.empty()) error = "every raw device name is in use";
-  if (!error.empty() || !CheckCard(description, folder, name, &error)) {
+  if (!error.empty() || !CheckMedium(description, device, image, &error) ||
+      !CheckCard(description, folder, name, &error)) {
     std::cerr << "klemmick-cli: " << error << "\n";
     return kExitError;
   }

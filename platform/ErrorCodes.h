@@ -15,6 +15,7 @@ enum ErrorCode : uint32_t {
   kErrorInvalidHandle = 6,
   kErrorNotEnoughMemory = 8,
   kErrorInvalidData = 13,
+  kErrorNotSameDevice = 17,
   kErrorNoMoreFiles = 18,
   kErrorNotReady = 21,
   kErrorWriteFault = 29,
@@ -35,6 +36,7 @@ enum ErrorCode : uint32_t {
   kErrorMoreData = 234,
   kErrorNoMoreItems = 259,
   kErrorNotFound = 1168,
+  kErrorFileCorrupt = 1392,
 };
 
 }  // namespace platform

@@ -13,12 +13,20 @@ namespace platform {
 // File times count 100-nanosecond intervals since 1601-01-01 UTC.
 using FileTime = uint64_t;
 
+// The longest device path the system takes, in UTF-16 units, counting the
+// terminating NUL its callers keep room for.
+constexpr size_t kMaxPath = 260;
+
 struct FindData {
   uint32_t dwFileAttributes = 0;
   FileTime ftCreationTime = 0;
   FileTime ftLastAccessTime = 0;
   FileTime ftLastWriteTime = 0;
   uint64_t qwFileSize = 0;
+  // Tells folders of one volume apart: two entries of a volume with the
+  // same nonzero number are one folder under two names. 0 where the volume
+  // gives none (the object store, whose folders cannot appear twice).
+  uint32_t dwOID = 0;
   std::string strFileName;  // name only, no folder
 };
 
@@ -26,6 +34,9 @@ class FileSystem {
  public:
   // kInvalidFileAttributes on failure.
   static uint32_t GetAttributes(std::string_view path);
+  // What a listing of the folder would say of the entry at path, found
+  // without listing the folder. Not for the root.
+  static bool GetFileInfo(std::string_view path, FindData* data);
   // Sets the changeable bits (read-only, hidden, system, archive, ...);
   // the folder bit and the ROM bits stay as they are.
   static bool SetAttributes(std::string_view path, uint32_t attributes);
@@ -36,6 +47,18 @@ class FileSystem {
   static bool CreateDirectory(std::string_view path);
   static bool RemoveDirectory(std::string_view path);  // empty folders only
   static bool MoveFile(std::string_view from, std::string_view to);
+  // Puts the file `from` in the place of the file `to` in one step: after a
+  // crash `to` holds either all of its old content or all of the new one,
+  // and `from` is gone. The file keeps the name `to` and takes everything
+  // else (content, attributes, times) from `from`. Both lie on one volume
+  // (else kErrorNotSameDevice); a missing `to` is created, a read-only or
+  // open one is refused like a delete.
+  static bool ReplaceFile(std::string_view from, std::string_view to);
+  // Replaces the content of a file (or creates it) so that no crash leaves
+  // it half-written: writes a temporary file beside it, flushes it and
+  // replaces the file with it. The file ends with the archive attribute
+  // alone; on failure it is as it was and no temporary file remains.
+  static bool WriteFileAtomically(std::string_view path, const void* data, size_t size);
   // Free and total bytes of the volume that holds path.
   static bool GetDiskFreeSpace(std::string_view path, uint64_t* freeToCaller, uint64_t* totalBytes,
                                uint64_t* totalFree);
@@ -88,6 +111,8 @@ class File {
   bool Seek(int64_t offset, SeekOrigin origin, uint64_t* position = nullptr);
   bool GetSize(uint64_t* size);
   bool SetEnd();  // truncates or extends the file at the current position
+  // Writes everything written so far through to the medium.
+  bool Flush();
   bool Close();
 
   struct Impl;

@@ -22,6 +22,7 @@ const std::map<uint32_t, const char*>& ErrorTexts() {
       {kErrorInvalidHandle, "The handle is invalid."},
       {kErrorNotEnoughMemory, "Not enough storage is available to process this command."},
       {kErrorInvalidData, "The data is invalid."},
+      {kErrorNotSameDevice, "The system cannot move the file to a different disk drive."},
       {kErrorNoMoreFiles, "There are no more files."},
       {kErrorNotReady, "The device is not ready."},
       {kErrorWriteFault, "The system cannot write to the specified device."},
@@ -43,6 +44,7 @@ const std::map<uint32_t, const char*>& ErrorTexts() {
       {kErrorMoreData, "More data is available."},
       {kErrorNoMoreItems, "No more data is available."},
       {kErrorNotFound, "Element not found."},
+      {kErrorFileCorrupt, "The file or directory is corrupted and unreadable."},
   };
   return texts;
 }

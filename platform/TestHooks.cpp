@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/Text.h"
+
 namespace platform {
 
 namespace {
@@ -13,9 +15,13 @@ struct Failure {
   int skip = 0;
 };
 
+// Paths are kept folded, so a lookup compares them without regard to case.
+using PathRequest = std::pair<std::string, std::string>;
+
 struct HookState {
   std::mutex mutex;
   std::map<std::string, Failure, std::less<>> failures;
+  std::map<PathRequest, Failure> pathFailures;
   int allocationCountdown = 0;
   std::optional<SystemTime> localTime;
   std::optional<uint32_t> tickCount;
@@ -34,19 +40,36 @@ void TestHooks::FailRequest(std::string_view request, uint32_t error, int count,
   State().failures[std::string(request)] = Failure{error, count, skip};
 }
 
-bool TestHooks::ShouldFail(std::string_view request, uint32_t* error) {
-  HookState& state = State();
-  std::lock_guard lock(state.mutex);
-  if (state.failures.empty()) return false;
-  auto it = state.failures.find(request);
-  if (it == state.failures.end() || it->second.count <= 0) return false;
-  if (it->second.skip > 0) {
-    --it->second.skip;
+void TestHooks::FailRequestOn(std::string_view request, std::string_view path, uint32_t error, int count) {
+  std::lock_guard lock(State().mutex);
+  State().pathFailures[{std::string(request), ToLowerAscii(path)}] = Failure{error, count, 0};
+}
+
+namespace {
+
+// Counts one call against an armed failure; true when the call must fail.
+bool Consume(Failure& failure, uint32_t* error) {
+  if (failure.count <= 0) return false;
+  if (failure.skip > 0) {
+    --failure.skip;
     return false;
   }
-  --it->second.count;
-  if (error) *error = it->second.error;
+  --failure.count;
+  if (error) *error = failure.error;
   return true;
+}
+
+}  // namespace
+
+bool TestHooks::ShouldFail(std::string_view request, uint32_t* error, std::string_view path) {
+  HookState& state = State();
+  std::lock_guard lock(state.mutex);
+  if (!path.empty() && !state.pathFailures.empty()) {
+    auto it = state.pathFailures.find({std::string(request), ToLowerAscii(path)});
+    if (it != state.pathFailures.end() && Consume(it->second, error)) return true;
+  }
+  auto it = state.failures.find(request);
+  return it != state.failures.end() && Consume(it->second, error);
 }
 
 void TestHooks::FailAllocation(int nth) {
@@ -91,6 +114,7 @@ const std::function<void()>& TestHooks::SoftResetHandler() { return State().soft
 void TestHooks::Reset() {
   std::lock_guard lock(State().mutex);
   State().failures.clear();
+  State().pathFailures.clear();
   State().allocationCountdown = 0;
   State().localTime.reset();
   State().tickCount.reset();

@@ -19,8 +19,14 @@ class TestHooks {
   // The next `count` calls of the named request fail with error (after
   // `skip` calls that still succeed).
   static void FailRequest(std::string_view request, uint32_t error, int count = 1, int skip = 0);
+  // The same for the calls of the request on one device path (compared
+  // without regard to case), such as the delete of one file among many.
+  // The file services name their path: "File::Open", "File::Write",
+  // "File::Flush", "FileSystem::DeleteFile", "FileSystem::RemoveDirectory",
+  // "FileSystem::ReplaceFile" (its target) and the other FileSystem calls.
+  static void FailRequestOn(std::string_view request, std::string_view path, uint32_t error, int count = 1);
   // Called by a service: true (and the error) when this call must fail.
-  static bool ShouldFail(std::string_view request, uint32_t* error);
+  static bool ShouldFail(std::string_view request, uint32_t* error, std::string_view path = {});
 
   // The nth allocation from now fails (1 = the next one).
   static void FailAllocation(int nth);

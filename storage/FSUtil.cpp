@@ -481,21 +481,55 @@ DSKINFO* CFSUtil::FindRawResource(std::string_view device) {
   return nullptr;
 }
 
+namespace {
+
+// Lists one folder for EnumerateFS. ancestors holds the identities of the
+// folders from the start (or the last mount point passed) down to this one,
+// so that a folder that shows up again below itself (a damaged card whose
+// directory points back at an ancestor) is not entered a second time.
+void WalkFolder(std::string_view folder, std::string_view mask, IEnumFS* pEnumFS, bool bRecurse,
+                std::vector<uint32_t>* ancestors) {
+  const std::string pattern = JoinPath(folder, mask);
+  if (platform::Utf16Length(pattern) >= platform::kMaxPath) {
+    LogWarning("  Path '%s' is longer than %d characters, not listing it...", pattern, platform::kMaxPath - 1);
+    return;
+  }
+  const std::string folderText(folder);
+  platform::FindFile find;
+  platform::FindData data;
+  if (!find.First(pattern, &data)) return;
+  do {
+    if (!pEnumFS->EnumItemFS(data, folderText)) return;
+    const bool bFolder = data.dwFileAttributes & platform::kAttrDirectory;
+    if (!bRecurse || !bFolder || data.strFileName == "." || data.strFileName == "..") continue;
+    const std::string path = JoinPath(folder, data.strFileName);
+    // A mount point starts another volume, where other identities hold.
+    if ((data.dwFileAttributes & kMountPointAttributes) == kMountPointAttributes) {
+      std::vector<uint32_t> volumeAncestors;
+      WalkFolder(path, mask, pEnumFS, bRecurse, &volumeAncestors);
+      continue;
+    }
+    if (data.dwOID != 0 && std::find(ancestors->begin(), ancestors->end(), data.dwOID) != ancestors->end()) {
+      LogWarning("  Folder '%s' leads back to a folder above it, not entering it...", path);
+      continue;
+    }
+    ancestors->push_back(data.dwOID);
+    WalkFolder(path, mask, pEnumFS, bRecurse, ancestors);
+    ancestors->pop_back();
+  } while (find.Next(&data));
+}
+
+}  // namespace
+
 bool CFSUtil::EnumerateFS(std::string_view folder, std::string_view mask, IEnumFS* pEnumFS, bool bRecurse) {
   if (!pEnumFS) {
     LogWarning("  pEnumFS is NULL, exiting...");
     return false;
   }
-  const std::string folderText(folder);
-  platform::FindFile find;
-  platform::FindData data;
-  if (!find.First(JoinPath(folder, mask), &data)) return true;
-  do {
-    if (!pEnumFS->EnumItemFS(data, folderText)) return true;
-    const bool bFolder = data.dwFileAttributes & platform::kAttrDirectory;
-    if (bRecurse && bFolder && data.strFileName != "." && data.strFileName != "..")
-      EnumerateFS(JoinPath(folder, data.strFileName), mask, pEnumFS, bRecurse);
-  } while (find.Next(&data));
+  std::vector<uint32_t> ancestors;
+  platform::FindData start;
+  if (platform::FileSystem::GetFileInfo(folder, &start)) ancestors.push_back(start.dwOID);
+  WalkFolder(folder, mask, pEnumFS, bRecurse, &ancestors);
   return true;
 }
 
@@ -602,11 +636,9 @@ std::string CFSUtil::GetFolderName(uint32_t folder) {
 
 void CFSUtil::SetWaitWindow(IWaitWindow* window) { g_pWaitWindow = window; }
 
-uint32_t CFSUtil::GetFileSize(std::string_view path) {
-  platform::FindFile find;
+uint64_t CFSUtil::GetFileSize(std::string_view path) {
   platform::FindData data;
-  if (!find.First(path, &data)) return 0;
-  return static_cast<uint32_t>(data.qwFileSize);
+  return platform::FileSystem::GetFileInfo(path, &data) ? data.qwFileSize : 0;
 }
 
 uint64_t CFSUtil::GetSizeOnDisk(std::string_view path) {

@@ -145,7 +145,7 @@ class CFSUtil {
   static std::string GetFolderName(uint32_t folder);
   static void SetWaitWindow(IWaitWindow* window);
 
-  static uint32_t GetFileSize(std::string_view path);
+  static uint64_t GetFileSize(std::string_view path);
   static uint64_t GetSizeOnDisk(std::string_view path);
   static uint64_t GetVolumeTotalBytes(std::string_view path);
   // Percentages of the volume (or the whole device storage) that holds

@@ -26,14 +26,14 @@ bool WriteAll(int fd, std::string_view content) {
   return true;
 }
 
-void SyncFolder(const std::string& folder) {
+}  // namespace
+
+void AtomicFile::SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
-
-}  // namespace
 
 bool AtomicFile::Write(const std::string& path, std::string_view content, std::string* error) {
   uint32_t hookError = 0;

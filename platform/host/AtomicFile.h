@@ -11,6 +11,8 @@ namespace platform::host {
 class AtomicFile {
  public:
   static bool Write(const std::string& path, std::string_view content, std::string* error);
+  // Makes the names a folder holds (after a rename into it) durable.
+  static void SyncFolder(const std::string& folder);
 };
 
 }  // namespace platform::host

@@ -9,6 +9,7 @@
 #include "platform/host/AttributeTable.h"
 #include "platform/host/MountTable.h"
 #include "platform/host/ObjectStoreDriver.h"
+#include "platform/host/StorageIdentity.h"
 
 namespace platform::host {
 
@@ -63,6 +64,11 @@ void CardSet::MountCard(const CardDescription& description, const std::string& d
     m_warnings.push_back(fmt::format("{}: {}; card left out", name, error));
     return;
   }
+  if (const Card* other = AttachedAlready(*card)) {
+    m_warnings.push_back(fmt::format("{}: the medium is already attached as {}; card left out", name,
+                                     other->Description().strRawName));
+    return;
+  }
   if (FolderTaken(description.strFolder)) {
     m_warnings.push_back(fmt::format("{}: the folder \\{} is taken or not a valid name; the card stays a raw device",
                                      name, description.strFolder));
@@ -72,6 +78,18 @@ void CardSet::MountCard(const CardDescription& description, const std::string& d
     m_warnings.push_back(fmt::format("{}: no file system mounts ({}); the card stays a raw device", name, error));
   }
   m_cards.push_back(std::move(card));
+}
+
+const Card* CardSet::AttachedAlready(const Card& card) const {
+  StorageIdentity identity;
+  std::string error;
+  if (!StorageIdentity::Of(card.HostPath(), &identity, &error)) return nullptr;
+  for (const auto& other : m_cards) {
+    StorageIdentity otherIdentity;
+    if (StorageIdentity::Of(other->HostPath(), &otherIdentity, &error) && identity.Overlaps(otherIdentity))
+      return other.get();
+  }
+  return nullptr;
 }
 
 void CardSet::MountFolderVolume(const FolderVolumeDescription& description, const std::string& deviceFolder,

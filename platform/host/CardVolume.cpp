@@ -24,6 +24,11 @@ uint32_t CardVolume::GetAttributes(const std::string& path) {
   return fs ? fs->GetAttributes(path) : kInvalidFileAttributes;
 }
 
+bool CardVolume::GetFileInfo(const std::string& path, FindData* data) {
+  VolumeDriver* fs = FileSystem();
+  return fs && fs->GetFileInfo(path, data);
+}
+
 bool CardVolume::SetAttributes(const std::string& path, uint32_t attributes) {
   VolumeDriver* fs = FileSystem();
   return fs && fs->SetAttributes(path, attributes);
@@ -58,6 +63,11 @@ bool CardVolume::RemoveDirectory(const std::string& path) {
 bool CardVolume::MoveFile(const std::string& from, const std::string& to) {
   VolumeDriver* fs = FileSystem();
   return fs && fs->MoveFile(from, to);
+}
+
+bool CardVolume::ReplaceFile(const std::string& from, const std::string& to) {
+  VolumeDriver* fs = FileSystem();
+  return fs && fs->ReplaceFile(from, to);
 }
 
 bool CardVolume::List(const std::string& folder, std::vector<FindData>* entries) {

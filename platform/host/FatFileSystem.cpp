@@ -106,6 +106,8 @@ class FatFileSystem::FatFile : public OpenFile {
     return m_node->fs->Resize(*m_node, m_position);
   }
 
+  bool Flush() override { return Usable() && m_node->fs->Device().Flush(); }
+
   bool Close() override {
     if (!m_node) return Fail(kErrorInvalidHandle);
     FatFileSystem* fs = m_node->fs;
@@ -215,6 +217,33 @@ bool FatFileSystem::IsOpen(const FatDirectory& dir, const FatDirEntry& entry) {
   dir.SlotLocation(entry.slot, &key.first, &key.second);
   const auto it = m_nodes.find(key);
   return it != m_nodes.end() && !it->second.expired();
+}
+
+FindData FatFileSystem::FindDataOf(const FatDirEntry& entry) const {
+  FindData data;
+  data.dwFileAttributes = AttributesOf(entry);
+  data.ftCreationTime = StampToFileTime(entry.Created());
+  data.ftLastAccessTime = StampToFileTime({entry.AccessDate(), 0, 0});
+  data.ftLastWriteTime = StampToFileTime(entry.Written());
+  data.qwFileSize = entry.IsDirectory() ? 0 : entry.Size();
+  // A folder is its cluster chain, whatever entries name it.
+  data.dwOID = entry.IsDirectory() ? ClusterOf(entry) : 0;
+  data.strFileName = entry.name;
+  return data;
+}
+
+bool FatFileSystem::GetFileInfo(const std::string& path, FindData* data) {
+  const std::lock_guard lock(m_mutex);
+  Location where(NewDirectory());
+  if (!LocateExisting(path, &where)) return false;
+  if (where.root) {
+    *data = FindData();
+    data->dwFileAttributes = kAttrDirectory;
+    data->dwOID = RootCluster();
+  } else {
+    *data = FindDataOf(*where.entry);
+  }
+  return true;
 }
 
 uint32_t FatFileSystem::GetAttributes(const std::string& path) {
@@ -350,6 +379,37 @@ bool FatFileSystem::MoveFile(const std::string& from, const std::string& to) {
   return Finish(true);
 }
 
+bool FatFileSystem::ReplaceFile(const std::string& from, const std::string& to) {
+  const std::lock_guard lock(m_mutex);
+  Location source(NewDirectory());
+  if (!LocateExisting(from, &source)) return false;
+  if (source.root || source.entry->IsDirectory()) return Fail(kErrorAccessDenied);
+  if (IsOpen(source.parent, *source.entry)) return Fail(kErrorSharingViolation);
+  Location target(NewDirectory());
+  if (!Locate(to, &target)) return false;
+  if (!target.root && !target.entry) return MoveFile(from, to);
+  if (target.root || target.entry->IsDirectory() || (target.entry->Attributes() & dir::kAttrReadOnly))
+    return Fail(kErrorAccessDenied);
+  const bool sameFolder = target.parent.FirstCluster() == source.parent.FirstCluster();
+  if (sameFolder && target.entry->slot == source.entry->slot) return true;
+  if (IsOpen(target.parent, *target.entry)) return Fail(kErrorSharingViolation);
+  std::vector<uint32_t> oldChain;
+  if (!ChainOf(*target.entry, &oldChain)) return false;
+
+  // The target's entry takes every field but its name from the new file's
+  // entry, in one sector write. Before it, the new file's entry goes: an
+  // interrupted replace leaves the old file whole and the new clusters
+  // lost, or the new file whole and the old clusters lost.
+  FatDirEntry replaced = *target.entry;
+  std::copy(source.entry->raw.begin() + dir::kAttributes, source.entry->raw.end(),
+            replaced.raw.begin() + dir::kAttributes);
+  replaced.raw[dir::kCaseFlags] = target.entry->raw[dir::kCaseFlags];
+  FatDirectory& targetFolder = sameFolder ? source.parent : target.parent;
+  if (!source.parent.Remove(*source.entry) || !targetFolder.Rewrite(replaced)) return Finish(false);
+  m_table->Free(oldChain);
+  return Finish(true) && Device().Flush();
+}
+
 bool FatFileSystem::List(const std::string& folder, std::vector<FindData>* entries) {
   const std::lock_guard lock(m_mutex);
   entries->clear();
@@ -363,16 +423,7 @@ bool FatFileSystem::List(const std::string& folder, std::vector<FindData>* entri
     if (ClusterOf(*where.entry) == 0) return Fail(kErrorInvalidData);
     if (!listed.Load(ClusterOf(*where.entry))) return false;
   }
-  for (const FatDirEntry& entry : listed.Entries()) {
-    FindData data;
-    data.dwFileAttributes = AttributesOf(entry);
-    data.ftCreationTime = StampToFileTime(entry.Created());
-    data.ftLastAccessTime = StampToFileTime({entry.AccessDate(), 0, 0});
-    data.ftLastWriteTime = StampToFileTime(entry.Written());
-    data.qwFileSize = entry.IsDirectory() ? 0 : entry.Size();
-    data.strFileName = entry.name;
-    entries->push_back(std::move(data));
-  }
+  for (const FatDirEntry& entry : listed.Entries()) entries->push_back(FindDataOf(entry));
   return true;
 }
 

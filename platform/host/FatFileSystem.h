@@ -36,6 +36,7 @@ class FatFileSystem : public VolumeDriver {
   BlockDevice& Device() { return m_volume->Device(); }
 
   uint32_t GetAttributes(const std::string& path) override;
+  bool GetFileInfo(const std::string& path, FindData* data) override;
   bool SetAttributes(const std::string& path, uint32_t attributes) override;
   bool GetTimes(const std::string& path, FileTime* creation, FileTime* access, FileTime* write) override;
   bool SetTimes(const std::string& path, const FileTime* creation, const FileTime* access,
@@ -44,6 +45,7 @@ class FatFileSystem : public VolumeDriver {
   bool CreateDirectory(const std::string& path) override;
   bool RemoveDirectory(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
+  bool ReplaceFile(const std::string& from, const std::string& to) override;
   bool List(const std::string& folder, std::vector<FindData>* entries) override;
   std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
                                  File::Disposition disposition) override;
@@ -76,6 +78,7 @@ class FatFileSystem : public VolumeDriver {
   explicit FatFileSystem(std::unique_ptr<FatVolume> volume);
 
   bool Ready();
+  FindData FindDataOf(const FatDirEntry& entry) const;
   bool Locate(const std::string& path, Location* out);
   bool LocateExisting(const std::string& path, Location* out);
   uint32_t RootCluster() const;

@@ -3,6 +3,8 @@
 
 #include "platform/FileSystem.h"
 
+#include <fmt/format.h>
+
 #include <vector>
 
 #include "platform/ErrorCodes.h"
@@ -21,16 +23,19 @@ bool Fail(uint32_t error) {
   return false;
 }
 
+// Temporary files of WriteFileAtomically: "~kl<n>.tmp" beside the target.
+constexpr int kTemporaryNames = 100;
+
 // False (with the last error) when the request is to fail.
-bool Allowed(std::string_view request) {
+bool Allowed(std::string_view request, std::string_view path = {}) {
   uint32_t error = 0;
-  return !TestHooks::ShouldFail(request, &error) || Fail(error);
+  return !TestHooks::ShouldFail(request, &error, path) || Fail(error);
 }
 
 // The mount table of the current device, or nullptr (kErrorNotReady) when
-// no device is open or the request is to fail.
-host::MountTable* Mounts(std::string_view request) {
-  if (!Allowed(request)) return nullptr;
+// no device is open or the request (on path) is to fail.
+host::MountTable* Mounts(std::string_view request, std::string_view path = {}) {
+  if (!Allowed(request, path)) return nullptr;
   host::HostDevice* device = host::HostDevice::Current();
   if (!device) {
     Fail(kErrorNotReady);
@@ -39,52 +44,90 @@ host::MountTable* Mounts(std::string_view request) {
   return &device->Mounts();
 }
 
+// Creates a new temporary file in the folder of path.
+bool CreateTemporaryBeside(std::string_view path, File* file, std::string* temporary) {
+  const size_t slash = path.rfind('\\');
+  const std::string_view folder = path.substr(0, slash == std::string_view::npos ? 0 : slash);
+  for (int n = 0; n < kTemporaryNames; ++n) {
+    *temporary = fmt::format("{}\\~kl{}.tmp", folder, n);
+    if (file->Open(*temporary, File::kWrite, File::kCreateNew)) return true;
+    if (LastErrorCode() != kErrorFileExists) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 uint32_t FileSystem::GetAttributes(std::string_view path) {
-  host::MountTable* mounts = Mounts("FileSystem::GetAttributes");
+  host::MountTable* mounts = Mounts("FileSystem::GetAttributes", path);
   return mounts ? mounts->GetAttributes(path) : kInvalidFileAttributes;
 }
 
+bool FileSystem::GetFileInfo(std::string_view path, FindData* data) {
+  host::MountTable* mounts = Mounts("FileSystem::GetFileInfo", path);
+  return mounts && mounts->GetFileInfo(path, data);
+}
+
 bool FileSystem::SetAttributes(std::string_view path, uint32_t attributes) {
-  host::MountTable* mounts = Mounts("FileSystem::SetAttributes");
+  host::MountTable* mounts = Mounts("FileSystem::SetAttributes", path);
   return mounts && mounts->SetAttributes(path, attributes);
 }
 
 bool FileSystem::GetTimes(std::string_view path, FileTime* creation, FileTime* access, FileTime* write) {
-  host::MountTable* mounts = Mounts("FileSystem::GetTimes");
+  host::MountTable* mounts = Mounts("FileSystem::GetTimes", path);
   return mounts && mounts->GetTimes(path, creation, access, write);
 }
 
 bool FileSystem::SetTimes(std::string_view path, const FileTime* creation, const FileTime* access,
                           const FileTime* write) {
-  host::MountTable* mounts = Mounts("FileSystem::SetTimes");
+  host::MountTable* mounts = Mounts("FileSystem::SetTimes", path);
   return mounts && mounts->SetTimes(path, creation, access, write);
 }
 
 bool FileSystem::DeleteFile(std::string_view path) {
-  host::MountTable* mounts = Mounts("FileSystem::DeleteFile");
+  host::MountTable* mounts = Mounts("FileSystem::DeleteFile", path);
   return mounts && mounts->DeleteFile(path);
 }
 
 bool FileSystem::CreateDirectory(std::string_view path) {
-  host::MountTable* mounts = Mounts("FileSystem::CreateDirectory");
+  host::MountTable* mounts = Mounts("FileSystem::CreateDirectory", path);
   return mounts && mounts->CreateDirectory(path);
 }
 
 bool FileSystem::RemoveDirectory(std::string_view path) {
-  host::MountTable* mounts = Mounts("FileSystem::RemoveDirectory");
+  host::MountTable* mounts = Mounts("FileSystem::RemoveDirectory", path);
   return mounts && mounts->RemoveDirectory(path);
 }
 
 bool FileSystem::MoveFile(std::string_view from, std::string_view to) {
-  host::MountTable* mounts = Mounts("FileSystem::MoveFile");
+  host::MountTable* mounts = Mounts("FileSystem::MoveFile", from);
   return mounts && mounts->MoveFile(from, to);
+}
+
+bool FileSystem::ReplaceFile(std::string_view from, std::string_view to) {
+  host::MountTable* mounts = Mounts("FileSystem::ReplaceFile", to);
+  return mounts && mounts->ReplaceFile(from, to);
+}
+
+bool FileSystem::WriteFileAtomically(std::string_view path, const void* data, size_t size) {
+  File file;
+  std::string temporary;
+  if (!CreateTemporaryBeside(path, &file, &temporary)) return false;
+  bool ok = file.Write(data, size) && file.Flush();
+  uint32_t error = LastErrorCode();
+  if (!file.Close() && ok) {
+    ok = false;
+    error = LastErrorCode();
+  }
+  if (ok && ReplaceFile(temporary, path)) return true;
+  if (ok) error = LastErrorCode();
+  DeleteFile(temporary);
+  return Fail(error);
 }
 
 bool FileSystem::GetDiskFreeSpace(std::string_view path, uint64_t* freeToCaller, uint64_t* totalBytes,
                                   uint64_t* totalFree) {
-  host::MountTable* mounts = Mounts("FileSystem::GetDiskFreeSpace");
+  host::MountTable* mounts = Mounts("FileSystem::GetDiskFreeSpace", path);
   return mounts && mounts->GetDiskFreeSpace(path, freeToCaller, totalBytes, totalFree);
 }
 
@@ -119,6 +162,7 @@ bool FindFile::Next(FindData* data) {
 
 struct File::Impl {
   std::unique_ptr<host::OpenFile> file;
+  std::string path;  // for the test hooks
 };
 
 File::File() = default;
@@ -129,11 +173,11 @@ File::~File() {
 
 bool File::Open(std::string_view path, Access access, Disposition disposition) {
   if (m_impl) Close();
-  host::MountTable* mounts = Mounts("File::Open");
+  host::MountTable* mounts = Mounts("File::Open", path);
   if (!mounts) return false;
   auto file = mounts->Open(path, access, disposition);
   if (!file) return false;
-  m_impl = std::make_unique<Impl>(Impl{std::move(file)});
+  m_impl = std::make_unique<Impl>(Impl{std::move(file), std::string(path)});
   return true;
 }
 
@@ -148,8 +192,8 @@ bool File::Read(void* buffer, size_t size, size_t* done) {
 
 bool File::Write(const void* buffer, size_t size, size_t* done) {
   if (done) *done = 0;
-  if (!Allowed("File::Write")) return false;
   if (!m_impl) return Fail(kErrorInvalidHandle);
+  if (!Allowed("File::Write", m_impl->path)) return false;
   return m_impl->file->Write(buffer, size, done);
 }
 
@@ -169,6 +213,12 @@ bool File::SetEnd() {
   if (!Allowed("File::SetEnd")) return false;
   if (!m_impl) return Fail(kErrorInvalidHandle);
   return m_impl->file->SetEnd();
+}
+
+bool File::Flush() {
+  if (!m_impl) return Fail(kErrorInvalidHandle);
+  if (!Allowed("File::Flush", m_impl->path)) return false;
+  return m_impl->file->Flush();
 }
 
 bool File::Close() {

@@ -198,6 +198,15 @@ uint32_t MountTable::GetAttributes(std::string_view path) {
   return t.mountFolder ? kMountAttributes : t.driver->GetAttributes(t.path);
 }
 
+bool MountTable::GetFileInfo(std::string_view path, FindData* data) {
+  Target t;
+  if (!ResolveTarget(path, &t)) return false;
+  if (!t.mountFolder) return t.driver->GetFileInfo(t.path, data);
+  for (size_t i = 1; i < m_mounts.size(); ++i)
+    if (m_mounts[i].driver.get() == t.driver) *data = MountEntry(m_mounts[i]);
+  return true;
+}
+
 bool MountTable::SetAttributes(std::string_view path, uint32_t attributes) {
   Target t;
   if (!ResolveTarget(path, &t)) return false;
@@ -242,6 +251,14 @@ bool MountTable::MoveFile(std::string_view from, std::string_view to) {
   if (target.mountFolder) return Fail(kErrorAlreadyExists);
   if (source.driver == target.driver) return source.driver->MoveFile(source.path, target.path);
   return CopyAcrossVolumes(source.driver, source.path, target.driver, target.path);
+}
+
+bool MountTable::ReplaceFile(std::string_view from, std::string_view to) {
+  Target source, target;
+  if (!ResolveTarget(from, &source) || !ResolveTarget(to, &target)) return false;
+  if (source.mountFolder || target.mountFolder) return Fail(kErrorAccessDenied);
+  if (source.driver != target.driver) return Fail(kErrorNotSameDevice);
+  return source.driver->ReplaceFile(source.path, target.path);
 }
 
 bool MountTable::CopyAcrossVolumes(VolumeDriver* fromDriver, const std::string& from, VolumeDriver* toDriver,
@@ -306,14 +323,16 @@ bool MountTable::List(std::string_view folder, std::vector<FindData>* entries) {
       if (EqualsNoCase(m_mounts[i].name, entry.strFileName)) return true;
     return false;
   });
-  for (size_t i = 1; i < m_mounts.size(); ++i) {
-    FindData mount;
-    mount.dwFileAttributes = kMountAttributes;
-    mount.strFileName = m_mounts[i].name;
-    m_mounts[i].driver->GetTimes("", &mount.ftCreationTime, &mount.ftLastAccessTime, &mount.ftLastWriteTime);
-    entries->push_back(std::move(mount));
-  }
+  for (size_t i = 1; i < m_mounts.size(); ++i) entries->push_back(MountEntry(m_mounts[i]));
   return true;
+}
+
+FindData MountTable::MountEntry(const Mounted& mount) const {
+  FindData data;
+  data.dwFileAttributes = kMountAttributes;
+  data.strFileName = mount.name;
+  mount.driver->GetTimes("", &data.ftCreationTime, &data.ftLastAccessTime, &data.ftLastWriteTime);
+  return data;
 }
 
 bool MountTable::Find(std::string_view pattern, std::vector<FindData>* entries) {
@@ -323,6 +342,13 @@ bool MountTable::Find(std::string_view pattern, std::vector<FindData>* entries) 
   // Without a last name ("\", "\Windows\") there is nothing to match.
   if (names.empty() || pattern.empty() || IsSeparator(pattern.back())) return Fail(kErrorFileNotFound);
   const std::string filter = names.back();
+  // A name without wildcards is looked up alone, not by listing its folder.
+  if (filter.find_first_of("*?") == std::string::npos) {
+    entries->emplace_back();
+    if (GetFileInfo(pattern, &entries->back())) return true;
+    entries->clear();
+    return false;
+  }
   names.pop_back();
   std::vector<FindData> all;
   if (!List("\\" + JoinNames(names, 0, names.size()), &all)) return false;

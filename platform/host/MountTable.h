@@ -64,6 +64,7 @@ class MountTable {
   bool HostPath(std::string_view devicePath, std::string* hostPath);
 
   uint32_t GetAttributes(std::string_view path);
+  bool GetFileInfo(std::string_view path, FindData* data);
   bool SetAttributes(std::string_view path, uint32_t attributes);
   bool GetTimes(std::string_view path, FileTime* creation, FileTime* access, FileTime* write);
   bool SetTimes(std::string_view path, const FileTime* creation, const FileTime* access,
@@ -74,6 +75,7 @@ class MountTable {
   // Within one volume a rename; across volumes files are copied and the
   // source deleted (folders cannot cross volumes).
   bool MoveFile(std::string_view from, std::string_view to);
+  bool ReplaceFile(std::string_view from, std::string_view to);
   bool GetDiskFreeSpace(std::string_view path, uint64_t* freeToCaller, uint64_t* totalBytes,
                         uint64_t* totalFree);
   // Every entry of a folder; the root lists the mounted volumes too, as
@@ -100,6 +102,8 @@ class MountTable {
     bool mountFolder = false;
   };
   bool ResolveTarget(std::string_view devicePath, Target* target);
+  // How the root lists a mounted volume.
+  FindData MountEntry(const Mounted& mount) const;
   bool CopyAcrossVolumes(VolumeDriver* fromDriver, const std::string& from, VolumeDriver* toDriver,
                          const std::string& to);
 

@@ -14,6 +14,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/LastError.h"
 #include "platform/Text.h"
+#include "platform/host/AtomicFile.h"
 #include "platform/host/MountTable.h"
 
 namespace platform::host {
@@ -154,6 +155,11 @@ class StoreFile : public OpenFile {
     if (position < 0 || ::ftruncate(m_fd, position) != 0) return FailErrno();
     Changed();
     return true;
+  }
+
+  bool Flush() override {
+    if (m_fd < 0) return Fail(kErrorInvalidHandle);
+    return ::fsync(m_fd) == 0 || Fail(kErrorWriteFault);
   }
 
   bool Close() override {
@@ -309,6 +315,13 @@ uint32_t ObjectStoreDriver::GetAttributes(const std::string& path) {
   return AttributesOf(where);
 }
 
+bool ObjectStoreDriver::GetFileInfo(const std::string& path, FindData* data) {
+  Location where;
+  if (!LocateExisting(path, &where)) return false;
+  *data = MakeFindData(where, where.key.substr(where.key.rfind('/') + 1));
+  return true;
+}
+
 bool ObjectStoreDriver::SetAttributes(const std::string& path, uint32_t attributes) {
   Location where;
   if (!LocateExisting(path, &where) || !CheckWritable(where, false)) return false;
@@ -406,6 +419,22 @@ bool ObjectStoreDriver::MoveFile(const std::string& from, const std::string& to)
     // A host file system without RENAME_NOREPLACE: the target was checked above.
     if (::rename(source.host.c_str(), target.host.c_str()) != 0) return FailErrno();
   }
+  m_table->MoveSubtree(source.key, target.key);
+  return true;
+}
+
+bool ObjectStoreDriver::ReplaceFile(const std::string& from, const std::string& to) {
+  Location source;
+  if (!LocateExisting(from, &source)) return false;
+  if (source.folder) return Fail(kErrorAccessDenied);
+  if (!CheckWritable(source, false)) return false;
+  Location target;
+  if (!Locate(to, &target)) return false;
+  if (target.exists && (target.folder || !CheckWritable(target, true))) return Fail(kErrorAccessDenied);
+  if (target.host == source.host) return true;
+  // rename() puts the new file in place in one step; the old one goes with it.
+  if (::rename(source.host.c_str(), target.host.c_str()) != 0) return FailErrno();
+  AtomicFile::SyncFolder(target.host.substr(0, target.host.rfind('/')));
   m_table->MoveSubtree(source.key, target.key);
   return true;
 }

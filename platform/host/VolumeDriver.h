@@ -18,6 +18,7 @@ class OpenFile {
   virtual bool Seek(int64_t offset, File::SeekOrigin origin, uint64_t* position) = 0;
   virtual bool GetSize(uint64_t* size) = 0;
   virtual bool SetEnd() = 0;
+  virtual bool Flush() = 0;
   virtual bool Close() = 0;
 };
 
@@ -31,6 +32,8 @@ class VolumeDriver {
   virtual ~VolumeDriver() = default;
 
   virtual uint32_t GetAttributes(const std::string& path) = 0;
+  // The listing data of one entry (not the root), found by its name alone.
+  virtual bool GetFileInfo(const std::string& path, FindData* data) = 0;
   virtual bool SetAttributes(const std::string& path, uint32_t attributes) = 0;
   virtual bool GetTimes(const std::string& path, FileTime* creation, FileTime* access, FileTime* write) = 0;
   virtual bool SetTimes(const std::string& path, const FileTime* creation, const FileTime* access,
@@ -39,6 +42,8 @@ class VolumeDriver {
   virtual bool CreateDirectory(const std::string& path) = 0;
   virtual bool RemoveDirectory(const std::string& path) = 0;
   virtual bool MoveFile(const std::string& from, const std::string& to) = 0;
+  // FileSystem::ReplaceFile within the volume.
+  virtual bool ReplaceFile(const std::string& from, const std::string& to) = 0;
   // Every entry of a folder except "." and "..", in the driver's order.
   virtual bool List(const std::string& folder, std::vector<FindData>* entries) = 0;
   virtual std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "app/EnumRegistry.h"
 #include "app/IEnumRegistry.h"
 #include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
 #include "platform/Registry.h"
 #include "platform/TestHooks.h"
 #include "platform/host/HostDevice.h"
 #include "platform/host/HostRegistry.h"
 #include "tests/TestDevice.h"
+#include "tests/app/TestLog.h"
 
 using platform::kHKeyClassesRoot;
 using platform::kHKeyCurrentUser;
@@ -181,6 +184,57 @@ TEST_F(RegHelpersTest, ReadDwordTakesStoredBytesWhateverTheType) {
   // Five bytes do not fit the 32-bit buffer.
   EXPECT_FALSE(RegReadDWORD(&value, kProfileKey, "Long", kHKeyLocalMachine));
   EXPECT_EQ(value, 0u);
+}
+
+TEST_F(RegHelpersTest, ValuesOfTheWrongTypeAreRefusedWithAWarning) {
+  SetRaw("Text", platform::kRegSz, {'1', 0, 0, 0});
+  SetRaw("Number", platform::kRegDword, {0x41, 0, 0x42, 0});
+  SetRaw("Bytes", platform::kRegBinary, {0x41, 0, 0x42, 0});
+  StartTestLog({"AppLog_LogWarn"});
+
+  // A wrong type is told apart from a missing value by the last error.
+  uint32_t value = 9;
+  EXPECT_FALSE(RegReadDWORD(&value, kProfileKey, "Text", kHKeyLocalMachine));
+  EXPECT_EQ(value, 0u);
+  EXPECT_EQ(platform::LastErrorCode(), platform::kErrorInvalidData);
+  for (const char* name : {"Number", "Bytes"}) {
+    std::string text = "stale";
+    EXPECT_FALSE(RegReadString(&text, kProfileKey, name, kHKeyLocalMachine)) << name;
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(platform::LastErrorCode(), platform::kErrorInvalidData);
+  }
+  EXPECT_FALSE(RegReadDWORD(&value, kProfileKey, "Missing", kHKeyLocalMachine));
+  EXPECT_EQ(platform::LastErrorCode(), platform::kErrorFileNotFound);
+  const std::string key = std::string("[HKEY_LOCAL_MACHINE\\") + kProfileKey + "]";
+  EXPECT_EQ(TestLogLines(m_device),
+            (std::vector<std::string>{
+                "warn:   Registry value 'Text' of " + key + " has type 1, not a number; it is not read...",
+                "warn:   Registry value 'Number' of " + key + " has type 4, not a string; it is not read...",
+                "warn:   Registry value 'Bytes' of " + key + " has type 3, not a string; it is not read..."}));
+}
+
+// The value the scanners call "Default" is the unnamed one of a .reg file.
+TEST_F(RegHelpersTest, TheDefaultValueIsTheUnnamedOne) {
+  std::string error;
+  ASSERT_TRUE(platform::host::HostDevice::Current()->Registry().ImportText(
+      "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\CLSID\\{1}\\InprocServer32]\r\n@=\"\\\\Windows\\\\x.dll\"\r\n"
+      "\"Default\"=\"named\"\r\n",
+      "test.reg", &error))
+      << error;
+  std::string server;
+  EXPECT_TRUE(RegReadString(&server, "CLSID\\{1}\\InprocServer32", kRegDefaultValueName, kHKeyClassesRoot));
+  EXPECT_EQ(server, "\\Windows\\x.dll");
+
+  struct : IEnumRegistry {
+    bool OnKey(const REGENUMITEM&) override { return true; }
+    bool OnValue(const REGENUMITEM& item) override {
+      if (RegIsDefaultValue(item)) defaults.push_back(item.strName);
+      return true;
+    }
+    std::vector<std::string> defaults;
+  } walk;
+  EXPECT_TRUE(EnumRegistryKey(&walk, kHKeyClassesRoot, "CLSID\\{1}\\InprocServer32", false));
+  EXPECT_EQ(walk.defaults, std::vector<std::string>{std::string(kRegNoNameText)});
 }
 
 TEST_F(RegHelpersTest, ReadStringFitsAtMost399Characters) {

@@ -57,6 +57,8 @@ TEST_F(CardAttachTest, RecordsCardsAndRefusesClashes) {
 
   EXPECT_EQ(Attach("'" + inside.string() + "' --folder 'Storage Card'"), 0);
   EXPECT_EQ(Attach("'" + outside.string() + "' --folder 'Storage Card2' --raw-name sdm0:"), 0);
+  const fs::path link = m_root / "link.img";
+  fs::create_hard_link(outside, link);
   const struct {
     const char* what;
     std::string arguments;
@@ -67,6 +69,8 @@ TEST_F(CardAttachTest, RecordsCardsAndRefusesClashes) {
       {"missing image", "'" + (m_root / "none.img").string() + "' --folder Other"},
       {"folder with a backslash", "'" + outside.string() + "' --folder 'a\\b'"},
       {"no folder", "'" + outside.string() + "'"},
+      {"image attached already", "'" + inside.string() + "' --folder Other"},
+      {"image attached already, by a link", "'" + link.string() + "' --folder Other"},
   };
   for (const auto& r : refused) EXPECT_EQ(Attach(r.arguments), 2) << r.what;
 

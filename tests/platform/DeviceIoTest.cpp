@@ -297,6 +297,20 @@ TEST_F(DeviceIoTest, NamesOpenTheirDeviceOrFailWithTheCodeCallersBranchOn) {
   EXPECT_TRUE(raw.Control(kIoctlDiskGetStorageId, nullptr, 0, reply, sizeof reply)) << "one failure only";
 }
 
+// One medium under two names would show each file in two folders.
+TEST_F(DeviceIoTest, AMediumListedTwiceIsAttachedOnce) {
+  MakeImage("a.img", 4096, "-F 12");
+  fs::create_hard_link(ImagePath("a.img"), ImagePath("a-link.img"));
+  Describe({Card("a.img", "Storage Card", "DSK1:"), Card(ImagePath("a.img").string(), "Storage Card2", "DSK2:"),
+            Card("a-link.img", "Storage Card3", "DSK3:")});
+  const std::vector<std::string>& warnings = HostDevice::Current()->Cards().Warnings();
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("the medium is already attached as DSK1:; card left out"), std::string::npos)
+      << warnings[0];
+  EXPECT_EQ(FileSystem::GetAttributes("\\Storage Card2"), kInvalidFileAttributes);
+  EXPECT_FALSE(Device("DSK3:"));
+}
+
 TEST_F(DeviceIoTest, SectorRequestsAreBoundsCheckedAndSetTheirStatus) {
   const fs::path image = MakeImage("a.img", 4096, "-F 12");
   MakeImage("ro.img", 4096, "-F 12");

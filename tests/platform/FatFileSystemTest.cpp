@@ -9,6 +9,9 @@
 #include <map>
 #include <set>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/Clock.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileAttributes.h"
@@ -511,6 +514,100 @@ TEST_F(FatFileSystemTest, OpenFilesShareOneStateAndDieWithTheDriver) {
   EXPECT_FALSE(reader->Read(buffer, sizeof buffer, &done));
   EXPECT_EQ(LastErrorCode(), kErrorInvalidHandle);
   EXPECT_EQ(ReadFile(*fs, "shared.txt"), "hello");
+}
+
+TEST_F(FatFileSystemTest, LooksUpOneEntryAsTheListingShowsIt) {
+  {
+    auto fs = MountImage(m_image);
+    ASSERT_TRUE(fs->CreateDirectory("Photos"));
+    ASSERT_TRUE(WriteFile(*fs, "Photos\\Day One.JPG", Pattern(5000, 1)));
+  }
+  auto fs = MountImage(m_image);
+  std::vector<FindData> listed;
+  ASSERT_TRUE(fs->List("Photos", &listed));
+  ASSERT_EQ(listed.size(), 1u);
+  FindData one;
+  ASSERT_TRUE(fs->GetFileInfo("photos\\day one.jpg", &one));
+  EXPECT_EQ(one.strFileName, "Day One.JPG");
+  EXPECT_EQ(one.qwFileSize, 5000u);
+  EXPECT_EQ(one.dwFileAttributes, listed[0].dwFileAttributes);
+  EXPECT_EQ(one.ftLastWriteTime, listed[0].ftLastWriteTime);
+  // A folder is known by its first cluster, whatever names it.
+  ASSERT_TRUE(fs->GetFileInfo("PHOTOS", &one));
+  EXPECT_EQ(one.dwOID, FirstClusterOf("PHOTOS     "));
+  EXPECT_FALSE(fs->GetFileInfo("Photos\\missing.jpg", &one));
+  EXPECT_EQ(LastErrorCode(), kErrorFileNotFound);
+}
+
+TEST_F(FatFileSystemTest, ReplaceFileTakesTheNewFileUnderTheOldName) {
+  const std::string target = "Rules\\Clean up temporary files.fsc";
+  const std::string replacement = Pattern(5000, 2);
+  {
+    auto fs = MountImage(m_image);
+    ASSERT_TRUE(fs->CreateDirectory("Rules"));
+    ASSERT_TRUE(WriteFile(*fs, target, Pattern(3000, 1)));
+    ASSERT_TRUE(fs->SetAttributes(target, kAttrHidden));
+    ASSERT_TRUE(WriteFile(*fs, "Rules\\~kl0.tmp", replacement));
+    ASSERT_TRUE(fs->ReplaceFile("Rules\\~kl0.tmp", target));
+    FindData data;
+    ASSERT_TRUE(fs->GetFileInfo(target, &data));
+    EXPECT_EQ(data.strFileName, "Clean up temporary files.fsc");
+    EXPECT_EQ(data.dwFileAttributes, uint32_t{kAttrArchive});
+
+    // From another folder, and onto a name that is not there yet.
+    ASSERT_TRUE(WriteFile(*fs, "elsewhere.tmp", "short"));
+    ASSERT_TRUE(fs->ReplaceFile("elsewhere.tmp", "Rules\\new.txt"));
+
+    ASSERT_TRUE(WriteFile(*fs, "refused.tmp", "x"));
+    ASSERT_TRUE(fs->SetAttributes("Rules\\new.txt", kAttrReadOnly));
+    EXPECT_FALSE(fs->ReplaceFile("refused.tmp", "Rules\\new.txt"));
+    EXPECT_EQ(LastErrorCode(), kErrorAccessDenied);
+    EXPECT_FALSE(fs->ReplaceFile("refused.tmp", "Rules"));
+    EXPECT_EQ(LastErrorCode(), kErrorAccessDenied);
+    auto open = fs->Open(target, File::kRead, File::kOpenExisting);
+    EXPECT_FALSE(fs->ReplaceFile("refused.tmp", target));
+    EXPECT_EQ(LastErrorCode(), kErrorSharingViolation);
+  }
+  ExpectClean(m_image);
+  EXPECT_EQ(fatimage::ReadFile(m_image, "Rules/Clean up temporary files.fsc"), replacement);
+  EXPECT_EQ(fatimage::ReadFile(m_image, "Rules/new.txt"), "short");
+  EXPECT_EQ(fatimage::ListTree(m_image).size(), 4u) << "Rules, two files in it, refused.tmp, and no more";
+}
+
+// A replace stopped at any sector write leaves the old file or the new
+// one, whole, and nothing worse than lost clusters.
+TEST_F(FatFileSystemTest, ReplaceFileStoppedAtAnyWriteLeavesOneWholeFile) {
+  const std::string before = Pattern(3000, 1);
+  const std::string after = Pattern(5000, 2);
+  {
+    auto fs = MountImage(m_image);
+    ASSERT_TRUE(WriteFile(*fs, "rules.fsc", before));
+    ASSERT_TRUE(WriteFile(*fs, "~kl0.tmp", after));
+  }
+  const std::string pristine = fatimage::ReadHostFile(m_image);
+  bool finished = false;
+  for (uint64_t k = 1; !finished && !HasFailure(); ++k) {
+    fatimage::WriteHostFile(m_image, pristine);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      auto fs = MountImage(m_image);
+      BlockDevice::StopAtSectorWrite(k);
+      _exit(fs->ReplaceFile("~kl0.tmp", "rules.fsc") ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ASSERT_TRUE(code == 0 || code == BlockDevice::kCrashExitCode) << "stop " << k << ": exit code " << code;
+    finished = code == 0;
+    const auto content = fatimage::ReadFile(m_image, "rules.fsc");
+    EXPECT_TRUE(content == before || content == after) << "stop " << k;
+    const std::string check = fatimage::Check(m_image).output;
+    EXPECT_EQ(check.find("cross-linked"), std::string::npos) << "stop " << k << ": " << check;
+    EXPECT_EQ(check.find("beyond"), std::string::npos) << "stop " << k << ": " << check;
+  }
+  EXPECT_TRUE(finished);
+  ExpectClean(m_image);
+  EXPECT_EQ(fatimage::ReadFile(m_image, "rules.fsc"), after);
 }
 
 TEST(BlockDeviceTest, ChecksBoundsAndPassesTheWriteHooks) {

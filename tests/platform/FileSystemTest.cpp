@@ -496,6 +496,55 @@ TEST_F(FileSystemTest, MovesFilesAcrossVolumes) {
   EXPECT_TRUE(FailedWith(m_mounts->MoveFile("\\Dir", "\\Storage Card\\Dir"), kErrorAccessDenied));
 }
 
+TEST_F(FileSystemTest, LooksUpOneEntryAsTheListingShowsIt) {
+  ASSERT_TRUE(m_mounts->CreateDirectory("\\Docs"));
+  MakeFile("\\Docs\\Report.TXT", "12345");
+  ASSERT_TRUE(m_mounts->SetAttributes("\\Docs\\Report.TXT", kAttrHidden));
+  std::vector<FindData> listed;
+  ASSERT_TRUE(m_mounts->List("\\Docs", &listed));
+  ASSERT_EQ(listed.size(), 1u);
+  FindData one;
+  ASSERT_TRUE(m_mounts->GetFileInfo("\\docs\\REPORT.txt", &one));
+  EXPECT_EQ(one.strFileName, "Report.TXT");
+  EXPECT_EQ(one.dwFileAttributes, listed[0].dwFileAttributes);
+  EXPECT_EQ(one.qwFileSize, 5u);
+  EXPECT_EQ(one.ftLastWriteTime, listed[0].ftLastWriteTime);
+
+  constexpr uint64_t kFiveGiB = 5ull << 30;
+  std::ofstream(Store() / "huge.bin").close();
+  fs::resize_file(Store() / "huge.bin", kFiveGiB);  // sparse
+  ASSERT_TRUE(m_mounts->GetFileInfo("\\huge.bin", &one));
+  EXPECT_EQ(one.qwFileSize, kFiveGiB);
+
+  ASSERT_TRUE(m_mounts->GetFileInfo("\\storage card", &one));
+  EXPECT_EQ(one.strFileName, "Storage Card");
+  EXPECT_EQ(one.dwFileAttributes, kMountAttrs);
+  EXPECT_TRUE(FailedWith(m_mounts->GetFileInfo("\\Docs\\missing.txt", &one), kErrorFileNotFound));
+  EXPECT_TRUE(FailedWith(m_mounts->GetFileInfo("\\Nowhere\\a.txt", &one), kErrorPathNotFound));
+}
+
+TEST_F(FileSystemTest, ReplaceFileTakesTheNewFileUnderTheOldName) {
+  MakeFile("\\Rules.fsc", "old");
+  ASSERT_TRUE(m_mounts->SetAttributes("\\Rules.fsc", kAttrHidden | kAttrArchive));
+  MakeFile("\\~kl0.tmp", "new");
+  ASSERT_TRUE(m_mounts->ReplaceFile("\\~kl0.tmp", "\\rules.FSC"));
+  EXPECT_EQ(ReadFile("\\Rules.fsc"), "new");
+  EXPECT_EQ(FindNames("\\*"), (std::vector<std::string>{"Rules.fsc", "Storage Card"}));
+  EXPECT_EQ(m_mounts->GetAttributes("\\Rules.fsc"), kAttrArchive);
+
+  MakeFile("\\a.tmp", "a");
+  ASSERT_TRUE(m_mounts->ReplaceFile("\\a.tmp", "\\Fresh.txt"));
+  EXPECT_EQ(ReadFile("\\Fresh.txt"), "a");
+
+  MakeFile("\\b.tmp", "b");
+  ASSERT_TRUE(m_mounts->SetAttributes("\\Fresh.txt", kAttrReadOnly));
+  EXPECT_TRUE(FailedWith(m_mounts->ReplaceFile("\\b.tmp", "\\Fresh.txt"), kErrorAccessDenied));
+  EXPECT_EQ(ReadFile("\\Fresh.txt"), "a");
+  EXPECT_TRUE(FailedWith(m_mounts->ReplaceFile("\\b.tmp", "\\Storage Card\\b.txt"), kErrorNotSameDevice));
+  EXPECT_TRUE(FailedWith(m_mounts->ReplaceFile("\\b.tmp", "\\Storage Card"), kErrorAccessDenied));
+  EXPECT_EQ(ReadFile("\\b.tmp"), "b");
+}
+
 // The static services, on the current device.
 TEST_F(FileSystemTest, ServicesWithoutADeviceAreNotReady) {
   HostDevice::Close();
@@ -542,6 +591,57 @@ TEST_F(FileSystemTest, ServicesWorkOnTheOpenDevice) {
   ASSERT_TRUE(file.Close());
   EXPECT_TRUE(FileSystem::DeleteFile("\\Temp\\a.txt"));
   EXPECT_TRUE(FileSystem::RemoveDirectory("\\Temp"));
+}
+
+TEST_F(FileSystemTest, WritesAFileAtomicallyOrNotAtAll) {
+  std::string error;
+  fs::create_directories(m_device / HostDevice::kRegistryFolder);
+  ASSERT_TRUE(DeviceDescription().Save((m_device / HostDevice::kDescriptionFile).string(), &error)) << error;
+  ASSERT_TRUE(HostDevice::Open(m_device.string(), &error)) << error;
+  ASSERT_TRUE(FileSystem::CreateDirectory("\\Links"));
+  const auto write = [](const std::string& text) {
+    return FileSystem::WriteFileAtomically("\\Links\\Notes.lnk", text.data(), text.size());
+  };
+  const auto names = [] {
+    std::vector<std::string> found;
+    FindFile find;
+    FindData data;
+    for (bool ok = find.First("\\Links\\*", &data); ok; ok = find.Next(&data)) found.push_back(data.strFileName);
+    return found;
+  };
+  const auto content = [] {
+    File file;
+    std::string text(100, '\0');
+    size_t done = 0;
+    EXPECT_TRUE(file.Open("\\Links\\Notes.lnk", File::kRead, File::kOpenExisting) &&
+                file.Read(text.data(), text.size(), &done));
+    return text.substr(0, done);
+  };
+
+  ASSERT_TRUE(write("21#\\Windows\\notes.exe"));
+  ASSERT_TRUE(write("29#\"\\Program Files\\Notes.exe\""));
+  EXPECT_EQ(content(), "29#\"\\Program Files\\Notes.exe\"");
+  EXPECT_EQ(names(), std::vector<std::string>{"Notes.lnk"});
+
+  // A temporary file left by an earlier crash is not touched.
+  File file;
+  ASSERT_TRUE(file.Open("\\Links\\~kl0.tmp", File::kWrite, File::kCreateNew) && file.Write("stale", 5) &&
+              file.Close());
+  for (const char* request : {"File::Write", "File::Flush", "FileSystem::ReplaceFile"}) {
+    SCOPED_TRACE(request);
+    TestHooks::FailRequest(request, kErrorDiskFull);
+    EXPECT_TRUE(FailedWith(write("lost"), kErrorDiskFull));
+    EXPECT_EQ(content(), "29#\"\\Program Files\\Notes.exe\"");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Notes.lnk", "~kl0.tmp"}));
+  }
+  ASSERT_TRUE(write("x"));
+  EXPECT_EQ(content(), "x");
+
+  // A hook armed for one path fails that path only, without regard to case.
+  TestHooks::FailRequestOn("FileSystem::DeleteFile", "\\LINKS\\notes.LNK", kErrorAccessDenied);
+  EXPECT_TRUE(FileSystem::DeleteFile("\\Links\\~kl0.tmp"));
+  EXPECT_TRUE(FailedWith(FileSystem::DeleteFile("\\Links\\Notes.lnk"), kErrorAccessDenied));
+  EXPECT_TRUE(FileSystem::DeleteFile("\\Links\\Notes.lnk"));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "storage/Crc32.h"
 #include "platform/ErrorCodes.h"
 #include "platform/TestHooks.h"
+#include "platform/host/BlockDevice.h"
+#include "platform/host/FatFileSystem.h"
 #include "tests/TestDevice.h"
 #include "tests/storage/CardTestDevice.h"
 
@@ -218,6 +220,30 @@ TEST_F(FSUtilDeviceTest, EnumerateFSRecursionMaskAndStops) {
   EXPECT_FALSE(CFSUtil::EnumerateFS("\\walk", "*", nullptr, true));
 }
 
+TEST_F(FSUtilDeviceTest, EnumerateFSStopsAtThePathLimit) {
+  // Folders of 60 characters: the fifth one's listing pattern passes 259.
+  const std::string name(60, 'n');
+  std::string deep = "deep";
+  for (int level = 1; level <= 5; ++level) deep += "/" + name;
+  Write(deep + "/unseen.txt", "x");
+  StartTestLog({"AppLog_LogWarn"});
+
+  Recorder walk;
+  EXPECT_TRUE(CFSUtil::EnumerateFS("\\deep", "*.*", &walk, true));
+  ASSERT_EQ(walk.seen.size(), 5u);
+  const std::string fifth = walk.seen.back().substr(0, walk.seen.back().find('|')) + "\\" + name;
+  EXPECT_EQ(TestLogLines(m_device), std::vector<std::string>{"warn:   Path '" + fifth +
+                                                             "\\*.*' is longer than 259 characters, not listing it..."});
+}
+
+TEST_F(FSUtilDeviceTest, SizesAbove4GiBStayWhole) {
+  constexpr uint64_t kFiveGiB = 5ull << 30;
+  Write("huge.bin", "");
+  std::filesystem::resize_file(m_device.StorePath("huge.bin"), kFiveGiB);  // sparse
+  EXPECT_EQ(CFSUtil::GetFileSize("\\huge.bin"), kFiveGiB);
+  EXPECT_EQ(CFSUtil::GetSizeOnDisk("\\huge.bin"), kFiveGiB);
+}
+
 TEST_F(FSUtilDeviceTest, DeleteFileClearsProtectiveAttributes) {
   Write("locked.txt", "x");
   ASSERT_TRUE(platform::FileSystem::SetAttributes("\\locked.txt",
@@ -240,6 +266,56 @@ TEST_F(FSUtilDeviceTest, SizesOutsideCardsAreUnrounded) {
   EXPECT_LT(percent, 1.0f);
   EXPECT_FALSE(CFSUtil::IsOnMountedVolume("\\seven.bin"));
   EXPECT_EQ(CFSUtil::GetFolderName(1), "");
+}
+
+// Points the entry shortName11 of the folder `parent` of a FAT16 image at
+// the clusters of the folder `target`.
+void PointFolderAt(const std::string& image, const std::string& parent, const std::string& shortName11,
+                   const std::string& target) {
+  platform::FindData parentData, targetData;
+  platform::host::FatBootSector boot;
+  {
+    std::string error;
+    auto fs = platform::host::FatFileSystem::Mount(
+        platform::host::BlockDevice::Open(image, 512, 0, 0, false, &error), &error);
+    ASSERT_TRUE(fs) << error;
+    ASSERT_TRUE(fs->GetFileInfo(parent, &parentData));
+    ASSERT_TRUE(fs->GetFileInfo(target, &targetData));
+    boot = fs->BootSector();
+  }
+  const std::string bytes = fatimage::ReadHostFile(image);
+  const uint64_t start = boot.ClusterSector(parentData.dwOID) * boot.bytesPerSector;
+  for (uint64_t at = start; at < start + boot.ClusterBytes(); at += 32) {
+    if (bytes.compare(at, 11, shortName11) != 0) continue;
+    std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(at + 26));
+    const char cluster[2] = {static_cast<char>(targetData.dwOID & 0xFF), static_cast<char>(targetData.dwOID >> 8)};
+    file.write(cluster, 2);
+    return;
+  }
+  ADD_FAILURE() << "no entry " << shortName11 << " in " << parent;
+}
+
+TEST(EnumerateFSCycleTest, AFolderLeadingBackToAnAncestorIsNotEntered) {
+  CardTestDevice cards;
+  const std::string image = cards.MakeCard("loop.img", 8 << 20, "-F 16 -s 1");
+  for (const char* folder : {"a", "a/b", "a/b/c"}) ASSERT_EQ(fatimage::MakeFolder(image, folder).exitCode, 0);
+  ASSERT_EQ(fatimage::PutFile(image, "a/b/file.txt", "x").exitCode, 0);
+  PointFolderAt(image, "a\\b", "C          ", "a");
+  cards.AddCard(image, "Storage Card", "DSK1:");
+  cards.Open();
+
+  Recorder walk;
+  EXPECT_TRUE(CFSUtil::EnumerateFS("\\Storage Card", "*.*", &walk, true));
+  EXPECT_EQ(walk.seen, (std::vector<std::string>{"\\Storage Card|a", "\\Storage Card\\a|b", "\\Storage Card\\a\\b|c",
+                                                 "\\Storage Card\\a\\b|file.txt"}));
+  EXPECT_TRUE(
+      cards.Logged("warn:   Folder '\\Storage Card\\a\\b\\c' leads back to a folder above it, not entering it..."));
+
+  // Started below the loop, the walk knows its start folder too.
+  Recorder inner;
+  EXPECT_TRUE(CFSUtil::EnumerateFS("\\Storage Card\\a", "*.*", &inner, true));
+  EXPECT_EQ(inner.seen.size(), 3u);
 }
 
 }  // namespace
