@@ -40,6 +40,8 @@ bool HostDevice::Open(const std::string& folder, std::string* error) {
   if (!device->m_mounts) return false;
   device->m_cards = std::make_unique<CardSet>();
   device->m_cards->Mount(device->m_description, folder, *device->m_mounts);
+  device->m_notifications = std::make_unique<NotificationStore>((fs::path(folder) / kNotificationFile).string());
+  device->m_databases = std::make_unique<DatabaseStore>((fs::path(folder) / kDatabaseFile).string());
   g_current = std::move(device);
   return true;
 }

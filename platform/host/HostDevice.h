@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/DatabaseStore.h"
 #include "platform/host/DeviceDescription.h"
+#include "platform/host/NotificationStore.h"
 
 namespace platform::host {
 
@@ -18,6 +20,8 @@ class MountTable;
 //   store/                 the object store, "\" of the device
 //   store-attributes.tsv   attributes and times the host cannot hold
 //   registry/*.reg         one hive per root, in .reg text form
+//   notifications.db       the notification queue (SQLite)
+//   databases.db           the object-store databases (SQLite)
 // and the storage cards and folder volumes the description lists.
 // One device is open at a time; the platform services work on it.
 class HostDevice {
@@ -25,6 +29,8 @@ class HostDevice {
   static constexpr const char* kDescriptionFile = "device.toml";
   static constexpr const char* kStoreFolder = "store";
   static constexpr const char* kRegistryFolder = "registry";
+  static constexpr const char* kNotificationFile = "notifications.db";
+  static constexpr const char* kDatabaseFile = "databases.db";
 
   ~HostDevice();
 
@@ -44,6 +50,8 @@ class HostDevice {
   HostRegistry& Registry() { return *m_registry; }
   MountTable& Mounts() { return *m_mounts; }
   CardSet& Cards() { return *m_cards; }
+  const NotificationStore& Notifications() const { return *m_notifications; }
+  const DatabaseStore& Databases() const { return *m_databases; }
 
   // Drops every cache of the host layer, as a restart of the handheld does.
   void DropCaches();
@@ -66,6 +74,8 @@ class HostDevice {
   std::unique_ptr<HostRegistry> m_registry;
   std::unique_ptr<MountTable> m_mounts;
   std::unique_ptr<CardSet> m_cards;  // its cards drive folders that m_mounts owns
+  std::unique_ptr<NotificationStore> m_notifications;
+  std::unique_ptr<DatabaseStore> m_databases;
 
   mutable std::mutex m_recordMutex;
   std::vector<std::string> m_shellRequests;

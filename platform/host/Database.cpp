@@ -1,0 +1,125 @@
+// The object-store database service of the device, served by the database
+// store of the open host device. Each open database keeps a read-only
+// connection of its own.
+
+#include "platform/Database.h"
+
+#include <cstdlib>
+
+#include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
+#include "platform/TestHooks.h"
+#include "platform/host/HostDevice.h"
+#include "platform/host/SqliteStore.h"
+
+namespace platform {
+
+namespace {
+
+bool Fail(uint32_t error) {
+  SetLastErrorCode(error);
+  return false;
+}
+
+// Opens a connection to the current device's store; false with
+// kErrorNotReady without a device, the hook's error when the request is to
+// fail, and kErrorFileNotFound when the device has no store.
+bool Connect(std::string_view request, host::SqliteStore* connection) {
+  uint32_t error = 0;
+  if (TestHooks::ShouldFail(request, &error)) return Fail(error);
+  host::HostDevice* device = host::HostDevice::Current();
+  return device ? device->Databases().Connect(connection) : Fail(kErrorNotReady);
+}
+
+}  // namespace
+
+DatabaseFind::DatabaseFind() = default;
+DatabaseFind::~DatabaseFind() = default;
+
+bool DatabaseFind::First(uint32_t type, ObjectId* database) {
+  m_databases.clear();
+  m_next = 0;
+  host::SqliteStore connection;
+  if (Connect("DatabaseFind::First", &connection)) {
+    if (!host::DatabaseStore::List(connection, type, &m_databases)) return false;
+  } else if (LastErrorCode() != kErrorFileNotFound) {
+    return false;
+  }
+  return Next(database);
+}
+
+bool DatabaseFind::Next(ObjectId* database) {
+  if (m_next >= m_databases.size()) return Fail(kErrorNoMoreItems);
+  *database = m_databases[m_next++];
+  return true;
+}
+
+struct Database::Impl {
+  host::SqliteStore connection;
+  ObjectId database = 0;
+  ObjectId current = 0;  // 0: no current record (an empty database)
+  uint32_t index = 0;
+};
+
+Database::Database() = default;
+Database::~Database() = default;
+
+bool Database::GetInfo(ObjectId database, DatabaseInfo* info) {
+  host::SqliteStore connection;
+  if (!Connect("Database::GetInfo", &connection))
+    return Fail(LastErrorCode() == kErrorFileNotFound ? kErrorInvalidParameter : LastErrorCode());
+  return host::DatabaseStore::Info(connection, database, info);
+}
+
+bool Database::Open(ObjectId database) {
+  Close();
+  auto impl = std::make_unique<Impl>();
+  if (!Connect("Database::Open", &impl->connection))
+    return Fail(LastErrorCode() == kErrorFileNotFound ? kErrorInvalidParameter : LastErrorCode());
+  if (!host::DatabaseStore::Exists(impl->connection, database)) return false;
+  impl->database = database;
+  if (!host::DatabaseStore::FindRecord(impl->connection, database, 0, true, 0, &impl->current) &&
+      LastErrorCode() != kErrorNoMoreItems)
+    return false;
+  m_impl = std::move(impl);
+  return true;
+}
+
+bool Database::IsOpen() const { return m_impl != nullptr; }
+
+void Database::Close() { m_impl.reset(); }
+
+bool Database::Seek(SeekType how, int32_t offset, ObjectId* record, uint32_t* index) {
+  uint32_t error = 0;
+  if (TestHooks::ShouldFail("Database::Seek", &error)) return Fail(error);
+  if (!m_impl) return Fail(kErrorInvalidHandle);
+  Impl& db = *m_impl;
+  const bool fromStart = how == kSeekBeginning;
+  const int64_t target = (fromStart ? 0 : int64_t{db.index}) + offset;
+  if (target < 0 || (!fromStart && db.current == 0)) return Fail(kErrorNoMoreItems);
+  ObjectId found = db.current;
+  if (fromStart || offset != 0) {
+    // The start lies before the first record, one step from it.
+    const int64_t distance = fromStart ? int64_t{offset} + 1 : std::abs(int64_t{offset});
+    if (!host::DatabaseStore::FindRecord(db.connection, db.database, fromStart ? 0 : db.current,
+                                         fromStart || offset > 0, static_cast<uint32_t>(distance - 1), &found))
+      return false;
+  }
+  db.current = found;
+  db.index = static_cast<uint32_t>(target);
+  *record = found;
+  if (index) *index = db.index;
+  return true;
+}
+
+bool Database::ReadRecord(ObjectId* record, std::vector<PropertyValue>* properties) {
+  uint32_t error = 0;
+  if (TestHooks::ShouldFail("Database::ReadRecord", &error)) return Fail(error);
+  if (!m_impl) return Fail(kErrorInvalidHandle);
+  if (m_impl->current == 0) return Fail(kErrorNoMoreItems);
+  if (!host::DatabaseStore::ReadRecord(m_impl->connection, m_impl->current, properties)) return false;
+  *record = m_impl->current;
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform::host {
+
+// What makes an SQLite file one of the device's stores: the application
+// id and version in its header, and the statements that create it empty.
+struct StoreFormat {
+  uint32_t applicationId;
+  int version;
+  const char* schema;
+};
+
+// One connection to a store file of the device folder. A file is used only
+// after it proved to be a sound store of the expected format, so a damaged
+// or foreign file is refused whole and never written. SQL comes from the
+// program's own constants; values are always bound, never spliced in.
+// Failures return false and set the last error: kErrorFileNotFound for a
+// missing file, kErrorFileCorrupt for a file that is not a sound store of
+// the format, and the nearest device error for everything else.
+class SqliteStore {
+ public:
+  enum Access { kRead, kWrite };
+
+  SqliteStore() = default;
+  ~SqliteStore();
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
+
+  // Opens an existing store.
+  bool Open(const std::string& path, Access access, const StoreFormat& format);
+  // Opens the store for writing, creating it empty when the file is missing.
+  bool OpenOrCreate(const std::string& path, const StoreFormat& format);
+  bool IsOpen() const { return m_db != nullptr; }
+  void Close();
+
+  // Runs constant SQL without results (transactions).
+  bool Execute(const char* sql);
+  int64_t LastInsertRowId() const;
+  // Rows changed by the last statement.
+  int Changes() const;
+
+  sqlite3* Handle() const { return m_db; }
+
+ private:
+  bool OpenFile(const std::string& path, int flags);
+  // Closes the file unless CheckFormat passes.
+  bool Validate(const StoreFormat& format);
+  // The header marks, a quick check of every page, and no triggers.
+  bool CheckFormat(const StoreFormat& format);
+
+  sqlite3* m_db = nullptr;
+};
+
+// A prepared statement of a store. Column readers check the stored type:
+// a value of another type than the store's format allows makes the store
+// damaged (kErrorFileCorrupt).
+class SqliteStatement {
+ public:
+  SqliteStatement(const SqliteStore& store, const char* sql);
+  ~SqliteStatement();
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+  // false (with the last error) when the statement could not be prepared.
+  bool Ready() const;
+
+  void BindInt(int index, int64_t value);
+  void BindDouble(int index, double value);
+  void BindText(int index, std::string_view text);
+  void BindOptionalText(int index, const std::optional<std::string>& text);
+  void BindBlob(int index, const std::vector<uint8_t>& bytes);
+  void BindNull(int index);
+
+  // true with a row; false at the end (last error kErrorNoMoreItems) or on
+  // a failure (its error).
+  bool Step();
+  // Runs a statement without results; false with the last error.
+  bool Run();
+  void Reset();
+
+  int StoredType(int column) const;  // SQLITE_INTEGER, SQLITE_TEXT, ...
+  bool IsNull(int column) const;
+  // false (kErrorFileCorrupt) unless the column holds such a value.
+  bool Int(int column, int64_t min, int64_t max, int64_t* value) const;
+  bool OptionalInt(int column, int64_t min, int64_t max, std::optional<int64_t>* value) const;
+  bool Double(int column, double* value) const;
+  bool OptionalText(int column, std::optional<std::string>* text) const;
+  bool Blob(int column, std::vector<uint8_t>* bytes) const;
+
+ private:
+  sqlite3_stmt* m_statement = nullptr;
+  bool m_prepared = false;
+  uint32_t m_prepareError = 0;
+};
+
+}  // namespace platform::host
