@@ -16,6 +16,7 @@
 #include "platform/Mbr.h"
 #include "platform/host/AttributeTable.h"
 #include "platform/host/BlockDevice.h"
+#include "platform/host/DemoStores.h"
 #include "platform/host/FatFormatter.h"
 #include "platform/host/HostDevice.h"
 #include "platform/host/HostRegistry.h"
@@ -44,7 +45,12 @@ struct DemoFile {
   uint32_t size;       // bytes of generated content, when text is null
   const char* text;    // literal content
   uint32_t attributes; // 0: leave the default
+  uint32_t seed = 0;   // of generated content; 0: the size (same size, same bytes)
 };
+
+// Shortcut files: a character count, '#' and the command line, in the
+// device's code page.
+constexpr const char* kNotesCommand = "30#\\Program Files\\Notes\\Notes.exe";
 
 const DemoFile kDemoFiles[] = {
     {"\\Windows\\coredll.dll", 412672, nullptr, kRomFile},
@@ -68,9 +74,49 @@ const DemoFile kDemoFiles[] = {
     {"\\Temp\\~wrd0001.tmp", 8192, nullptr, 0},
     {"\\Temp\\setup.log", 0, "Setup finished.\r\n", 0},
     {"\\Temp\\cab0002.tmp", 16384, nullptr, kAttrHidden},
+    // Duplicates: a group of three under two names, a hidden pair, files of
+    // one size that differ, empty files (never duplicates) and files too
+    // small to be compared.
+    {"\\My Documents\\Personal\\Backup\\letter.txt", 0, "Dear Sam,\r\nthe pictures are on the card.\r\n", 0},
+    {"\\Temp\\letter.bak", 0, "Dear Sam,\r\nthe pictures are on the card.\r\n", 0},
+    {"\\My Documents\\Templates\\memo copy.psw", 4096, nullptr, kAttrHidden},
+    {"\\My Documents\\Pictures\\Scans\\receipt.jpg", 98342, nullptr, 0, 7},
+    {"\\My Documents\\Pictures\\Scans\\receipt (2).jpg", 98342, nullptr, 0, 8},
+    {"\\My Documents\\empty one.txt", 0, "", 0},
+    {"\\My Documents\\empty two.txt", 0, "", 0},
+    {"\\My Documents\\Notes\\a.txt", 0, "x", 0},
+    {"\\My Documents\\Notes\\b.txt", 0, "x", 0},
+    // Large items: a deep folder, and the message queue file no finder lists.
+    {"\\My Documents\\Projects\\2004\\Handheld\\Design\\Drafts\\Old\\Very old draft.doc", 40960, nullptr, 0},
+    {"\\Windows\\MsgQueueDataFileMicrosoftSMS.dat", 1048576, nullptr, kAttrSystem},
+    // Shortcuts: valid, broken, fixable (cut at a space), too small, too large.
+    {"\\Windows\\Start Menu\\Programs\\Notes.lnk", 0, "32#\"\\Program Files\\Notes\\Notes.exe\"", 0},
+    {"\\Windows\\Start Menu\\Programs\\Pocket Word.lnk", 0, "9#pword.exe", 0},
+    {"\\Windows\\Start Menu\\Programs\\File Explorer.lnk", 0, "21#\\Windows\\fexplore.exe", 0},
+    {"\\Windows\\Start Menu\\Settings.lnk", 0, "10#:MSCONTROL", 0},
+    {"\\Windows\\Start Menu\\Programs\\Notes (old).lnk", 0, kNotesCommand, 0},
+    {"\\Windows\\Start Menu\\Programs\\Chess Trainer.lnk", 0, "42#\"\\Program Files\\Chess Trainer\\trainer.exe\"", 0},
+    {"\\Windows\\Start Menu\\Programs\\Calculator.lnk", 0, "8#calc.exe", 0},
+    {"\\My Documents\\Solitaire.lnk", 0, "33#\\Program Files\\Games\\solitare.exe", 0},
+    {"\\My Documents\\Letter to Sam.lnk", 0,
+     "54#\\Windows\\pword.exe \"\\My Documents\\Personal\\letter.txt\"", 0},
+    {"\\My Documents\\Notes shortcut.lnk", 0, kNotesCommand, kAttrHidden},
+    {"\\My Documents\\Broken.lnk", 0, "1#", 0},
+    {"\\My Documents\\Not a shortcut.lnk", 600, nullptr, 0},
+    // Cleanup candidates: browser cache, cookies and history, temporary
+    // and log files, left-over setup files of removed programs.
+    {"\\Windows\\Temporary Internet Files\\Content.IE5\\K3J2H1G0\\index[1].htm", 5120, nullptr, 0},
+    {"\\Windows\\Temporary Internet Files\\Content.IE5\\K3J2H1G0\\logo[1].gif", 2048, nullptr, 0},
+    {"\\Windows\\Cookies\\pat@contoso[1].txt", 0, "session\n42\ncontoso.example/\n", 0},
+    {"\\Windows\\History\\History.IE5\\index.dat", 16384, nullptr, kAttrHidden | kAttrSystem},
+    {"\\My Documents\\Notes\\draft.tmp", 1024, nullptr, 0},
+    {"\\Program Files\\Notes\\install.log", 0, "Installed Contoso Notes.\r\n", 0},
+    {"\\Windows\\AppMgr\\Northwind Tool Pro.dat", 2048, nullptr, 0},
+    {"\\Windows\\AppMgr\\Fabrikam Chess.dat", 1536, nullptr, 0},
 };
 
-const char* const kDemoFolders[] = {"\\My Documents\\Empty Folder", "\\Program Files\\Chess"};
+const char* const kDemoFolders[] = {"\\My Documents\\Empty Folder", "\\Program Files\\Chess", "\\Temp\\Empty",
+                                    "\\My Documents\\Projects\\Empty"};
 
 // The demo's storage cards: sparse images in the device folder. partition
 // 0 means a file system over the whole card, else a partition table with
@@ -331,7 +377,8 @@ bool DeviceFactory::AddDemoContent(const std::string& resources, std::string* er
   ObjectStoreDriver& store = HostDevice::Current()->Mounts().ObjectStore();
   AttributeTable::Batch batch(store.Attributes());
   for (const DemoFile& file : kDemoFiles) {
-    const std::string content = file.text ? std::string(file.text) : GeneratedContent(file.size, file.size);
+    const std::string content =
+        file.text ? std::string(file.text) : GeneratedContent(file.size, file.seed ? file.seed : file.size);
     if (!CreateFolders(FolderOf(file.path), error) || !WriteDeviceFile(file.path, content, error)) return false;
     // The ROM bits are the device's to give, so they go straight to the store.
     const std::string relative = std::string(file.path).substr(1);
@@ -342,7 +389,10 @@ bool DeviceFactory::AddDemoContent(const std::string& resources, std::string* er
     if (!CreateFolders(path, error)) return false;
   if (!batch.Finish()) return Fail(error, "store attributes");
   const std::string registry = (fs::path(resources) / "demo" / "registry.reg").string();
-  return HostDevice::Current()->Registry().ImportFile(registry, error);
+  HostDevice* device = HostDevice::Current();
+  return device->Registry().ImportFile(registry, error) &&
+         DemoStores::AddNotifications(device->Notifications(), error) &&
+         DemoStores::AddDatabases(device->Databases(), error);
 }
 
 bool DeviceFactory::CreateEmpty(const std::string& folder, const std::string& resources, std::string* error) {
