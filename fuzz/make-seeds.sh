@@ -49,7 +49,7 @@ fill() {  # image@@offset: folders, long names, a fragmented file, attributes
   mattrib -i "$img" +r +h "::/readme.txt"
 }
 
-mkdir -p "$corpus"/{cards,layouts,regfile,devicedescription}
+mkdir -p "$corpus"/{cards,layouts,regfile,devicedescription,notificationstore,databasestore}
 
 # Every card is 64 MiB, the size of the fuzz card, so its volume fills it.
 sectors=131072
@@ -102,6 +102,8 @@ REG
 
 "$cli" mkdevice "$work/demo" --demo >/dev/null
 cp "$work/demo/device.toml" "$corpus/devicedescription/demo.toml"
+cp "$work/demo/notifications.db" "$corpus/notificationstore/demo.db"
+cp "$work/demo/databases.db" "$corpus/databasestore/demo.db"
 printf '[screen]\nwidth = 480\nheight = 640\n' > "$corpus/devicedescription/screen.toml"
 cp "$root/resources/installer/medium/voltanic.ini" "$corpus/inifile/voltanic.ini"
 printf '\xef\xbb\xbf; a package\r\n[Package]\r\nName=Acme Tool\r\nFolder=Tool\r\nSource=pkg\r\nProgram=tool.exe\r\n[Folders]\r\nData\r\n[Files]\r\ntool.exe\r\nHelp\\tool.htm\r\n' \

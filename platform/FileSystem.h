@@ -35,7 +35,7 @@ class FileSystem {
   // kInvalidFileAttributes on failure.
   static uint32_t GetAttributes(std::string_view path);
   // What a listing of the folder would say of the entry at path, found
-  // without listing the folder. Not for the root.
+  // without listing the folder; the root is a folder without a name.
   static bool GetFileInfo(std::string_view path, FindData* data);
   // Sets the changeable bits (read-only, hidden, system, archive, ...);
   // the folder bit and the ROM bits stay as they are.

@@ -89,7 +89,8 @@ class Notifications {
   // capacity 0 only counts.
   static bool GetHandles(uint32_t* handles, uint32_t capacity, uint32_t* count);
   // The bytes a notification takes in the service: its record and texts as
-  // the device lays them out (32-bit fields, UTF-16 texts with their NUL).
+  // the device lays them out (32-bit fields, UTF-16 texts with their NUL;
+  // all bits set for more).
   static bool GetSize(uint32_t handle, uint32_t* bytes);
   static bool Get(uint32_t handle, NotificationInfo* info);
   // Removes the notification for good.

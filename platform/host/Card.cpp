@@ -75,11 +75,6 @@ std::string DeviceOrder(std::string text) {
   return text;
 }
 
-std::string ResolveImage(const std::string& image, const std::string& deviceFolder) {
-  const std::filesystem::path path(image);
-  return path.is_absolute() ? image : (std::filesystem::path(deviceFolder) / path).string();
-}
-
 // The formatter's options for a volume format request on a volume of
 // `available` sectors; false when the request names no single FAT type or
 // a cluster or volume size the volume cannot have.
@@ -125,11 +120,16 @@ bool MakeFormatOptions(const FormatVolumeRequest* request, uint32_t sectorSize, 
 
 Card::~Card() = default;
 
+std::string Card::ImagePath(const CardDescription& description, const std::string& deviceFolder) {
+  const std::filesystem::path path(description.strImage);
+  return path.is_absolute() ? description.strImage : (std::filesystem::path(deviceFolder) / path).string();
+}
+
 std::unique_ptr<Card> Card::Open(const CardDescription& description, const std::string& deviceFolder,
                                  std::string* error) {
   std::unique_ptr<Card> card(new Card);
   card->m_description = description;
-  const std::string host = ResolveImage(description.strImage, deviceFolder);
+  const std::string host = ImagePath(description, deviceFolder);
   // A write-protected image is a write-protected card.
   card->m_readOnly = description.bReadOnly || ::access(host.c_str(), W_OK) != 0;
   card->m_raw = BlockDevice::Open(host, kDefaultSectorSize, 0, 0, card->m_readOnly, error);

@@ -31,6 +31,8 @@ class Card {
   // another program holds against this use is refused.
   static std::unique_ptr<Card> Open(const CardDescription& description, const std::string& deviceFolder,
                                     std::string* error);
+  // The host path of the card's image or device.
+  static std::string ImagePath(const CardDescription& description, const std::string& deviceFolder);
 
   const CardDescription& Description() const { return m_description; }
   const std::string& HostPath() const { return m_raw->HostPath(); }

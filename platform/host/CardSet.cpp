@@ -58,15 +58,15 @@ void CardSet::MountCard(const CardDescription& description, const std::string& d
     m_warnings.push_back(fmt::format("{}: the raw device name is taken by another card; card left out", name));
     return;
   }
+  if (const Card* other = AttachedAlready(Card::ImagePath(description, deviceFolder))) {
+    m_warnings.push_back(fmt::format("{}: the medium is already attached as {}; card left out", name,
+                                     other->Description().strRawName));
+    return;
+  }
   std::string error;
   auto card = Card::Open(description, deviceFolder, &error);
   if (!card) {
     m_warnings.push_back(fmt::format("{}: {}; card left out", name, error));
-    return;
-  }
-  if (const Card* other = AttachedAlready(*card)) {
-    m_warnings.push_back(fmt::format("{}: the medium is already attached as {}; card left out", name,
-                                     other->Description().strRawName));
     return;
   }
   if (FolderTaken(description.strFolder)) {
@@ -80,10 +80,10 @@ void CardSet::MountCard(const CardDescription& description, const std::string& d
   m_cards.push_back(std::move(card));
 }
 
-const Card* CardSet::AttachedAlready(const Card& card) const {
+const Card* CardSet::AttachedAlready(const std::string& hostPath) const {
   StorageIdentity identity;
   std::string error;
-  if (!StorageIdentity::Of(card.HostPath(), &identity, &error)) return nullptr;
+  if (!StorageIdentity::Of(hostPath, &identity, &error)) return nullptr;
   for (const auto& other : m_cards) {
     StorageIdentity otherIdentity;
     if (StorageIdentity::Of(other->HostPath(), &otherIdentity, &error) && identity.Overlaps(otherIdentity))

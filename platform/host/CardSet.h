@@ -43,8 +43,9 @@ class CardSet {
  private:
   bool FolderTaken(const std::string& folder) const;
   // The card that already serves the same image or device (or a disk and
-  // one of its partitions), if any.
-  const Card* AttachedAlready(const Card& card) const;
+  // one of its partitions), if any. Asked before a card is opened, since an
+  // open claims the medium and a second claim would fail for the wrong reason.
+  const Card* AttachedAlready(const std::string& hostPath) const;
   void MountCard(const CardDescription& description, const std::string& deviceFolder, MountTable& mounts);
   void MountFolderVolume(const FolderVolumeDescription& description, const std::string& deviceFolder,
                          MountTable& mounts);

@@ -48,6 +48,8 @@ struct DemoFile {
   uint32_t seed = 0;   // of generated content; 0: the size (same size, same bytes)
 };
 
+constexpr const char* kLetter = "Dear Sam,\r\nthe pictures are on the card.\r\n";
+
 // Shortcut files: a character count, '#' and the command line, in the
 // device's code page.
 constexpr const char* kNotesCommand = "30#\\Program Files\\Notes\\Notes.exe";
@@ -63,7 +65,7 @@ const DemoFile kDemoFiles[] = {
     {"\\Program Files\\Notes\\noteshlp.dll", 24576, nullptr, 0},
     {"\\My Documents\\Notes\\todo.txt", 0, "Buy cards\r\nBack up the handheld\r\n", 0},
     {"\\My Documents\\Notes\\Copy of todo.txt", 0, "Buy cards\r\nBack up the handheld\r\n", 0},
-    {"\\My Documents\\Personal\\letter.txt", 0, "Dear Sam,\r\nthe pictures are on the card.\r\n", 0},
+    {"\\My Documents\\Personal\\letter.txt", 0, kLetter, 0},
     {"\\My Documents\\Personal\\readme.txt", 0, "Read me first.\r\n", kAttrReadOnly},
     {"\\My Documents\\Pictures\\beach.jpg", 145227, nullptr, 0},
     {"\\My Documents\\Pictures\\beach (2).jpg", 145227, nullptr, 0},
@@ -77,8 +79,8 @@ const DemoFile kDemoFiles[] = {
     // Duplicates: a group of three under two names, a hidden pair, files of
     // one size that differ, empty files (never duplicates) and files too
     // small to be compared.
-    {"\\My Documents\\Personal\\Backup\\letter.txt", 0, "Dear Sam,\r\nthe pictures are on the card.\r\n", 0},
-    {"\\Temp\\letter.bak", 0, "Dear Sam,\r\nthe pictures are on the card.\r\n", 0},
+    {"\\My Documents\\Personal\\Backup\\letter.txt", 0, kLetter, 0},
+    {"\\Temp\\letter.bak", 0, kLetter, 0},
     {"\\My Documents\\Templates\\memo copy.psw", 4096, nullptr, kAttrHidden},
     {"\\My Documents\\Pictures\\Scans\\receipt.jpg", 98342, nullptr, 0, 7},
     {"\\My Documents\\Pictures\\Scans\\receipt (2).jpg", 98342, nullptr, 0, 8},

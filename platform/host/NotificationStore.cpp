@@ -1,5 +1,6 @@
 #include "platform/host/NotificationStore.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cctype>
 #include <string_view>
@@ -51,8 +52,8 @@ bool Fail(uint32_t error) {
   return false;
 }
 
-uint32_t TextBytes(const std::optional<std::string>& text) {
-  return text ? static_cast<uint32_t>((Utf16Length(*text) + 1) * kUtf16UnitBytes) : 0;
+uint64_t TextBytes(const std::optional<std::string>& text) {
+  return text ? (Utf16Length(*text) + 1) * kUtf16UnitBytes : 0;
 }
 
 bool IsZero(const SystemTime& t) {
@@ -198,13 +199,13 @@ bool NotificationStore::Add(const NotificationInfo& info, uint32_t* handle) cons
 }
 
 uint32_t NotificationStore::SizeOf(const NotificationInfo& info) {
-  uint32_t bytes = kHeaderBytes;
+  uint64_t bytes = kHeaderBytes;
   if (const auto& trigger = info.trigger)
     bytes += kTriggerBytes + TextBytes(trigger->strApplication) + TextBytes(trigger->strArguments);
   if (const auto& user = info.userNotification)
     bytes += kUserNotificationBytes + TextBytes(user->strDialogTitle) + TextBytes(user->strDialogText) +
              TextBytes(user->strSound);
-  return bytes;
+  return static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX));
 }
 
 }  // namespace platform::host

@@ -32,7 +32,8 @@ class VolumeDriver {
   virtual ~VolumeDriver() = default;
 
   virtual uint32_t GetAttributes(const std::string& path) = 0;
-  // The listing data of one entry (not the root), found by its name alone.
+  // The listing data of one entry, found by its name alone ("" gives the
+  // root as a folder without a name).
   virtual bool GetFileInfo(const std::string& path, FindData* data) = 0;
   virtual bool SetAttributes(const std::string& path, uint32_t attributes) = 0;
   virtual bool GetTimes(const std::string& path, FileTime* creation, FileTime* access, FileTime* write) = 0;

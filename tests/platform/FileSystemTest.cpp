@@ -71,6 +71,14 @@ class FileSystemTest : public ::testing::Test {
     m_mounts->Mount("Storage Card", std::move(card));
   }
 
+  // Opens the folder as the current device, for the static services.
+  void OpenDevice() {
+    std::string error;
+    fs::create_directories(m_device / HostDevice::kRegistryFolder);
+    ASSERT_TRUE(DeviceDescription().Save((m_device / HostDevice::kDescriptionFile).string(), &error)) << error;
+    ASSERT_TRUE(HostDevice::Open(m_device.string(), &error)) << error;
+  }
+
   fs::path Store() const { return m_device / "store"; }
   fs::path TablePath() const { return m_device / "store-attributes.tsv"; }
   ObjectStoreDriver& Driver() { return m_mounts->ObjectStore(); }
@@ -558,10 +566,7 @@ TEST_F(FileSystemTest, ServicesWithoutADeviceAreNotReady) {
 }
 
 TEST_F(FileSystemTest, ServicesWorkOnTheOpenDevice) {
-  std::string error;
-  fs::create_directories(m_device / HostDevice::kRegistryFolder);
-  ASSERT_TRUE(DeviceDescription().Save((m_device / HostDevice::kDescriptionFile).string(), &error)) << error;
-  ASSERT_TRUE(HostDevice::Open(m_device.string(), &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(OpenDevice());
 
   ASSERT_TRUE(FileSystem::CreateDirectory("\\Temp"));
   File file;
@@ -594,10 +599,7 @@ TEST_F(FileSystemTest, ServicesWorkOnTheOpenDevice) {
 }
 
 TEST_F(FileSystemTest, WritesAFileAtomicallyOrNotAtAll) {
-  std::string error;
-  fs::create_directories(m_device / HostDevice::kRegistryFolder);
-  ASSERT_TRUE(DeviceDescription().Save((m_device / HostDevice::kDescriptionFile).string(), &error)) << error;
-  ASSERT_TRUE(HostDevice::Open(m_device.string(), &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(OpenDevice());
   ASSERT_TRUE(FileSystem::CreateDirectory("\\Links"));
   const auto write = [](const std::string& text) {
     return FileSystem::WriteFileAtomically("\\Links\\Notes.lnk", text.data(), text.size());

@@ -27,8 +27,6 @@ constexpr const char* kCommandKey = "%s\\Shell\\%s\\Command";
 constexpr const char* kVerbKey = "%s\\Shell\\%s";
 constexpr const char* kVerbOpen = "Open";
 constexpr const char* kVerbOpenDoc = "OpenDoc";
-// The value the scanner calls "Default": the key's unnamed value.
-constexpr std::string_view kDefaultValue = "";
 constexpr const char* kInstallDir = "InstallDir";
 constexpr const char* kInstl = "Instl";
 constexpr const char* kCmdFile = "CmdFile";
@@ -212,7 +210,7 @@ bool CRegCleanup::AddDeadFile(std::string_view path, uint32_t dwReason, std::str
 
 void CRegCleanup::CheckComClass(const std::string& clsid) {
   std::string server;
-  if (!RegReadString(&server, FormatText(kInprocServerKey, clsid), kDefaultValue, kHKeyClassesRoot)) return;
+  if (!RegReadString(&server, FormatText(kInprocServerKey, clsid), kRegDefaultValueName, kHKeyClassesRoot)) return;
   if (m_files.FindWithWindows(server) != CFileCheck::kMissing) return;
   LogNotice("  Invalid CLSID entry: CLSID=\"%s\", missing InprocServer32=\"%s\"...", clsid, server);
   AddInvalidKey(kHKeyClassesRoot, FormatText("%s\\%s", kClsidKey, clsid), kReasonMissingClsidTarget, server);
@@ -385,11 +383,11 @@ void CRegCleanup::FindOrphanedSettings(const std::string& application) {
 CRegCleanup::Command CRegCleanup::CheckCommand(const std::string& type, std::string_view verb,
                                                std::string* command) const {
   const std::string commandKey = FormatText(kCommandKey, type, verb);
-  if (RegReadString(command, commandKey, kDefaultValue, kHKeyClassesRoot)) {
+  if (RegReadString(command, commandKey, kRegDefaultValueName, kHKeyClassesRoot)) {
     std::string program;
     return m_files.FindProgram(*command, &program) == CFileCheck::kMissing ? Command::kInvalid : Command::kValid;
   }
-  if (ValueExists(kHKeyClassesRoot, commandKey, kDefaultValue)) return Command::kValid;
+  if (ValueExists(kHKeyClassesRoot, commandKey, kRegDefaultValueName)) return Command::kValid;
   if (m_settings.dwEmptyOpenKeys && !m_settings.dwEmptyKeys &&
       KeyExists(kHKeyClassesRoot, FormatText(kVerbKey, type, verb)))
     return Command::kEmpty;
@@ -399,7 +397,7 @@ CRegCleanup::Command CRegCleanup::CheckCommand(const std::string& type, std::str
 void CRegCleanup::CheckFileType(const std::string& name) {
   const bool bExtension = !name.empty() && name[0] == kExtensionMark;
   std::string type = name;
-  if (bExtension && (!RegReadString(&type, name, kDefaultValue, kHKeyClassesRoot) || type.empty())) return;
+  if (bExtension && (!RegReadString(&type, name, kRegDefaultValueName, kHKeyClassesRoot) || type.empty())) return;
   // A type names one key beside the extension; a path would reach elsewhere.
   if (type.find(kSeparator) != std::string::npos) {
     LogWarning("  File type \"%s\" of \"%s\" is not a key name, skipping it...", type, name);

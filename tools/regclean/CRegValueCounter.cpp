@@ -44,7 +44,7 @@ bool CRegValueCounter::OnKey(const REGENUMITEM& item) {
 bool CRegValueCounter::OnValue(const REGENUMITEM& item) {
   CSystem::KeepAwake();
   ++m_reported[item.strParentPath].dwValues;
-  if (item.strName == kRegNoNameText && RegDataToText(item.dwKind, item.pData, item.dwDataSize).empty()) return true;
+  if (RegIsDefaultValue(item) && RegDataToText(item.dwKind, item.pData, item.dwDataSize).empty()) return true;
   return CountValue();
 }
 

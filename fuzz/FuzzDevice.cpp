@@ -1,0 +1,39 @@
+#include "fuzz/FuzzDevice.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/host/HostDevice.h"
+
+namespace fuzzdevice {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path g_folder;
+
+void Remove() {
+  platform::host::HostDevice::Close();
+  fs::remove_all(g_folder);
+}
+
+}  // namespace
+
+void Open() {
+  std::string pattern = (fs::temp_directory_path() / "klemmick-fuzz-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) std::abort();
+  g_folder = pattern;
+  std::ofstream(g_folder / platform::host::HostDevice::kDescriptionFile).close();
+  fs::create_directory(g_folder / platform::host::HostDevice::kRegistryFolder);
+  std::string error;
+  if (!platform::host::HostDevice::Open(g_folder.string(), &error)) std::abort();
+  std::atexit(Remove);
+}
+
+void WriteStore(const std::string& path, const uint8_t* data, size_t size) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
+}
+
+}  // namespace fuzzdevice
