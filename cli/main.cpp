@@ -1,9 +1,11 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Commands.h"
+#include "cli/DatabaseCommands.h"
 #include "cli/DefragCommands.h"
 #include "cli/FatCommands.h"
 #include "cli/MapCommands.h"
+#include "cli/NotificationCommands.h"
 #include "cli/RegCleanCommands.h"
 #include "cli/SlackCommands.h"
 #include "cli/StorageCommands.h"
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
   cli::MapCommands map(app);
   cli::SlackCommands slack(app);
   cli::RegCleanCommands regclean(app);
+  cli::NotificationCommands notifications(app);
+  cli::DatabaseCommands db(app);
 
   try {
     app.parse(argc, argv);
@@ -77,6 +81,8 @@ int main(int argc, char** argv) {
   if (map.Parsed()) return map.Run(device);
   if (slack.Parsed()) return slack.Run(device);
   if (regclean.Parsed()) return regclean.Run(device);
+  if (notifications.Parsed()) return notifications.Run(device);
+  if (db.Parsed()) return db.Run(device);
   if (boot->parsed()) return cli::Boot(device, printLog);
   if (get->parsed()) return cli::SettingsGet(device, key);
   if (set->parsed()) return cli::SettingsSet(device, key, value);

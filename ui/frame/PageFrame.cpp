@@ -199,7 +199,7 @@ void CPageFrame::BindControl(uint32_t nControlID, QWidget* pControl) { m_control
 void CPageFrame::ApplyPlacement(QWidget* pPage) {
   const int nClass = ClassifyDeviceScreen();
   if (nClass == m_nLastClass) return;
-  const bool bFirst = m_nLastClass == -1;
+  const bool bFirst = m_nLastClass == kNotApplied;
   m_nLastClass = nClass;
   QRect page;
   if (GetPageRect(nClass, &page)) pPage->setFixedSize(page.size());
@@ -209,6 +209,11 @@ void CPageFrame::ApplyPlacement(QWidget* pPage) {
   const PlacementRecord* table = bHasTable ? m_tables[nClass - 1] : bFirst ? m_pResourceTable : nullptr;
   if (!table) return;
   for (const PlacementRecord* record = table; record->nControlID != 0; ++record) PlaceControl(*record);
+}
+
+void CPageFrame::ReapplyPlacement(QWidget* pPage) {
+  m_nLastClass = kReplaceAll;
+  ApplyPlacement(pPage);
 }
 
 void CPageFrame::PlaceControl(const PlacementRecord& record) {

@@ -107,6 +107,9 @@ class CPageFrame {
   // Moves the page to its class's rectangle and places its controls, but
   // only when the screen class changed since the last call.
   void ApplyPlacement(QWidget* pPage);
+  // Places the controls again after other tables were registered (a page
+  // whose layout changes with its state).
+  void ReapplyPlacement(QWidget* pPage);
   int LastAppliedClass() const { return m_nLastClass; }
 
  private:
@@ -115,5 +118,9 @@ class CPageFrame {
   std::array<const PlacementRecord*, kPlacementClasses> m_tables{};
   const PlacementRecord* m_pResourceTable = nullptr;
   std::map<uint32_t, QWidget*> m_controls;
-  int m_nLastClass = -1;
+  // No class applied yet; kReplaceAll is none either, but not the first
+  // placement, so only the registered tables are placed.
+  static constexpr int kNotApplied = -1;
+  static constexpr int kReplaceAll = -2;
+  int m_nLastClass = kNotApplied;
 };

@@ -1,0 +1,135 @@
+#include "cli/DatabaseCommands.h"
+
+#include <fmt/format.h>
+
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "app/IProgressSink.h"
+#include "cli/Commands.h"
+#include "cli/DeviceSession.h"
+#include "platform/LastError.h"
+#include "tools/cedb/CEDB.h"
+#include "tools/cedb/CEDBRecord.h"
+#include "tools/cedb/DBWalks.h"
+
+namespace cli {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+struct DatabaseRow {
+  std::string strName;
+  uint32_t dwRecords = 0;
+  uint32_t dwSize = 0;
+};
+
+// Collects what the walks report, as the browser page would show it.
+class Collector : public IProgressSink {
+ public:
+  void Notify(const char* pszText1, const char*, uint32_t dwPosition, uint32_t dwTotal, uint32_t dwEvent,
+              uint32_t dwValue1, uint32_t dwValue2) override {
+    const std::string text = pszText1 ? pszText1 : "";
+    switch (dwEvent) {
+      case kEventDatabaseFound: databases.push_back({text, dwValue1, dwValue2}); break;
+      case kEventRecordProperty:
+        columns.push_back(CEDBRecord::Heading(text, dwValue1, dwValue2));
+        break;
+      case kEventRecordValue:
+        // Values beyond the columns have no place, as on the page.
+        if (dwValue2 < columns.size()) {
+          std::vector<std::string>& row = records[dwValue1];
+          row.resize(columns.size());
+          row[dwValue2] = text;
+        }
+        break;
+      default: break;
+    }
+  }
+
+  std::vector<DatabaseRow> databases;
+  std::vector<std::string> columns;
+  std::map<uint32_t, std::vector<std::string>> records;  // by record index
+};
+
+int StoreError() {
+  std::cerr << "klemmick-cli: the databases cannot be read: " << platform::ErrorCodeText(platform::LastErrorCode())
+            << "\n";
+  return kExitError;
+}
+
+}  // namespace
+
+DatabaseCommands::DatabaseCommands(CLI::App& app) {
+  m_db = app.add_subcommand("db", "the object-store databases (read only)");
+  m_db->require_subcommand(1);
+  m_list = m_db->add_subcommand("list", "list the databases with their records, sizes and types");
+  m_list->add_flag("--json", m_bJson, "print JSON");
+  m_show = m_db->add_subcommand("show", "print a database's records, one row each");
+  m_show->add_option("NAME", m_strName, "the database's name (case does not matter)")->required();
+  m_show->add_flag("--json", m_bJson, "print JSON");
+}
+
+bool DatabaseCommands::Parsed() const { return m_db->parsed(); }
+
+int DatabaseCommands::Run(const std::string& device) {
+  DeviceSession booted(device, true);
+  if (booted.Failure() != kExitOk) return booted.Failure();
+  return m_list->parsed() ? List() : Show();
+}
+
+int DatabaseCommands::List() {
+  Collector collector;
+  SetDBSink(&collector);
+  const bool bListed = EnumerateDBs();
+  SetDBSink(nullptr);
+  if (!bListed) return StoreError();
+  ordered_json list = ordered_json::array();
+  for (const DatabaseRow& row : collector.databases) {
+    CEDB db;
+    const uint32_t dwType = db.OpenByName(row.strName) ? db.GetType() : 0;
+    if (m_bJson) {
+      list.push_back({{"name", row.strName}, {"records", row.dwRecords}, {"size", row.dwSize}, {"type", dwType}});
+    } else {
+      std::cout << fmt::format("{:<32} {:>8} {:>10}  0x{:08x}\n", row.strName, row.dwRecords, row.dwSize, dwType);
+    }
+  }
+  if (m_bJson) std::cout << ordered_json{{"databases", list}}.dump(2) << "\n";
+  return kExitOk;
+}
+
+int DatabaseCommands::Show() {
+  {
+    CEDB db;
+    bool bFailed = false;
+    if (!db.OpenByName(m_strName, &bFailed)) {
+      if (bFailed) return StoreError();
+      std::cerr << "klemmick-cli: there is no database \"" << m_strName << "\"\n";
+      return kExitError;
+    }
+  }
+  Collector collector;
+  SetDBSink(&collector);
+  EnumDBProps(m_strName, 0);
+  EnumDBRecords(m_strName);
+  WaitDBRecordWalk();
+  SetDBSink(nullptr);
+  if (m_bJson) {
+    ordered_json rows = ordered_json::array();
+    for (const auto& [index, values] : collector.records) rows.push_back(values);
+    std::cout << ordered_json{{"name", m_strName}, {"columns", collector.columns}, {"records", rows}}.dump(2) << "\n";
+    return kExitOk;
+  }
+  for (const std::string& column : collector.columns) std::cout << column << "\t";
+  std::cout << "\n";
+  for (const auto& [index, values] : collector.records) {
+    for (const std::string& value : values) std::cout << value << "\t";
+    std::cout << "\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace cli
