@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/Cfg.h"
 #include "defrag/FATGfx.h"
 #include "fat/FATVolume.h"
 #include "picker/CFSComboBox.h"
@@ -36,11 +37,19 @@
 #include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageFrame.h"
 #include "ui/launcher/CKlemmickDlg.h"
+#include "tools/cedb/DBWalks.h"
+#include "ui/modules/cedb/CDlg_CEDB.h"
 #include "ui/modules/defrag/CDlg_Defragment.h"
 #include "ui/modules/format/CDlg_Format.h"
 #include "ui/modules/format/FormatDriver.h"
 #include "ui/modules/fragcheck/CDlg_Frag_Status.h"
 #include "ui/modules/fragcheck/FATModuleDrivers.h"
+#include "ui/modules/notifyq/CDlg_Notify_Queue.h"
+#include "ui/modules/notifyq/CDlg_Sett_Notify_Queue.h"
+#include "ui/modules/notifyq/NotifyQueueDriver.h"
+#include "ui/modules/regclean/CDlg_Registry_Cleanup.h"
+#include "ui/modules/regclean/CDlg_Sett_Registry_Cleanup.h"
+#include "ui/modules/regclean/RegistryCleanupDriver.h"
 #include "ui/modules/slack/CDlg_Slack_Analysis.h"
 #include "ui/modules/slack/CDlg_Slack_Stats.h"
 #include "ui/modules/slack/SlackAnalysisDriver.h"
@@ -415,6 +424,62 @@ void RenderFATModulePages(const QString& suffix) {
   defragReport.hide();
 }
 
+// The registry cleanup, notification queue and database browser pages on
+// the demo device, with their reports. Nothing is deleted.
+void RenderSystemToolPages(const QString& suffix) {
+  CDlg_Sett_Registry_Cleanup regSettings;
+  regSettings.show();
+  QCoreApplication::processEvents();
+  Save(regSettings, "regclean-settings-" + suffix);
+  regSettings.hide();
+
+  CDlg_Registry_Cleanup cleanup(g_Cfg.registryCleanup);
+  cleanup.show();
+  WaitFor([&] { return cleanup.IsScanned(); });
+  for (int row = 0; row < cleanup.List()->GetItemCount(); row += 2) cleanup.List()->SetCheck(row, true);
+  QCoreApplication::processEvents();
+  Save(cleanup, "regclean-" + suffix);
+  cleanup.hide();
+  CReportPage regReport;
+  FillRegistryCleanupReport(&regReport, cleanup.Entries(), cleanup.Deleter());
+  regReport.show();
+  WaitFor([&] { return regReport.IsFilled(); });
+  Save(regReport, "regclean-report-" + suffix);
+  regReport.hide();
+
+  CDlg_Sett_Notify_Queue queueSettings;
+  queueSettings.show();
+  QCoreApplication::processEvents();
+  Save(queueSettings, "notifyq-settings-" + suffix);
+  queueSettings.hide();
+
+  CDlg_Notify_Queue queue(g_Cfg.notificationQueue);
+  queue.show();
+  WaitFor([&] { return queue.ListedCount() > 0 && !queue.IsScanning(); });
+  queue.CheckDuplicates(true);
+  Save(queue, "notifyq-" + suffix);
+  CReportPage queueReport;
+  FillNotifyQueueReport(&queueReport, queue.ListedCount(), queue.DuplicatesFound(), queue.DeletedCount(),
+                        queue.BytesReclaimed());
+  queue.done(kPageCancel);
+  queueReport.show();
+  WaitFor([&] { return queueReport.IsFilled(); });
+  Save(queueReport, "notifyq-report-" + suffix);
+  queueReport.hide();
+
+  CDlg_CEDB browser;
+  browser.show();
+  WaitFor([&] { return browser.IsListed(); });
+  for (int row = 0; row < browser.Databases()->GetItemCount(); ++row) {
+    if (browser.Databases()->GetItemText(row, 0) != "pmailMsgs") continue;
+    browser.Databases()->setCurrentItem(browser.Databases()->topLevelItem(row));
+    browser.OnDatabaseTapped();
+  }
+  WaitFor([&] { return !IsDBRecordWalkRunning() && browser.Progress()->GetPos() == 100; });
+  Save(browser, "cedb-" + suffix);
+  browser.done(kPageCancel);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -439,6 +504,7 @@ int main(int argc, char** argv) {
       RenderSettings(size);
       RenderModulePages(size);
       RenderFATModulePages(size);
+      RenderSystemToolPages(size);
       if (width == 240) RenderPages();
     }
     HostDevice::Close();

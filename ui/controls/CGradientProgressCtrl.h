@@ -38,6 +38,7 @@ class CGradientProgressCtrl : public QWidget {
 
   void ShowText(bool bShow);
   void SetWindowText(const QString& text);
+  const QString& GetWindowText() const { return m_strText; }
   void ResetStartTime();
   void ShowStatus(bool bShow);
   void ReloadSettings();

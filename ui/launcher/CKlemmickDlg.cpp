@@ -23,7 +23,9 @@
 #include "ui/launcher/CDisplayOrientation.h"
 #include "ui/launcher/CShellIntegration.h"
 #include "ui/modules/format/FormatDriver.h"
+#include "ui/modules/cedb/CEDBDriver.h"
 #include "ui/modules/fragcheck/FATModuleDrivers.h"
+#include "ui/modules/notifyq/NotifyQueueDriver.h"
 #include "ui/modules/regclean/RegistryCleanupDriver.h"
 #include "ui/modules/slack/SlackAnalysisDriver.h"
 #include "ui/settings/SettingsCycle.h"
@@ -94,6 +96,8 @@ CKlemmickDlg::CKlemmickDlg(QWidget* pParent) : QDialog(pParent), m_dispatcher(th
   RegisterFormat(m_dispatcher);
   RegisterFATModules(m_dispatcher);
   RegisterRegistryCleanup(m_dispatcher);
+  RegisterNotifyQueue(m_dispatcher);
+  RegisterCEDB(m_dispatcher);
   setWindowIcon(QIcon(DrawUiIcon(UiIcon::kDefragment, kLargeIconSize)));
   ClassifyDeviceScreen();
   ResetWaitCursor();
