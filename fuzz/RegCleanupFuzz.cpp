@@ -1,6 +1,6 @@
 // The registry cleanup's scan over registry contents from outside: command
 // lines, setup file names, installation records and application names,
-// imported from a .reg file into an empty device. The scan only reads.
+// imported from a .reg file into an empty registry. The scan only reads.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Cfg.h"
+#include "fuzz/FuzzDevice.h"
 #include "platform/host/HostDevice.h"
 #include "platform/host/HostRegistry.h"
 #include "tools/regclean/CRegCleanup.h"
@@ -21,13 +22,9 @@ using platform::host::HostDevice;
 
 fs::path g_device;
 
-void RemoveDevice() {
+// The device again, with an empty registry.
+void ReopenWithEmptyRegistry() {
   HostDevice::Close();
-  fs::remove_all(g_device);
-}
-
-// A device with an empty registry and a few files the entries may name.
-void MakeDevice() {
   fs::remove_all(g_device / HostDevice::kRegistryFolder);
   fs::create_directories(g_device / HostDevice::kRegistryFolder);
   std::string error;
@@ -36,33 +33,31 @@ void MakeDevice() {
 
 }  // namespace
 
+// A few files and folders that the entries may name.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern = (fs::temp_directory_path() / "klemmick-fuzz-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) std::abort();
-  g_device = pattern;
-  std::ofstream(g_device / HostDevice::kDescriptionFile);
+  fuzzdevice::Open();
+  g_device = HostDevice::Current()->Folder();
+  const fs::path store = g_device / HostDevice::kStoreFolder;
   for (const char* folder : {"Windows", "Program Files/Notes", "Program Files/Empty"})
-    fs::create_directories(g_device / HostDevice::kStoreFolder / folder);
-  std::ofstream(g_device / HostDevice::kStoreFolder / "Windows" / "pword.exe") << "x";
-  std::ofstream(g_device / HostDevice::kStoreFolder / "Program Files" / "Notes" / "notes.exe") << "x";
-  std::atexit(RemoveDevice);
+    fs::create_directories(store / folder);
+  std::ofstream(store / "Windows" / "pword.exe") << "x";
+  std::ofstream(store / "Program Files" / "Notes" / "notes.exe") << "x";
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  MakeDevice();
+  ReopenWithEmptyRegistry();
   std::string error;
-  if (HostDevice::Current()->Registry().ImportText(std::string_view(reinterpret_cast<const char*>(data), size),
-                                                   "fuzz.reg", &error)) {
-    RegistryCleanupSettings settings;
-    settings.dwEmptyOpenKeys = 1;
-    settings.dwEmptyKeys = 1;
-    std::vector<REGCLEANUPENTRY> entries;
-    CRegCleanup scanner;
-    scanner.SetSettings(settings);
-    scanner.SetEntries(&entries);
-    scanner.Enumerate();
-  }
-  HostDevice::Close();
+  if (!HostDevice::Current()->Registry().ImportText(std::string_view(reinterpret_cast<const char*>(data), size),
+                                                    "fuzz.reg", &error))
+    return 0;
+  RegistryCleanupSettings settings;
+  settings.dwEmptyOpenKeys = 1;
+  settings.dwEmptyKeys = 1;
+  std::vector<REGCLEANUPENTRY> entries;
+  CRegCleanup scanner;
+  scanner.SetSettings(settings);
+  scanner.SetEntries(&entries);
+  scanner.Enumerate();
   return 0;
 }

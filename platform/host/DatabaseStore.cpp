@@ -289,8 +289,8 @@ bool DatabaseStore::ReadRecord(const SqliteStore& connection, ObjectId record,
 
 bool DatabaseStore::Add(const DatabaseInfo& info, const std::vector<std::vector<PropertyValue>>& records,
                         ObjectId* database) const {
-  if (info.sortOrders.size() > kMaxSortOrders || records.size() > kMaxRecordCount)
-    return Fail(kErrorInvalidParameter);
+  // A database may hold more records than its 16-bit count shows.
+  if (info.sortOrders.size() > kMaxSortOrders) return Fail(kErrorInvalidParameter);
   SqliteStore store;
   if (!store.OpenOrCreate(m_path, kFormat) || !store.Execute("BEGIN")) return false;
   ObjectId oid = 0;

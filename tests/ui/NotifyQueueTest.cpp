@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Cfg.h"
+#include "platform/ErrorCodes.h"
 #include "platform/Notifications.h"
 #include "tests/cli/CliRunner.h"
 #include "tests/ui/DemoChain.h"
@@ -105,7 +106,9 @@ TEST_F(NotifyQueueTest, DeletesTheDemoDuplicatesFromTheLauncher) {
         return true;
       }),
       PageScript::On<Queue>([&](Queue& page) {
-        if (page.IsScanning()) return false;
+        // The script runs inside the page's own event handling: the scan
+        // and the deletion after it are over once Next is enabled.
+        if (page.IsScanning() || !page.NextButton()->isEnabled()) return false;
         shown = ListRows(*page.List());
         page.NextButton()->click();
         return true;

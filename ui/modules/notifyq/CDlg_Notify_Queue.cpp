@@ -151,8 +151,9 @@ void CDlg_Notify_Queue::SetScanPlacement(bool bScanning) {
 
 void CDlg_Notify_Queue::OnFirstShow() { m_scanTimer.start(); }
 
-void CDlg_Notify_Queue::EnableButtons(bool bEnable) {
-  for (QPushButton* button : {m_pCancel, m_pBack, m_pNext}) button->setEnabled(bEnable);
+void CDlg_Notify_Queue::EnableControls(bool bEnable) {
+  for (QWidget* control : std::initializer_list<QWidget*>{m_pCancel, m_pBack, m_pNext, m_pList})
+    control->setEnabled(bEnable);
 }
 
 int32_t CDlg_Notify_Queue::EnumerateNotifications() {
@@ -173,11 +174,13 @@ int32_t CDlg_Notify_Queue::EnumerateNotifications() {
   AddRows(rows);
   if (nResult != kUnknown) m_pList->AutoSizeColumns();
   m_bScanning = false;
-  EnableButtons(true);
   SetScanPlacement(false);
   m_nDuplicates = kUnknown;
   m_nListed = nResult;
+  // The page stays as it is until the duplicate check and its deletion end.
+  EnableControls(false);
   ShowScanResult();
+  EnableControls(true);
   LogInfo("CDlg_Notify_Queue::EnumerateNotifications()");
   return nResult;
 }
@@ -318,6 +321,9 @@ void CDlg_Notify_Queue::DeleteSelection() {
     LogInfo("CDlg_Notify_Queue::DeleteSelection()");
     return;
   }
+  // Events are handled between notifications: neither the page nor the
+  // ticks may change half way through.
+  EnableControls(false);
   CWaitWindow wait(this);
   wait.SetTexts(LoadQText(kStrDeletingQueueTitle), FormatPageText(kStrDeletingQueueText, 1, n));
   wait.Show();
@@ -332,6 +338,7 @@ void CDlg_Notify_Queue::DeleteSelection() {
   }
   for (auto it = deleted.rbegin(); it != deleted.rend(); ++it) m_pList->DeleteItem(*it);
   wait.Close();
+  EnableControls(true);
   raise();
   activateWindow();
   LogInfo("CDlg_Notify_Queue::DeleteSelection()");

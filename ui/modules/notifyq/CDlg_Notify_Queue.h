@@ -81,7 +81,8 @@ class CDlg_Notify_Queue : public CWizardPage {
   void AddRows(const std::vector<NOTIFICATIONROW>& rows);
   void ShowScanResult();
   bool DeleteRow(int nRow);
-  void EnableButtons(bool bEnable);
+  // The buttons and the list.
+  void EnableControls(bool bEnable);
 
   NotificationQueueSettings m_settings;
   // The size of each listed notification by its handle; each row keeps

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "platform/host/HostDevice.h"
+#include "tests/cli/CliRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::host::HostDevice;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// The notification and database commands on a fresh demo device.
+class SystemToolCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "klemmick-systools-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_root = pattern;
+    ASSERT_EQ(RunCli("mkdevice '" + Device().string() + "' --demo").exitCode, 0);
+  }
+  void TearDown() override { fs::remove_all(m_root); }
+
+  fs::path Device() const { return m_root / "demo"; }
+
+  CliResult Run(const std::string& command) const { return RunCli("--device '" + Device().string() + "' " + command); }
+
+  nlohmann::json Json(const std::string& command) const {
+    const CliResult result = Run(command + " --json");
+    EXPECT_EQ(result.exitCode, 0) << command;
+    return nlohmann::json::parse(result.out, nullptr, false);
+  }
+
+  fs::path m_root;
+};
+
+// The duplicates are deleted for good: a later run of the program finds
+// the queue without them, and the first of each set is kept.
+TEST_F(SystemToolCommandsTest, DuplicateNotificationsAreDeletedFromTheStore) {
+  const nlohmann::json before = Json("notifications list")["notifications"];
+  const nlohmann::json duplicates = Json("notifications duplicates")["notifications"];
+  ASSERT_FALSE(duplicates.empty());
+  ASSERT_EQ(Run("notifications delete --duplicates").exitCode, 0);
+
+  EXPECT_TRUE(Json("notifications duplicates")["notifications"].empty());
+  const nlohmann::json after = Json("notifications list")["notifications"];
+  EXPECT_EQ(after.size(), before.size() - duplicates.size());
+  for (const nlohmann::json& gone : duplicates)
+    for (const nlohmann::json& left : after) EXPECT_NE(left["handle"], gone["handle"]);
+}
+
+TEST_F(SystemToolCommandsTest, DeletesNamedHandlesOnlyWhenAllAreListed) {
+  const nlohmann::json before = Json("notifications list")["notifications"];
+  ASSERT_GE(before.size(), 2u);
+  const std::string first = std::to_string(before[0]["handle"].get<uint32_t>());
+  for (const std::string& bad : {std::string("zzz"), first + " 0xfffffff0"})
+    EXPECT_NE(Run("notifications delete " + bad).exitCode, 0) << bad;
+  EXPECT_EQ(Json("notifications list")["notifications"], before) << "nothing was deleted";
+
+  ASSERT_EQ(Run("notifications delete " + first).exitCode, 0);
+  const nlohmann::json after = Json("notifications list")["notifications"];
+  ASSERT_EQ(after.size(), before.size() - 1);
+  EXPECT_EQ(after[0], before[1]);
+  EXPECT_NE(Run("notifications delete").exitCode, 0) << "a handle or --duplicates is needed";
+}
+
+TEST_F(SystemToolCommandsTest, ListsAndShowsTheDemoDatabases) {
+  const nlohmann::json databases = Json("db list")["databases"];
+  bool bEmptyListed = false;
+  for (const nlohmann::json& db : databases)
+    if (db["name"] == "\\Empty Database") bEmptyListed = db["records"] == 0;
+  EXPECT_TRUE(bEmptyListed);
+
+  const nlohmann::json mail = Json("db show PMAILMSGS");
+  EXPECT_FALSE(mail["columns"].empty());
+  EXPECT_FALSE(mail["records"].empty());
+  for (const nlohmann::json& record : mail["records"]) EXPECT_EQ(record.size(), mail["columns"].size());
+
+  const nlohmann::json empty = Json("db show '\\Empty Database'");
+  EXPECT_TRUE(empty["columns"].empty());
+  EXPECT_TRUE(empty["records"].empty());
+  EXPECT_NE(Run("db show 'No Such Database'").exitCode, 0);
+}
+
+// Damaged store files: every command fails and leaves the file as it was.
+TEST_F(SystemToolCommandsTest, DamagedStoresFailAndStayUnchanged) {
+  std::string random(8192, '\0');
+  for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+  struct Case {
+    const char* pchFile;
+    const char* pchCommand;
+  };
+  const Case cases[] = {
+      {HostDevice::kNotificationFile, "notifications list"},
+      {HostDevice::kNotificationFile, "notifications duplicates"},
+      {HostDevice::kNotificationFile, "notifications delete --duplicates"},
+      {HostDevice::kDatabaseFile, "db list"},
+      {HostDevice::kDatabaseFile, "db show pmailMsgs"},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = Device() / c.pchFile;
+    const std::string good = ReadFile(file);
+    for (const std::string& damaged : {random, good.substr(0, good.size() / 3)}) {
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+      EXPECT_NE(Run(c.pchCommand).exitCode, 0) << c.pchCommand;
+      EXPECT_EQ(ReadFile(file), damaged) << c.pchCommand;
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << good;
+  }
+}
+
+}  // namespace
