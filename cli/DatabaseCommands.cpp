@@ -1,6 +1,7 @@
 #include "cli/DatabaseCommands.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <iostream>
 #include <map>
@@ -123,12 +124,8 @@ int DatabaseCommands::Show() {
     std::cout << ordered_json{{"name", m_strName}, {"columns", collector.columns}, {"records", rows}}.dump(2) << "\n";
     return kExitOk;
   }
-  for (const std::string& column : collector.columns) std::cout << column << "\t";
-  std::cout << "\n";
-  for (const auto& [index, values] : collector.records) {
-    for (const std::string& value : values) std::cout << value << "\t";
-    std::cout << "\n";
-  }
+  std::cout << fmt::format("{}\n", fmt::join(collector.columns, "\t"));
+  for (const auto& [index, values] : collector.records) std::cout << fmt::format("{}\n", fmt::join(values, "\t"));
   return kExitOk;
 }
 

@@ -10,8 +10,8 @@
 #include "app/Cfg.h"
 #include "platform/host/DatabaseStore.h"
 #include "platform/host/HostDevice.h"
-#include "tests/cli/CliRunner.h"
 #include "tests/ui/DemoChain.h"
+#include "tests/ui/PageAndCli.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
 #include "tests/ui/UiTestDevice.h"
 #include "tools/cedb/DBWalks.h"
@@ -24,31 +24,12 @@
 namespace {
 
 using Browser = CDlg_CEDB;
-using Rows = std::vector<std::vector<std::string>>;
-
-Rows ListRows(const CSortListCtrl& list) {
-  Rows rows;
-  for (int row = 0; row < list.GetItemCount(); ++row) {
-    std::vector<std::string> texts;
-    for (int c = 0; c < list.GetColumnCount(); ++c) texts.push_back(list.GetItemText(row, c).toStdString());
-    rows.push_back(texts);
-  }
-  return rows;
-}
+using Rows = ListTexts;
 
 std::vector<std::string> Headings(const CSortListCtrl& list) {
   std::vector<std::string> headings;
   for (int c = 0; c < list.GetColumnCount(); ++c) headings.push_back(list.headerItem()->text(c).toStdString());
   return headings;
-}
-
-nlohmann::json Cli(const DemoDevice& device, const std::string& command) {
-  const std::filesystem::path copy = device.Folder().string() + "-cli";
-  std::filesystem::copy(device.Folder(), copy, std::filesystem::copy_options::recursive);
-  const CliResult result = RunCli("--device '" + copy.string() + "' " + command + " --json");
-  std::filesystem::remove_all(copy);
-  EXPECT_EQ(result.exitCode, 0) << command;
-  return nlohmann::json::parse(result.out);
 }
 
 int RowOf(const CSortListCtrl& list, const std::string& name) {
@@ -83,8 +64,8 @@ class DatabaseBrowserTest : public ::testing::Test {
 // nothing; closing ends the module.
 TEST_F(DatabaseBrowserTest, BrowsesTheDemoDatabasesFromTheLauncher) {
   DemoDevice device;
-  const nlohmann::json databases = Cli(device, "db list")["databases"];
-  const nlohmann::json mail = Cli(device, "db show pmailMsgs");
+  const nlohmann::json databases = CliJson(device, "db list")["databases"];
+  const nlohmann::json mail = CliJson(device, "db show pmailMsgs");
   Rows listed;
   Rows records;
   std::vector<std::string> headings;

@@ -11,8 +11,8 @@
 #include "app/Cfg.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Notifications.h"
-#include "tests/cli/CliRunner.h"
 #include "tests/ui/DemoChain.h"
+#include "tests/ui/PageAndCli.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
 #include "tests/ui/UiTestDevice.h"
 #include "ui/controls/CSortListCtrl.h"
@@ -26,19 +26,9 @@ namespace {
 
 using Queue = CDlg_Notify_Queue;
 using Settings = CDlg_Sett_Notify_Queue;
-using Rows = std::vector<std::vector<std::string>>;
+using Rows = ListTexts;
 
 constexpr const char* kColumnKeys[] = {"application", "when", "type", "vibrate", "flashLed", "playSound", "showDialog"};
-
-Rows ListRows(const CSortListCtrl& list) {
-  Rows rows;
-  for (int row = 0; row < list.GetItemCount(); ++row) {
-    std::vector<std::string> texts;
-    for (int c = 0; c < list.GetColumnCount(); ++c) texts.push_back(list.GetItemText(row, c).toStdString());
-    rows.push_back(texts);
-  }
-  return rows;
-}
 
 Rows CliRows(const nlohmann::json& notifications) {
   Rows rows;
@@ -48,17 +38,6 @@ Rows CliRows(const nlohmann::json& notifications) {
     rows.push_back(texts);
   }
   return rows;
-}
-
-// The notifications of a copy of the device, as the headless front end
-// lists them.
-nlohmann::json Cli(const DemoDevice& device, const std::string& command) {
-  const std::filesystem::path copy = device.Folder().string() + "-cli";
-  std::filesystem::copy(device.Folder(), copy, std::filesystem::copy_options::recursive);
-  const CliResult result = RunCli("--device '" + copy.string() + "' " + command + " --json");
-  std::filesystem::remove_all(copy);
-  EXPECT_EQ(result.exitCode, 0);
-  return nlohmann::json::parse(result.out);
 }
 
 uint32_t QueueCount() {
@@ -81,8 +60,8 @@ class NotifyQueueTest : public ::testing::Test {
 // report counts them and the device's store no longer holds them.
 TEST_F(NotifyQueueTest, DeletesTheDemoDuplicatesFromTheLauncher) {
   DemoDevice device;
-  const nlohmann::json listed = Cli(device, "notifications list")["notifications"];
-  const nlohmann::json duplicates = Cli(device, "notifications duplicates")["notifications"];
+  const nlohmann::json listed = CliJson(device, "notifications list")["notifications"];
+  const nlohmann::json duplicates = CliJson(device, "notifications duplicates")["notifications"];
   ASSERT_EQ(duplicates.size(), 2u);
   uint64_t qwDuplicateBytes = 0;
   for (const nlohmann::json& d : duplicates) qwDuplicateBytes += d["size"].get<uint64_t>();

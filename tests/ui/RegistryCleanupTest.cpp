@@ -12,8 +12,8 @@
 
 #include "app/Cfg.h"
 #include "app/RegHelpers.h"
-#include "tests/cli/CliRunner.h"
 #include "tests/ui/DemoChain.h"
+#include "tests/ui/PageAndCli.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
 #include "tests/ui/UiTestDevice.h"
 #include "tools/regclean/CRegCleanup.h"
@@ -29,15 +29,7 @@ namespace {
 
 using Cleanup = CDlg_Registry_Cleanup;
 using Settings = CDlg_Sett_Registry_Cleanup;
-using Rows = std::vector<std::vector<std::string>>;
-
-Rows ListRows(const CSortListCtrl& list) {
-  Rows rows;
-  for (int row = 0; row < list.GetItemCount(); ++row)
-    rows.push_back({list.GetItemText(row, 0).toStdString(), list.GetItemText(row, 1).toStdString(),
-                    list.GetItemText(row, 2).toStdString()});
-  return rows;
-}
+using Rows = ListTexts;
 
 // The rows the page must show for the CLI's findings.
 Rows CliRows(const nlohmann::json& entries) {
@@ -85,12 +77,7 @@ class RegistryCleanupTest : public ::testing::Test {
 // of the device, are deleted from the launcher and gone from its hives.
 TEST_F(RegistryCleanupTest, CleansTheDemoDeviceFromTheLauncher) {
   DemoDevice device;
-  const std::filesystem::path copy = device.Folder().string() + "-cli";
-  std::filesystem::copy(device.Folder(), copy, std::filesystem::copy_options::recursive);
-  const CliResult cli = RunCli("--device '" + copy.string() + "' regclean --empty-keys 1 --json");
-  std::filesystem::remove_all(copy);
-  ASSERT_EQ(cli.exitCode, 0);
-  const Rows expected = CliRows(nlohmann::json::parse(cli.out)["entries"]);
+  const Rows expected = CliRows(CliJson(device, "regclean --empty-keys 1")["entries"]);
   EXPECT_TRUE(Contains(expected, "[HKEY_CLASSES_ROOT\\CLSID\\{B7E2F641-8D3C-4A25-A6B9-5E4D3C2B1A02}]"));
   EXPECT_FALSE(Contains(expected, "[HKEY_CLASSES_ROOT\\CLSID\\{6A1C0E30-5C2B-4E1F-9D8A-3F4B2C1D0E01}]"));
   EXPECT_FALSE(Contains(expected, "[HKEY_LOCAL_MACHINE\\Software\\Apps\\Quarrendale Klemmick]"));
