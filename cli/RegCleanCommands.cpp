@@ -120,7 +120,7 @@ int RegCleanCommands::Run(const std::string& device) {
   CRegCleanupDeleter deleter;
   deleter.Delete(entries, std::vector<size_t>(selected.begin(), selected.end()), {});
   PrintReport(CRegCleanupReport::Rows(entries, deleter), m_bJson);
-  return kExitOk;
+  return deleter.Failed().empty() ? kExitOk : kExitError;
 }
 
 }  // namespace cli

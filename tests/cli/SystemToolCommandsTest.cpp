@@ -93,6 +93,27 @@ TEST_F(SystemToolCommandsTest, ListsAndShowsTheDemoDatabases) {
   EXPECT_NE(Run("db show 'No Such Database'").exitCode, 0);
 }
 
+// The findings are gone from the hive files when the command ends; a
+// finding that could not be deleted makes the command fail.
+TEST_F(SystemToolCommandsTest, RegistryFindingsAreDeletedFromTheHives) {
+  const nlohmann::json found = Json("regclean")["entries"];
+  ASSERT_FALSE(found.empty());
+  EXPECT_NE(Run("regclean --delete " + std::to_string(found.size() + 1)).exitCode, 0);
+  EXPECT_EQ(Json("regclean")["entries"], found) << "nothing was deleted";
+
+  const fs::path hive = Device() / HostDevice::kRegistryFolder / "HKLM.reg";
+  ASSERT_NE(ReadFile(hive).find("[HKEY_LOCAL_MACHINE\\Software\\Apps\\Litware Reader]"), std::string::npos);
+  // A read-only setup file is listed but not deleted: its attribute is
+  // never stripped to force the way.
+  std::ofstream(Device() / "store-attributes.tsv", std::ios::app) << "Windows/AppMgr/Fabrikam Chess.dat\t0x00000021\n";
+  const CliResult deleted = Run("regclean --delete-all");
+  EXPECT_NE(deleted.exitCode, 0);
+  EXPECT_NE(deleted.out.find("Total errors                             1"), std::string::npos) << deleted.out;
+  EXPECT_TRUE(fs::exists(Device() / HostDevice::kStoreFolder / "Windows" / "AppMgr" / "Fabrikam Chess.dat"));
+  EXPECT_EQ(ReadFile(hive).find("[HKEY_LOCAL_MACHINE\\Software\\Apps\\Litware Reader]"), std::string::npos);
+  EXPECT_TRUE(Json("regclean")["entries"].empty());
+}
+
 // Damaged store files: every command fails and leaves the file as it was.
 TEST_F(SystemToolCommandsTest, DamagedStoresFailAndStayUnchanged) {
   std::string random(8192, '\0');
