@@ -49,6 +49,28 @@ bool WalkDone(const Browser& page) {
   return page.Progress()->GetPos() == 100 && !IsDBRecordWalkRunning();
 }
 
+using Records = std::vector<std::vector<platform::PropertyValue>>;
+
+void AddDatabase(const std::string& name, const Records& records) {
+  platform::DatabaseInfo info;
+  info.strName = name;
+  platform::ObjectId oid = 0;
+  ASSERT_TRUE(platform::host::HostDevice::Current()->Databases().Add(info, records, &oid));
+}
+
+// Records of one LONG property each, numbered from 0: long enough a walk
+// to be still running when the test acts.
+Records LongRecords(size_t count) {
+  Records records(count);
+  for (size_t i = 0; i < count; ++i) {
+    platform::PropertyValue value;
+    value.propid = platform::MakePropertyId(1, platform::kCevtI4);
+    value.lVal = static_cast<int32_t>(i);
+    records[i] = {value};
+  }
+  return records;
+}
+
 class DatabaseBrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -109,22 +131,11 @@ TEST_F(DatabaseBrowserTest, BrowsesTheDemoDatabasesFromTheLauncher) {
 // record list holds only the new database's rows.
 TEST_F(DatabaseBrowserTest, AnotherDatabaseStopsTheRunningWalk) {
   UiTestDevice device;
-  std::vector<std::vector<platform::PropertyValue>> big(20000);
-  for (size_t i = 0; i < big.size(); ++i) {
-    platform::PropertyValue value;
-    value.propid = platform::MakePropertyId(1, platform::kCevtI4);
-    value.lVal = static_cast<int32_t>(i);
-    big[i] = {value};
-  }
+  AddDatabase("Big", LongRecords(20000));
   platform::PropertyValue text;
   text.propid = platform::MakePropertyId(2, platform::kCevtLpwstr);
   text.lpwstr = "only";
-  platform::DatabaseInfo info;
-  platform::ObjectId oid = 0;
-  info.strName = "Big";
-  ASSERT_TRUE(platform::host::HostDevice::Current()->Databases().Add(info, big, &oid));
-  info.strName = "Small";
-  ASSERT_TRUE(platform::host::HostDevice::Current()->Databases().Add(info, {{text, text, text}}, &oid));
+  AddDatabase("Small", {{text, text, text}});
 
   Browser page;
   page.show();
@@ -142,16 +153,7 @@ TEST_F(DatabaseBrowserTest, AnotherDatabaseStopsTheRunningWalk) {
 // Closing the page while a walk runs stops it.
 TEST_F(DatabaseBrowserTest, ClosingStopsTheWalk) {
   UiTestDevice device;
-  std::vector<std::vector<platform::PropertyValue>> big(20000);
-  for (auto& record : big) {
-    platform::PropertyValue value;
-    value.propid = platform::MakePropertyId(1, platform::kCevtBool);
-    record = {value};
-  }
-  platform::DatabaseInfo info;
-  info.strName = "Big";
-  platform::ObjectId oid = 0;
-  ASSERT_TRUE(platform::host::HostDevice::Current()->Databases().Add(info, big, &oid));
+  AddDatabase("Big", LongRecords(20000));
   {
     Browser page;
     page.show();
