@@ -11,6 +11,7 @@
 #include "app/IProgressSink.h"
 #include "cli/Commands.h"
 #include "cli/DeviceSession.h"
+#include "platform/Database.h"
 #include "platform/LastError.h"
 #include "tools/cedb/CEDB.h"
 #include "tools/cedb/CEDBRecord.h"
@@ -56,6 +57,19 @@ class Collector : public IProgressSink {
   std::map<uint32_t, std::vector<std::string>> records;  // by record index
 };
 
+// The type of each database, in the order the walks list them (0 where
+// the information cannot be read). Names need not be unique.
+std::vector<uint32_t> DatabaseTypes() {
+  std::vector<uint32_t> types;
+  platform::DatabaseFind find;
+  platform::ObjectId oid = 0;
+  for (bool bFound = find.First(0, &oid); bFound; bFound = find.Next(&oid)) {
+    platform::DatabaseInfo info;
+    types.push_back(platform::Database::GetInfo(oid, &info) ? info.dwType : 0);
+  }
+  return types;
+}
+
 int StoreError() {
   std::cerr << "klemmick-cli: the databases cannot be read: " << platform::ErrorCodeText(platform::LastErrorCode())
             << "\n";
@@ -88,10 +102,12 @@ int DatabaseCommands::List() {
   const bool bListed = EnumerateDBs();
   SetDBSink(nullptr);
   if (!bListed) return StoreError();
+  const std::vector<uint32_t> types = DatabaseTypes();
   ordered_json list = ordered_json::array();
-  for (const DatabaseRow& row : collector.databases) {
-    CEDB db;
-    const uint32_t dwType = db.OpenByName(row.strName) ? db.GetType() : 0;
+  if (!m_bJson) std::cout << fmt::format("{:<32} {:>8} {:>10}  {}\n", "Database", "Records", "Size", "Type");
+  for (size_t i = 0; i < collector.databases.size(); ++i) {
+    const DatabaseRow& row = collector.databases[i];
+    const uint32_t dwType = i < types.size() ? types[i] : 0;
     if (m_bJson) {
       list.push_back({{"name", row.strName}, {"records", row.dwRecords}, {"size", row.dwSize}, {"type", dwType}});
     } else {

@@ -48,11 +48,6 @@ uint32_t CEDB::GetSize() const {
   return GetInfo(&info) ? info.dwSize : 0;
 }
 
-uint32_t CEDB::GetType() const {
-  platform::DatabaseInfo info;
-  return GetInfo(&info) ? info.dwType : 0;
-}
-
 platform::ObjectId CEDB::SeekToRecord(uint32_t nIndex) {
   platform::ObjectId record = 0;
   return m_db.Seek(platform::Database::kSeekBeginning, static_cast<int32_t>(nIndex), &record) ? record : 0;

@@ -28,7 +28,6 @@ class CEDB {
   std::string GetName() const;
   uint32_t GetRecordCount() const;
   uint32_t GetSize() const;
-  uint32_t GetType() const;
 
   // The record's object identifier, or 0 when there is none.
   platform::ObjectId SeekToRecord(uint32_t nIndex);
