@@ -7,7 +7,17 @@
 
 namespace {
 
-// Parses "id<TAB>text" lines once; "\t" and "\n" inside a text are escapes.
+// The escapes a text may hold, each a backslash and a letter.
+char Unescaped(char letter) {
+  switch (letter) {
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return 0;
+  }
+}
+
+// Parses "id<TAB>text" lines once; "\t", "\r" and "\n" inside a text are escapes.
 std::map<uint32_t, std::string> ParseTable() {
   std::map<uint32_t, std::string> table;
   std::istringstream lines(kStringTableText);
@@ -17,8 +27,8 @@ std::map<uint32_t, std::string> ParseTable() {
     if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
     std::string text;
     for (size_t i = tab + 1; i < line.size(); ++i) {
-      if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == 'n' || line[i + 1] == 't')) {
-        text += line[++i] == 'n' ? '\n' : '\t';
+      if (line[i] == '\\' && i + 1 < line.size() && Unescaped(line[i + 1])) {
+        text += Unescaped(line[++i]);
       } else {
         text += line[i];
       }

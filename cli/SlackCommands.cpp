@@ -6,9 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Commands.h"
+#include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
-#include "platform/FileAttributes.h"
-#include "platform/FileSystem.h"
 #include "storage/Dsk.h"
 #include "tools/slack/FSStats.h"
 
@@ -19,11 +18,6 @@ namespace {
 using nlohmann::ordered_json;
 
 constexpr const char* kAllItems = "*";
-
-bool IsFolder(const std::string& path) {
-  const uint32_t attributes = platform::FileSystem::GetAttributes(path);
-  return attributes != platform::kInvalidFileAttributes && (attributes & platform::kAttrDirectory);
-}
 
 // "1 file", "2 files".
 std::string Counted(uint32_t count, const char* noun) {
@@ -108,16 +102,9 @@ SlackCommands::SlackCommands(CLI::App& app) {
 bool SlackCommands::Parsed() const { return m_slack->parsed(); }
 
 int SlackCommands::Run(const std::string& device) {
-  if (m_strPath.empty() || m_strPath[0] != '\\') {
-    std::cerr << "klemmick-cli: PATH must be a full device path starting with a backslash, such as \"\\Storage Card\"\n";
-    return kExitError;
-  }
   DeviceSession booted(device, true);
   if (booted.Failure() != kExitOk) return booted.Failure();
-  if (!IsFolder(m_strPath)) {
-    std::cerr << "klemmick-cli: no folder \"" << m_strPath << "\" on the device\n";
-    return kExitError;
-  }
+  if (!CheckDeviceFolder(m_strPath)) return kExitError;
   CFSStats stats;
   stats.CollectStats(m_strPath, kAllItems, true, nullptr, true, nullptr);
   if (m_bJson) {

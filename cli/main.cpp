@@ -3,10 +3,13 @@
 #include "cli/Commands.h"
 #include "cli/DatabaseCommands.h"
 #include "cli/DefragCommands.h"
+#include "cli/DuplicateCommands.h"
 #include "cli/FatCommands.h"
+#include "cli/LargeItemCommands.h"
 #include "cli/MapCommands.h"
 #include "cli/NotificationCommands.h"
 #include "cli/RegCleanCommands.h"
+#include "cli/ShortcutCommands.h"
 #include "cli/SlackCommands.h"
 #include "cli/StorageCommands.h"
 
@@ -63,6 +66,9 @@ int main(int argc, char** argv) {
   cli::RegCleanCommands regclean(app);
   cli::NotificationCommands notifications(app);
   cli::DatabaseCommands db(app);
+  cli::DuplicateCommands duplicates(app);
+  cli::LargeItemCommands largeItems(app);
+  cli::ShortcutCommands shortcuts(app);
 
   try {
     app.parse(argc, argv);
@@ -83,6 +89,9 @@ int main(int argc, char** argv) {
   if (regclean.Parsed()) return regclean.Run(device);
   if (notifications.Parsed()) return notifications.Run(device);
   if (db.Parsed()) return db.Run(device);
+  if (duplicates.Parsed()) return duplicates.Run(device);
+  if (largeItems.Parsed()) return largeItems.Run(device);
+  if (shortcuts.Parsed()) return shortcuts.Run(device);
   if (boot->parsed()) return cli::Boot(device, printLog);
   if (get->parsed()) return cli::SettingsGet(device, key);
   if (set->parsed()) return cli::SettingsSet(device, key, value);

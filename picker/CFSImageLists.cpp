@@ -13,12 +13,12 @@
 
 #include "picker/FSInitParams.h"
 #include "picker/RegistryText.h"
-#include "picker/ShortcutTarget.h"
 #include "picker/StockImages.h"
 #include "platform/Device.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "tools/shortcuts/LinkFile.h"
 
 namespace {
 
@@ -179,7 +179,9 @@ int CFSImageLists::GetFileImage(std::string_view path, uint32_t dwFlags, int nSh
   if (extension.empty()) return kImageFile;
   if (platform::EqualsNoCase(extension, kShortcutExtension)) {
     std::string target;
-    if (nShortcutHops == 0 || !ReadShortcutTarget(path, &target)) return kImageFile;
+    if (nShortcutHops == 0) return kImageFile;
+    ReadLinkTarget(path, &target);
+    if (target.empty()) return kImageFile;
     return GetFileImage(target, dwFlags, nShortcutHops - 1);
   }
   if (const auto cached = m_extensionCache.find(extension); cached != m_extensionCache.end()) return cached->second;

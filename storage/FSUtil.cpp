@@ -610,9 +610,16 @@ bool CFSUtil::DeleteFile(std::string_view path, std::string_view displayName, bo
   const bool bWindow = bShowProgress && !displayName.empty() && g_pWaitWindow;
   if (bWindow)
     g_pWaitWindow->Open(FormatText(LoadStringText(kStrDeletingTitle), displayName), LoadStringText(kStrDeletingText));
+  const uint32_t dwAttributes = platform::FileSystem::GetAttributes(path);
   platform::FileSystem::SetAttributes(path, platform::kAttrArchive);
   const bool ok = platform::FileSystem::DeleteFile(path);
-  if (!ok) LogWarning("  Failed, %s", platform::ErrorCodeText(platform::LastErrorCode()));
+  if (!ok) {
+    const uint32_t dwError = platform::LastErrorCode();
+    LogWarning("  Failed, %s", platform::ErrorCodeText(dwError));
+    // The file stays as it was, protected as before.
+    if (dwAttributes != platform::kInvalidFileAttributes) platform::FileSystem::SetAttributes(path, dwAttributes);
+    platform::SetLastErrorCode(dwError);
+  }
   if (bWindow) g_pWaitWindow->Close();
   LogInfo("CFSUtil::DeleteFile()");
   return ok;
@@ -641,8 +648,9 @@ uint64_t CFSUtil::GetFileSize(std::string_view path) {
   return platform::FileSystem::GetFileInfo(path, &data) ? data.qwFileSize : 0;
 }
 
-uint64_t CFSUtil::GetSizeOnDisk(std::string_view path) {
-  const uint64_t size = GetFileSize(path);
+uint64_t CFSUtil::GetSizeOnDisk(std::string_view path) { return GetSizeOnDisk(path, GetFileSize(path)); }
+
+uint64_t CFSUtil::GetSizeOnDisk(std::string_view path, uint64_t size) {
   const std::string root = GetRootFolder(path);
   const uint32_t type = GetVolumeType(root);
   if (type < kVolumeFAT12 || type > kVolumeFAT32) return size;

@@ -147,6 +147,9 @@ class CFSUtil {
 
   static uint64_t GetFileSize(std::string_view path);
   static uint64_t GetSizeOnDisk(std::string_view path);
+  // A size of a file at path, rounded up as GetSizeOnDisk does, without
+  // asking the file system for it again.
+  static uint64_t GetSizeOnDisk(std::string_view path, uint64_t size);
   static uint64_t GetVolumeTotalBytes(std::string_view path);
   // Percentages of the volume (or the whole device storage) that holds
   // path; -1 when the total is unknown or zero.

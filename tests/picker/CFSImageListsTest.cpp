@@ -100,7 +100,7 @@ TEST_F(CFSImageListsTest, ShortcutsShowTheirTargetsIcon) {
   RegisterType(".tgt", "\\Windows\\target.png,0");
   m_device.WriteStoreFile("quoted.lnk", "22#\"\\Windows\\app.tgt\" -go");
   m_device.WriteStoreFile("plain.lnk", "\\Windows\\other.tgt");
-  m_device.WriteStoreFile("loop.lnk", "#\\loop.lnk");
+  m_device.WriteStoreFile("loop.lnk", "9#\\loop.lnk");
   m_device.WriteStoreFile("shell.lnk", "10#:MSPIMG");
   const int nTarget = m_lists.GetFileImage("\\x.tgt", kFlags);
   EXPECT_EQ(m_lists.GetFileImage("\\quoted.lnk", kFlags), nTarget);

@@ -10,6 +10,7 @@
 
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
 #include "storage/Crc32.h"
 #include "platform/ErrorCodes.h"
 #include "platform/TestHooks.h"
@@ -252,6 +253,17 @@ TEST_F(FSUtilDeviceTest, DeleteFileClearsProtectiveAttributes) {
   EXPECT_TRUE(CFSUtil::DeleteFile("\\locked.txt", "locked.txt", true));
   EXPECT_FALSE(CFSUtil::FileExists("\\locked.txt"));
   EXPECT_FALSE(CFSUtil::DeleteFile("\\locked.txt", "", false));
+}
+
+TEST_F(FSUtilDeviceTest, AFailedDeleteLeavesTheAttributesAsTheyWere) {
+  Write("kept.txt", "x");
+  const uint32_t dwAttributes = platform::kAttrReadOnly | platform::kAttrHidden;
+  ASSERT_TRUE(platform::FileSystem::SetAttributes("\\kept.txt", dwAttributes));
+  platform::TestHooks::FailRequest("FileSystem::DeleteFile", platform::kErrorSharingViolation);
+  EXPECT_FALSE(CFSUtil::DeleteFile("\\kept.txt", "", false));
+  EXPECT_EQ(platform::LastErrorCode(), platform::kErrorSharingViolation);
+  EXPECT_TRUE(CFSUtil::FileExists("\\kept.txt"));
+  EXPECT_EQ(platform::FileSystem::GetAttributes("\\kept.txt"), dwAttributes);
 }
 
 TEST_F(FSUtilDeviceTest, SizesOutsideCardsAreUnrounded) {

@@ -99,26 +99,6 @@ TEST_F(ShellIntegrationTest, RememberedAnswerIsNotAskedAgain) {
   EXPECT_FALSE(std::filesystem::exists(m_device.StorePath("Windows/Start Menu/Klemmick.lnk")));
 }
 
-TEST(ShortcutTargetTest, ReadsTheTargetOfTheTextForm) {
-  UiTestDevice device;
-  const std::pair<std::string, std::string> cases[] = {
-      {"38#\"\\Program Files\\Klemmick\\Klemmick.exe\"", "\\Program Files\\Klemmick\\Klemmick.exe"},
-      {"18#\\Windows\\calc.exe -x", "\\Windows\\calc.exe"},
-      {"\\Windows\\a.exe", "\\Windows\\a.exe"},  // no count: the command line starts at 0
-      {"5#:{0000}", ""},
-      {"12", ""},
-  };
-  for (const auto& [text, target] : cases) {
-    std::ofstream(device.StorePath("t.lnk"), std::ios::trunc) << text;
-    std::string read;
-    CShellIntegration::ReadShortcutTarget("\\t.lnk", &read);
-    EXPECT_EQ(read, target) << text;
-  }
-  std::ofstream(device.StorePath("t.lnk"), std::ios::trunc) << std::string(600, 'x');
-  std::string read;
-  EXPECT_FALSE(CShellIntegration::ReadShortcutTarget("\\t.lnk", &read));
-}
-
 class LauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {

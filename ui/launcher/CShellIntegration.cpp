@@ -7,6 +7,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "tools/shortcuts/CFSBadLnkEnumerator.h"
 #include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageHelpers.h"
 #include "ui/frame/UiStrings.h"
@@ -15,46 +16,9 @@ namespace {
 
 constexpr const char* kShortcutName = "\\Klemmick.lnk";
 constexpr const char* kShortcutMask = "\\*.lnk";
-// A shortcut file is a short text: anything of this size or more is not one.
-constexpr size_t kShortcutBufferSize = 512;
-constexpr size_t kShortestShortcut = 4;
 constexpr uint32_t kSearchedFolders[] = {platform::kCsidlPrograms, platform::kCsidlStartMenu};
 
-bool ReadSmallFile(std::string_view path, std::string* pBytes) {
-  platform::File file;
-  if (!file.Open(path, platform::File::kRead, platform::File::kOpenExisting)) return false;
-  char buffer[kShortcutBufferSize];
-  size_t nDone = 0;
-  if (!file.Read(buffer, sizeof buffer, &nDone)) return false;
-  pBytes->assign(buffer, nDone);
-  return nDone < kShortcutBufferSize;
-}
-
-// Where the command line starts: after a count of one to three digits and "#".
-size_t CommandLineStart(const std::string& text) {
-  for (size_t p = 1; p <= 3; ++p)
-    if (text.size() > p && text[p] == '#') return p + 1;
-  return 0;
-}
-
 }  // namespace
-
-bool CShellIntegration::ReadShortcutTarget(std::string_view path, std::string* pTarget) {
-  pTarget->clear();
-  std::string bytes;
-  if (!ReadSmallFile(path, &bytes)) return false;
-  std::string text = platform::AnsiToUtf8(bytes, platform::Device::AnsiCodePage());
-  text = text.substr(0, text.find('\0'));
-  if (text.size() < kShortestShortcut) return false;
-  size_t p = CommandLineStart(text);
-  if (p >= text.size() || text[p] == ':') return false;
-  const bool bQuoted = text[p] == '"';
-  if (bQuoted) ++p;
-  const std::string stops = bQuoted ? std::string("\",?\n\r") : std::string(" \",?\n\r");
-  const size_t end = text.find_first_of(stops, p);
-  *pTarget = text.substr(p, end == std::string::npos ? std::string::npos : end - p);
-  return !pTarget->empty();
-}
 
 bool CShellIntegration::FindProgramShortcut() {
   const std::string program = ProgramPath();
@@ -66,8 +30,8 @@ bool CShellIntegration::FindProgramShortcut() {
     for (bool bMore = find.First(folder + kShortcutMask, &data); bMore; bMore = find.Next(&data)) {
       if (data.dwFileAttributes & platform::kAttrDirectory) continue;
       std::string target;
-      if (ReadShortcutTarget(folder + "\\" + data.strFileName, &target) && platform::EqualsNoCase(target, program))
-        return true;
+      CFSBadLnkEnumerator::GetLinkTarget(data.strFileName, folder, &target);
+      if (platform::EqualsNoCase(target, program)) return true;
     }
   }
   return false;

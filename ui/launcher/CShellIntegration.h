@@ -20,9 +20,6 @@ class CShellIntegration {
   // Replaces "\Klemmick.lnk" in the Start Menu folder.
   static bool CreateStartMenuShortcut();
 
-  // The target of a shortcut file; false when the file cannot be read, is
-  // too small or too large, or names no file.
-  static bool ReadShortcutTarget(std::string_view path, std::string* pTarget);
   // The shortcut text for a target: its character count, "#", the target
   // in double quotes.
   static std::string ShortcutText(std::string_view target);

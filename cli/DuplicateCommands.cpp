@@ -1,0 +1,153 @@
+#include "cli/DuplicateCommands.h"
+
+#include <fmt/format.h>
+
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "app/Cfg.h"
+#include "cli/Commands.h"
+#include "cli/DevicePath.h"
+#include "cli/DeviceSession.h"
+#include "platform/FileAttributes.h"
+#include "platform/FileSystem.h"
+#include "storage/FSUtil.h"
+#include "tools/duplicates/CFSDupFileEnumerator.h"
+
+namespace cli {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+struct Group {
+  uint64_t qwSize;
+  std::vector<std::string> files;  // the master first
+};
+
+std::vector<Group> GroupsOf(const CFSDupFileEnumerator& finder) {
+  std::vector<Group> groups;
+  std::map<int32_t, size_t> groupOf;
+  const std::vector<DupFileEntry>& entries = finder.Entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const DupFileEntry& entry = entries[i];
+    if (!entry.bDuplicate) continue;
+    const auto [it, bNew] = groupOf.try_emplace(entry.nMaster, groups.size());
+    if (bNew) groups.push_back({entry.qwSize, {}});
+    groups[it->second].files.push_back(entry.FullPath());
+  }
+  return groups;
+}
+
+// Deletes a duplicate only while it still holds its master's bytes.
+bool DeleteDuplicate(const std::string& master, const std::string& file) {
+  const uint32_t attributes = platform::FileSystem::GetAttributes(file);
+  if (attributes == platform::kInvalidFileAttributes || (attributes & platform::kAttrDirectory)) {
+    std::cerr << "klemmick-cli: \"" << file << "\" is gone, nothing deleted\n";
+    return false;
+  }
+  if (!CFSDupFileEnumerator::SameContent(master, file)) {
+    std::cerr << "klemmick-cli: \"" << file << "\" no longer equals \"" << master << "\", not deleted\n";
+    return false;
+  }
+  if (!CFSUtil::DeleteFile(file, "", false)) {
+    std::cerr << "klemmick-cli: \"" << file << "\" could not be deleted\n";
+    return false;
+  }
+  return true;
+}
+
+void AddSwitch(CLI::App* app, const char* name, std::optional<bool>* value, const char* help) {
+  app->add_option(name, *value, help)->type_name("0|1");
+}
+
+}  // namespace
+
+DuplicateCommands::DuplicateCommands(CLI::App& app) {
+  m_duplicates = app.add_subcommand("duplicates", "find files of equal content below a folder");
+  m_duplicates->add_option("PATH", m_strPath, "a device folder, such as \"\\\" or \"\\Storage Card\\DCIM\"")->required();
+  m_duplicates->add_option("--min-size", m_minSize, "leave out files smaller than this many bytes");
+  AddSwitch(m_duplicates, "--crc", &m_crc, "compare contents (0: sizes, and names when they must match)");
+  AddSwitch(m_duplicates, "--match-names", &m_matchNames, "only files of one name (ignoring case) can be equal");
+  AddSwitch(m_duplicates, "--skip-hidden", &m_skipHidden, "leave out hidden files");
+  AddSwitch(m_duplicates, "--skip-readonly", &m_skipReadOnly, "leave out read-only files");
+  AddSwitch(m_duplicates, "--skip-system", &m_skipSystem, "leave out system files");
+  AddSwitch(m_duplicates, "--skip-rom", &m_skipROM, "leave out ROM modules");
+  AddSwitch(m_duplicates, "--skip-ram", &m_skipRAM, "leave out files that are not on a storage card");
+  AddSwitch(m_duplicates, "--skip-storage", &m_skipStorage, "leave out files on storage cards");
+  m_duplicates->add_flag("--delete", m_bDelete,
+                         "delete every file but the master of each group, each after checking again that it still "
+                         "equals its master byte for byte");
+  m_duplicates->add_flag("--json", m_bJson, "print JSON");
+}
+
+bool DuplicateCommands::Parsed() const { return m_duplicates->parsed(); }
+
+void DuplicateCommands::ApplyOptions(CFSDupFileEnumerator* pFinder) const {
+  DupFinderFilters& f = pFinder->filters;
+  f = DupFinderFilters::FromSettings(g_Cfg.duplicateFinder);
+  if (m_minSize) f.dwMinFileSizeToCheck = *m_minSize;
+  if (m_crc) f.bCRCCheck = *m_crc;
+  if (m_matchNames) f.bStrictNameComparison = *m_matchNames;
+  if (m_skipHidden) f.bSkipHiddenFiles = *m_skipHidden;
+  if (m_skipReadOnly) f.bSkipReadOnlyFiles = *m_skipReadOnly;
+  if (m_skipSystem) f.bSkipSystemFiles = *m_skipSystem;
+  if (m_skipROM) f.bSkipROMFiles = *m_skipROM;
+  if (m_skipRAM) f.bSkipRAM = *m_skipRAM;
+  if (m_skipStorage) f.bSkipStorageCards = *m_skipStorage;
+}
+
+int DuplicateCommands::Run(const std::string& device) {
+  DeviceSession booted(device, true);
+  if (booted.Failure() != kExitOk) return booted.Failure();
+  if (!CheckDeviceFolder(m_strPath)) return kExitError;
+  CFSDupFileEnumerator finder;
+  ApplyOptions(&finder);
+  finder.EnumDuplicateFiles(m_strPath);
+  const std::vector<Group> groups = GroupsOf(finder);
+
+  std::vector<std::string> deleted;
+  uint64_t qwReclaimed = 0;
+  bool bFailed = false;
+  if (m_bDelete) {
+    for (const Group& group : groups) {
+      for (size_t k = 1; k < group.files.size(); ++k) {
+        if (DeleteDuplicate(group.files[0], group.files[k])) {
+          deleted.push_back(group.files[k]);
+          qwReclaimed += group.qwSize;
+        } else {
+          bFailed = true;
+        }
+      }
+    }
+  }
+
+  if (m_bJson) {
+    ordered_json list = ordered_json::array();
+    for (const Group& group : groups) list.push_back({{"size", group.qwSize}, {"files", group.files}});
+    ordered_json out = {{"groups", list},
+                        {"filesSeen", finder.FilesSeen()},
+                        {"filesCompared", finder.Entries().size()},
+                        {"duplicates", finder.Duplicates()},
+                        {"duplicateBytes", finder.DuplicateBytes()}};
+    if (m_bDelete) {
+      out["deleted"] = deleted;
+      out["bytesReclaimed"] = qwReclaimed;
+    }
+    std::cout << out.dump(2) << "\n";
+  } else {
+    for (const Group& group : groups) {
+      std::cout << fmt::format("{} bytes:\n", group.qwSize);
+      for (size_t k = 0; k < group.files.size(); ++k)
+        std::cout << fmt::format("  {}{}\n", group.files[k], k == 0 ? "  (master)" : "");
+    }
+    std::cout << fmt::format("{} files seen, {} compared, {} duplicates occupying {} bytes\n", finder.FilesSeen(),
+                             finder.Entries().size(), finder.Duplicates(), finder.DuplicateBytes());
+    if (m_bDelete) std::cout << fmt::format("{} deleted, {} bytes reclaimed\n", deleted.size(), qwReclaimed);
+  }
+  return bFailed ? kExitError : kExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,252 @@
+#include "tools/duplicates/CFSDupFileEnumerator.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "app/AppLog.h"
+#include "app/Cfg.h"
+#include "app/System.h"
+#include "platform/FileAttributes.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "storage/FSUtil.h"
+
+namespace {
+
+constexpr const char* kAllFiles = "*.*";
+constexpr size_t kCompareBlock = 16384;
+// Files compared against one master at a time, each open while it still
+// agrees; the master is read once per batch.
+constexpr size_t kCompareBatch = 32;
+
+const char* Plural(uint32_t count, const char* one, const char* many) { return count == 1 ? one : many; }
+
+// The files that hold the same bytes as master, read side by side so that
+// every file is read once; a file that cannot be read holds nothing.
+std::vector<bool> SameAsMaster(std::string_view master, const std::vector<std::string>& paths) {
+  std::vector<bool> same(paths.size(), false);
+  for (size_t first = 0; first < paths.size(); first += kCompareBatch) {
+    const size_t last = std::min(paths.size(), first + kCompareBatch);
+    platform::File masterFile;
+    if (!masterFile.Open(master, platform::File::kRead, platform::File::kOpenExisting)) return same;
+    std::vector<std::unique_ptr<platform::File>> files;
+    for (size_t i = first; i < last; ++i) {
+      auto file = std::make_unique<platform::File>();
+      same[i] = file->Open(paths[i], platform::File::kRead, platform::File::kOpenExisting);
+      files.push_back(std::move(file));
+    }
+    std::vector<char> block(kCompareBlock);
+    std::vector<char> other(kCompareBlock);
+    size_t done = 0;
+    do {
+      if (!masterFile.Read(block.data(), block.size(), &done)) {
+        std::fill(same.begin() + first, same.begin() + last, false);
+        break;
+      }
+      for (size_t i = first; i < last; ++i) {
+        if (!same[i]) continue;
+        size_t otherDone = 0;
+        // A short read of the same length as the master's is fine: both
+        // files end there, which the next round confirms.
+        same[i] = files[i - first]->Read(other.data(), done ? done : 1, &otherDone) && otherDone == done &&
+                  std::memcmp(block.data(), other.data(), done) == 0;
+      }
+      CSystem::KeepAwake();
+    } while (done > 0);
+  }
+  return same;
+}
+
+}  // namespace
+
+std::string DupFileEntry::FullPath() const {
+  if (!strFolder.empty() && strFolder.back() == '\\') return strFolder + strName;
+  return strFolder + "\\" + strName;
+}
+
+DupFinderFilters DupFinderFilters::FromSettings(const DuplicateFinderSettings& s) {
+  DupFinderFilters f;
+  // A negative minimum from the registry means no minimum.
+  f.dwMinFileSizeToCheck = s.nMinSize < 0 ? 0 : static_cast<uint32_t>(s.nMinSize);
+  f.bStrictNameComparison = s.dwMatchNames;
+  f.bCRCCheck = s.dwCRC;
+  f.bSkipRAM = s.dwSkipRAM;
+  f.bSkipStorageCards = s.dwSkipStorage;
+  f.bSkipReadOnlyFiles = s.dwSkipReadOnly;
+  f.bSkipSystemFiles = s.dwSkipSystem;
+  f.bSkipHiddenFiles = s.dwSkipHidden;
+  f.bSkipROMFiles = s.dwSkipROM;
+  return f;
+}
+
+bool CFSDupFileEnumerator::SameContent(std::string_view pathA, std::string_view pathB) {
+  return SameAsMaster(pathA, {std::string(pathB)})[0];
+}
+
+void CFSDupFileEnumerator::Notify(const std::string* pName, const std::string* pFolder, uint32_t dwPosition,
+                                  uint32_t dwTotal, uint32_t dwEvent) {
+  if (!m_pSink) return;
+  m_pSink->Notify(pName ? pName->c_str() : nullptr, pFolder ? pFolder->c_str() : nullptr, dwPosition, dwTotal,
+                  dwEvent, 0, 0);
+}
+
+bool CFSDupFileEnumerator::EnumItemFS(const platform::FindData& data, const std::string& folder) {
+  if (m_bAbort) return false;
+  DupFileEntry entry{data.strFileName, folder, data.qwFileSize};
+  const std::string path = entry.FullPath();
+  CSystem::KeepAwake();
+  const bool bOnCard = CFSUtil::IsOnMountedVolume(path);
+  if ((bOnCard && filters.bSkipStorageCards) || (!bOnCard && filters.bSkipRAM)) return true;
+  const uint32_t a = data.dwFileAttributes;
+  if (a & platform::kAttrDirectory) return true;
+  ++m_dwFilesSeen;
+  if ((filters.bSkipROMFiles && (a & platform::kAttrRomModule)) || (filters.bSkipSystemFiles && (a & platform::kAttrSystem)) ||
+      (filters.bSkipReadOnlyFiles && (a & platform::kAttrReadOnly)) ||
+      (filters.bSkipHiddenFiles && (a & platform::kAttrHidden)) || data.qwFileSize < filters.dwMinFileSizeToCheck)
+    return true;
+  m_entries.push_back(std::move(entry));
+  Notify(&m_entries.back().strName, &m_entries.back().strFolder, 0, 0, kEventCandidateFound);
+  return true;
+}
+
+void CFSDupFileEnumerator::LogFilters() const {
+  LogNotice("  dwMinFileSizeToCheck  = %d", filters.dwMinFileSizeToCheck);
+  LogNotice("  bStrictNameComparison = %s", BoolText(filters.bStrictNameComparison));
+  LogNotice("  Skip files in RAM = %s", BoolText(filters.bSkipRAM));
+  LogNotice("  Skip files on storage cards = %s", BoolText(filters.bSkipStorageCards));
+  LogNotice("  Skip Read-Only files = %s", BoolText(filters.bSkipReadOnlyFiles));
+  LogNotice("  Skip System files = %s", BoolText(filters.bSkipSystemFiles));
+  LogNotice("  Skip Hidden files = %s", BoolText(filters.bSkipHiddenFiles));
+  LogNotice("  Skip ROM files = %s", BoolText(filters.bSkipROMFiles));
+}
+
+bool CFSDupFileEnumerator::EnumDuplicateFiles(std::string_view strPath) {
+  LogInfo("CFSDupFileEnumerator::EnumDuplicateFiles(strPath = '%s')...", strPath);
+  LogFilters();
+  m_dwFilesSeen = 0;
+  m_dwDuplicates = 0;
+  m_qwDuplicateBytes = 0;
+  m_bAbort = false;
+  m_entries.clear();
+  LogNotice("  Enumerating files...");
+  Notify(nullptr, nullptr, 0, 0, kEventDupCollectStart);
+  CFSUtil::EnumerateFS(strPath, kAllFiles, this, true);
+  Notify(nullptr, nullptr, 0, 0, kEventDupCollectEnd);
+  const uint32_t n = static_cast<uint32_t>(m_entries.size());
+  LogNotice("  %d %s found...", n, Plural(n, "file", "files"));
+
+  if (n >= 2 && !m_bAbort) {
+    const std::vector<Bucket> buckets = CandidateBuckets();
+    const uint32_t dwPasses = static_cast<uint32_t>(buckets.size());
+    Notify(nullptr, nullptr, 0, dwPasses, kEventDupCompareStart);
+    for (uint32_t pass = 0; pass < dwPasses && !m_bAbort; ++pass) GroupBucket(buckets[pass], pass + 1, dwPasses);
+  }
+  if (m_dwDuplicates == 0) {
+    LogNotice("  No duplicate files found...");
+  } else {
+    LogGroups();
+  }
+  Notify(nullptr, nullptr, n, n, kEventDupScanEnd);
+  LogInfo("CFSDupFileEnumerator::EnumDuplicateFiles()");
+  return true;
+}
+
+// Files of one nonzero size, and one name when names must match, are the
+// only ones that can be equal; each bucket keeps walk order, and buckets
+// come in the order of their first files.
+std::vector<CFSDupFileEnumerator::Bucket> CFSDupFileEnumerator::CandidateBuckets() const {
+  std::map<std::tuple<uint64_t, std::string>, size_t> bucketOf;
+  std::vector<Bucket> buckets;
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    const DupFileEntry& entry = m_entries[i];
+    if (entry.qwSize == 0) continue;
+    const std::string name = filters.bStrictNameComparison ? platform::ToLowerAscii(entry.strName) : std::string();
+    const auto [it, bNew] = bucketOf.try_emplace({entry.qwSize, name}, buckets.size());
+    if (bNew) buckets.emplace_back();
+    buckets[it->second].push_back(i);
+  }
+  std::vector<Bucket> candidates;
+  for (Bucket& bucket : buckets)
+    if (bucket.size() >= 2) candidates.push_back(std::move(bucket));
+  return candidates;
+}
+
+void CFSDupFileEnumerator::GroupBucket(const Bucket& bucket, uint32_t dwPass, uint32_t dwPasses) {
+  const DupFileEntry& first = m_entries[bucket.front()];
+  const uint32_t dwLength = static_cast<uint32_t>(bucket.size() - 1);
+  Notify(&first.strName, &first.strFolder, dwPass, dwLength, kEventDupPassStart);
+  if (filters.bCRCCheck) {
+    GroupByContent(bucket);
+  } else {
+    for (size_t k = 1; k < bucket.size() && !m_bAbort; ++k) {
+      const DupFileEntry& entry = m_entries[bucket[k]];
+      Notify(&entry.strName, &entry.strFolder, static_cast<uint32_t>(k), dwLength, kEventDupCompareStep);
+      JoinGroup(bucket.front(), bucket[k]);
+    }
+  }
+  Notify(nullptr, nullptr, 0, 0, kEventDupPassEnd);
+}
+
+// Candidates are sorted by CRC first; those that share one are compared
+// byte for byte with the earliest of them still without a group, which
+// becomes the master of those that agree.
+void CFSDupFileEnumerator::GroupByContent(const Bucket& bucket) {
+  const uint32_t dwLength = static_cast<uint32_t>(bucket.size() - 1);
+  std::map<uint32_t, Bucket> byCRC;
+  std::vector<uint32_t> crcOrder;
+  for (size_t k = 0; k < bucket.size() && !m_bAbort; ++k) {
+    DupFileEntry& entry = m_entries[bucket[k]];
+    if (k > 0) Notify(&entry.strName, &entry.strFolder, static_cast<uint32_t>(k), dwLength, kEventDupCompareStep);
+    uint32_t dwCRC = 0;
+    if (!CFSUtil::CalcFileCRC(entry.FullPath(), &dwCRC)) continue;
+    entry.dwCRC = dwCRC;
+    Bucket& same = byCRC[dwCRC];
+    if (same.empty()) crcOrder.push_back(dwCRC);
+    same.push_back(bucket[k]);
+  }
+  for (uint32_t dwCRC : crcOrder) {
+    Bucket left = byCRC[dwCRC];
+    while (left.size() >= 2 && !m_bAbort) {
+      const size_t nMaster = left.front();
+      std::vector<std::string> others;
+      for (size_t k = 1; k < left.size(); ++k) others.push_back(m_entries[left[k]].FullPath());
+      const std::vector<bool> same = SameAsMaster(m_entries[nMaster].FullPath(), others);
+      Bucket differing;
+      for (size_t k = 1; k < left.size(); ++k) {
+        if (same[k - 1]) {
+          JoinGroup(nMaster, left[k]);
+        } else {
+          differing.push_back(left[k]);
+        }
+      }
+      left = std::move(differing);
+    }
+  }
+}
+
+void CFSDupFileEnumerator::JoinGroup(size_t nMaster, size_t nMember) {
+  DupFileEntry& master = m_entries[nMaster];
+  DupFileEntry& member = m_entries[nMember];
+  master.bDuplicate = member.bDuplicate = true;
+  master.nMaster = member.nMaster = static_cast<int32_t>(nMaster);
+  ++m_dwDuplicates;
+  m_qwDuplicateBytes += master.qwSize;
+}
+
+void CFSDupFileEnumerator::LogGroups() const {
+  LogNotice("  Duplicates found:");
+  uint32_t dwCount = 0;
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    if (!m_entries[i].IsMaster(i)) continue;
+    for (size_t j = i + 1; j < m_entries.size(); ++j) {
+      const DupFileEntry& entry = m_entries[j];
+      if (!entry.bDuplicate || entry.nMaster != static_cast<int32_t>(i)) continue;
+      LogNotice("    File '%s' is a duplicate of file '%s' (size = %d bytes, CRC = 0x%x)...", entry.FullPath(),
+                m_entries[i].FullPath(), entry.qwSize, entry.dwCRC);
+      ++dwCount;
+    }
+  }
+  LogNotice("  %d %s found", dwCount, Plural(dwCount, "duplicate", "duplicates"));
+}

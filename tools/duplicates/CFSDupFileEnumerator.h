@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/IProgressSink.h"
+#include "storage/IEnumFS.h"
+
+struct DuplicateFinderSettings;
+
+// One collected file.
+struct DupFileEntry {
+  std::string strName;
+  std::string strFolder;  // as the walk gave it, with or without a final backslash
+  uint64_t qwSize = 0;
+  uint32_t dwCRC = 0;  // 0: not computed
+  bool bDuplicate = false;
+  int32_t nMaster = 0;  // the group's master; a master names itself
+
+  std::string FullPath() const;
+  bool IsMaster(size_t nIndex) const { return bDuplicate && nMaster == static_cast<int32_t>(nIndex); }
+};
+
+// The filters of a duplicate scan, filled as a whole from the settings.
+struct DupFinderFilters {
+  uint32_t dwMinFileSizeToCheck = 2;
+  bool bStrictNameComparison = false;
+  bool bCRCCheck = false;
+  bool bSkipRAM = false;
+  bool bSkipStorageCards = false;
+  bool bSkipReadOnlyFiles = false;
+  bool bSkipSystemFiles = false;
+  bool bSkipHiddenFiles = false;
+  bool bSkipROMFiles = false;
+
+  static DupFinderFilters FromSettings(const DuplicateFinderSettings& settings);
+};
+
+// Finds files of equal content below a folder. Files that pass the
+// filters are collected in walk order; files of one nonzero size (and one
+// name, ignoring case, when names must match) are candidates for a group.
+// With the CRC check a candidate joins the group of the first earlier
+// candidate whose content equals its own byte for byte (the CRC-32 is the
+// quick first test, and a file that cannot be read joins no group); without
+// it every candidate of a size joins the first one. The first file of a
+// group is its master, the others its duplicates.
+//
+// Each candidate is read once for its CRC; only files whose CRCs agree are
+// read again to compare their bytes. The groups, their masters and their
+// order are those of comparing every pair in walk order.
+class CFSDupFileEnumerator : public IEnumFS {
+ public:
+  DupFinderFilters filters;
+
+  void SetSink(IProgressSink* pSink) { m_pSink = pSink; }
+  void SetAbort(bool bAbort) { m_bAbort = bAbort; }
+
+  // Scans from strPath (the page passes the root); always true.
+  bool EnumDuplicateFiles(std::string_view strPath);
+
+  bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
+
+  const std::vector<DupFileEntry>& Entries() const { return m_entries; }
+  uint32_t FilesSeen() const { return m_dwFilesSeen; }
+  uint32_t Duplicates() const { return m_dwDuplicates; }
+  uint64_t DuplicateBytes() const { return m_qwDuplicateBytes; }
+
+  // Whether two files hold the same bytes; false when either cannot be read.
+  static bool SameContent(std::string_view pathA, std::string_view pathB);
+
+ private:
+  // Candidates of one size (and name), in walk order.
+  using Bucket = std::vector<size_t>;
+
+  void LogFilters() const;
+  std::vector<Bucket> CandidateBuckets() const;
+  void GroupBucket(const Bucket& bucket, uint32_t dwPass, uint32_t dwPasses);
+  void GroupByContent(const Bucket& bucket);
+  void JoinGroup(size_t nMaster, size_t nMember);
+  void LogGroups() const;
+  void Notify(const std::string* pName, const std::string* pFolder, uint32_t dwPosition, uint32_t dwTotal,
+              uint32_t dwEvent);
+
+  bool m_bAbort = false;
+  std::vector<DupFileEntry> m_entries;
+  uint32_t m_dwFilesSeen = 0;
+  uint32_t m_dwDuplicates = 0;
+  uint64_t m_qwDuplicateBytes = 0;
+  IProgressSink* m_pSink = nullptr;  // not owned
+};
