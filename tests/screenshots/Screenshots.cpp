@@ -40,6 +40,12 @@
 #include "tools/cedb/DBWalks.h"
 #include "ui/modules/cedb/CDlg_CEDB.h"
 #include "ui/modules/defrag/CDlg_Defragment.h"
+#include "ui/modules/finders/CDlg_File_Enumerator.h"
+#include "ui/modules/finders/CDlg_Sett_BadLinks.h"
+#include "ui/modules/finders/CDlg_Sett_Duplicates.h"
+#include "ui/modules/finders/CDlg_Sett_LargeFiles.h"
+#include "ui/modules/finders/CDlg_Sett_LargeFolders.h"
+#include "ui/modules/finders/FinderDrivers.h"
 #include "ui/modules/format/CDlg_Format.h"
 #include "ui/modules/format/FormatDriver.h"
 #include "ui/modules/fragcheck/CDlg_Frag_Status.h"
@@ -480,6 +486,41 @@ void RenderSystemToolPages(const QString& suffix) {
   browser.done(kPageCancel);
 }
 
+template <typename Page>
+void RenderFinderSettings(const QString& name) {
+  Page page;
+  page.show();
+  QCoreApplication::processEvents();
+  Save(page, name);
+}
+
+// The four finders on the demo device: settings page, results and report.
+void RenderFinderPages(const QString& suffix) {
+  RenderFinderSettings<CDlg_Sett_Duplicates>("finder-duplicates-settings-" + suffix);
+  RenderFinderSettings<CDlg_Sett_BadLinks>("finder-shortcuts-settings-" + suffix);
+  RenderFinderSettings<CDlg_Sett_LargeFiles>("finder-large-files-settings-" + suffix);
+  RenderFinderSettings<CDlg_Sett_LargeFolders>("finder-large-folders-settings-" + suffix);
+  const std::pair<int, const char*> modes[] = {{CDlg_File_Enumerator::kModeDuplicates, "duplicates"},
+                                               {CDlg_File_Enumerator::kModeShortcuts, "shortcuts"},
+                                               {CDlg_File_Enumerator::kModeLargeFiles, "large-files"},
+                                               {CDlg_File_Enumerator::kModeLargeFolders, "large-folders"}};
+  const std::function<void(CReportPage*, const FinderResults&)> fills[] = {
+      FillDuplicateReport, FillShortcutReport, FillLargeFileReport, FillLargeFolderReport};
+  for (size_t m = 0; m < std::size(modes); ++m) {
+    CDlg_File_Enumerator page(modes[m].first);
+    page.show();
+    WaitFor([&] { return page.IsScanned(); });
+    page.List()->CheckAll();
+    Save(page, QString("finder-%1-%2").arg(modes[m].second, suffix));
+    page.hide();
+    CReportPage report;
+    fills[m](&report, page.Results());
+    report.show();
+    WaitFor([&] { return report.IsFilled(); });
+    Save(report, QString("finder-%1-report-%2").arg(modes[m].second, suffix));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -505,6 +546,7 @@ int main(int argc, char** argv) {
       RenderModulePages(size);
       RenderFATModulePages(size);
       RenderSystemToolPages(size);
+      RenderFinderPages(size);
       if (width == 240) RenderPages();
     }
     HostDevice::Close();

@@ -22,6 +22,7 @@
 #include "ui/launcher/CAboutPage.h"
 #include "ui/launcher/CDisplayOrientation.h"
 #include "ui/launcher/CShellIntegration.h"
+#include "ui/modules/finders/FinderDrivers.h"
 #include "ui/modules/format/FormatDriver.h"
 #include "ui/modules/cedb/CEDBDriver.h"
 #include "ui/modules/fragcheck/FATModuleDrivers.h"
@@ -98,6 +99,7 @@ CKlemmickDlg::CKlemmickDlg(QWidget* pParent) : QDialog(pParent), m_dispatcher(th
   RegisterRegistryCleanup(m_dispatcher);
   RegisterNotifyQueue(m_dispatcher);
   RegisterCEDB(m_dispatcher);
+  RegisterFinders(m_dispatcher);
   setWindowIcon(QIcon(DrawUiIcon(UiIcon::kDefragment, kLargeIconSize)));
   ClassifyDeviceScreen();
   ResetWaitCursor();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/modules/finders/CFinderSettingsPage.h"
+
+// The large-folder finder's settings: how many folders it keeps and what
+// it leaves out.
+class CDlg_Sett_LargeFolders : public CFinderSettingsPage {
+  Q_OBJECT
+
+ public:
+  enum ControlId : uint32_t {
+    kIdSkipRAM = 1091,
+    kIdSkipStorage = 1092,
+    kIdSkipReadOnly = 1093,
+    kIdSkipSystem = 1094,
+    kIdSkipHidden = 1095,
+    kIdSkipROM = 1096,
+    kIdCountLabel = 1098,
+    kIdCount = 1099,
+    kIdSkipMountPoints = 1100,
+  };
+
+  explicit CDlg_Sett_LargeFolders(QWidget* pParent = nullptr);
+
+ protected:
+  void UpdateEnabling() override;
+  void Store() override;
+};
