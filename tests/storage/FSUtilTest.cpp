@@ -136,11 +136,18 @@ TEST(FindVolumeOnDeviceTest, ClosestWithinATenth) {
 }
 
 TEST(Crc32Test, StandardCheckValues) {
-  const std::pair<std::string, uint32_t> cases[] = {{"", 0}, {"abc", 0x352441C2}, {"123456789", 0xCBF43926}};
+  const std::pair<std::string, uint32_t> cases[] = {{"", 0},
+                                                    {"abc", 0x352441C2},
+                                                    {"123456789", 0xCBF43926},
+                                                    {"The quick brown fox jumps over the lazy dog", 0x414FA339}};
   for (const auto& [text, expected] : cases) {
     CCrc32 crc;
     crc.Update(text.data(), text.size());
     EXPECT_EQ(crc.Value(), expected) << text;
+    // Fed in pieces that do not fall on eight-byte steps.
+    CCrc32 pieces;
+    for (size_t at = 0; at < text.size(); at += 5) pieces.Update(text.data() + at, std::min<size_t>(5, text.size() - at));
+    EXPECT_EQ(pieces.Value(), expected) << text;
   }
 }
 

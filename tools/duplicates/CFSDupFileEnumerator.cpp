@@ -1,5 +1,6 @@
 #include "tools/duplicates/CFSDupFileEnumerator.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "storage/Crc32.h"
 #include "storage/FSUtil.h"
 
 namespace {
@@ -21,7 +23,31 @@ constexpr size_t kCompareBlock = 16384;
 // agrees; the master is read once per batch.
 constexpr size_t kCompareBatch = 32;
 
+// The first bytes of every candidate are read before any CRC: files whose
+// beginnings differ need nothing more, and a file this small is read whole.
+constexpr size_t kHeadBytes = 4096;
+
 const char* Plural(uint32_t count, const char* one, const char* many) { return count == 1 ? one : many; }
+
+// The first bytes of a file of qwSize bytes (all of them when it is no
+// longer than kHeadBytes); false for a file whose CRC could not be computed
+// either (attributes unreadable, in ROM, cannot be opened or read, or not
+// of its size any more).
+bool ReadHead(const std::string& path, uint64_t qwSize, std::string* pHead) {
+  const uint32_t attributes = platform::FileSystem::GetAttributes(path);
+  if (attributes == platform::kInvalidFileAttributes || (attributes & platform::kAttrInRom)) return false;
+  platform::File file;
+  if (!file.Open(path, platform::File::kRead, platform::File::kOpenExisting)) return false;
+  const size_t nWanted = static_cast<size_t>(std::min<uint64_t>(qwSize, kHeadBytes));
+  pHead->assign(nWanted + 1, '\0');
+  size_t nHave = 0;
+  for (size_t done = 1; done > 0 && nHave < pHead->size(); nHave += done)
+    if (!file.Read(pHead->data() + nHave, pHead->size() - nHave, &done)) return false;
+  const bool bWhole = qwSize <= kHeadBytes;
+  if (nHave < nWanted || (bWhole && nHave != nWanted)) return false;
+  pHead->resize(nWanted);
+  return true;
+}
 
 // The files that hold the same bytes as master, read side by side so that
 // every file is read once; a file that cannot be read holds nothing.
@@ -189,16 +215,45 @@ void CFSDupFileEnumerator::GroupBucket(const Bucket& bucket, uint32_t dwPass, ui
   Notify(nullptr, nullptr, 0, 0, kEventDupPassEnd);
 }
 
-// Candidates are sorted by CRC first; those that share one are compared
-// byte for byte with the earliest of them still without a group, which
-// becomes the master of those that agree.
+// Candidates are told apart by their first bytes, then by CRC, and those
+// that share one are compared byte for byte with the earliest of them still
+// without a group, which becomes the master of those that agree. Files no
+// longer than the first bytes are read only once: equal first bytes are
+// equal files.
 void CFSDupFileEnumerator::GroupByContent(const Bucket& bucket) {
   const uint32_t dwLength = static_cast<uint32_t>(bucket.size() - 1);
+  std::map<std::string, Bucket> byHead;
+  std::vector<const std::string*> headOrder;
+  for (size_t k = 0; k < bucket.size() && !m_bAbort; ++k) {
+    const DupFileEntry& entry = m_entries[bucket[k]];
+    if (k > 0) Notify(&entry.strName, &entry.strFolder, static_cast<uint32_t>(k), dwLength, kEventDupCompareStep);
+    std::string head;
+    if (!ReadHead(entry.FullPath(), entry.qwSize, &head)) continue;
+    const auto [it, bNew] = byHead.try_emplace(std::move(head));
+    if (bNew) headOrder.push_back(&it->first);
+    it->second.push_back(bucket[k]);
+  }
+  for (const std::string* pHead : headOrder) {
+    const Bucket& same = byHead[*pHead];
+    if (same.size() < 2 || m_bAbort) continue;
+    if (m_entries[same.front()].qwSize <= kHeadBytes) {
+      CCrc32 crc;
+      crc.Update(pHead->data(), pHead->size());
+      for (size_t k = 0; k < same.size(); ++k) {
+        m_entries[same[k]].dwCRC = crc.Value();
+        if (k > 0) JoinGroup(same.front(), same[k]);
+      }
+    } else {
+      GroupByCRC(same);
+    }
+  }
+}
+
+void CFSDupFileEnumerator::GroupByCRC(const Bucket& bucket) {
   std::map<uint32_t, Bucket> byCRC;
   std::vector<uint32_t> crcOrder;
   for (size_t k = 0; k < bucket.size() && !m_bAbort; ++k) {
     DupFileEntry& entry = m_entries[bucket[k]];
-    if (k > 0) Notify(&entry.strName, &entry.strFolder, static_cast<uint32_t>(k), dwLength, kEventDupCompareStep);
     uint32_t dwCRC = 0;
     if (!CFSUtil::CalcFileCRC(entry.FullPath(), &dwCRC)) continue;
     entry.dwCRC = dwCRC;

@@ -47,9 +47,10 @@ struct DupFinderFilters {
 // it every candidate of a size joins the first one. The first file of a
 // group is its master, the others its duplicates.
 //
-// Each candidate is read once for its CRC; only files whose CRCs agree are
-// read again to compare their bytes. The groups, their masters and their
-// order are those of comparing every pair in walk order.
+// Each candidate's first bytes are read once; only files whose first bytes
+// agree are read for their CRC, and only those whose CRCs agree are read
+// again to compare their bytes. The groups, their masters and their order
+// are those of comparing every pair in walk order.
 class CFSDupFileEnumerator : public IEnumFS {
  public:
   DupFinderFilters filters;
@@ -78,6 +79,7 @@ class CFSDupFileEnumerator : public IEnumFS {
   std::vector<Bucket> CandidateBuckets() const;
   void GroupBucket(const Bucket& bucket, uint32_t dwPass, uint32_t dwPasses);
   void GroupByContent(const Bucket& bucket);
+  void GroupByCRC(const Bucket& bucket);
   void JoinGroup(size_t nMaster, size_t nMember);
   void LogGroups() const;
   void Notify(const std::string* pName, const std::string* pFolder, uint32_t dwPosition, uint32_t dwTotal,
