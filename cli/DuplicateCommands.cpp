@@ -11,6 +11,7 @@
 #include "cli/Commands.h"
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
+#include "cli/Switches.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
 #include "storage/FSUtil.h"
@@ -57,10 +58,6 @@ bool DeleteDuplicate(const std::string& master, const std::string& file) {
     return false;
   }
   return true;
-}
-
-void AddSwitch(CLI::App* app, const char* name, std::optional<bool>* value, const char* help) {
-  app->add_option(name, *value, help)->type_name("0|1");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "cli/Commands.h"
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
+#include "cli/Switches.h"
 #include "tools/largeitems/CFSLargeFileEnumerator.h"
 #include "tools/largeitems/CFSLargeFolderEnumerator.h"
 
@@ -19,10 +20,6 @@ namespace {
 using nlohmann::ordered_json;
 
 constexpr const char* kFolderHelp = "a device folder, such as \"\\\" or \"\\Storage Card\\DCIM\"";
-
-void AddSwitch(CLI::App* app, const char* name, std::optional<bool>* value, const char* help) {
-  app->add_option(name, *value, help)->type_name("0|1");
-}
 
 template <typename T>
 void Override(const std::optional<T>& option, bool* pValue) {
