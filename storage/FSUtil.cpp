@@ -200,13 +200,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && platform::EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-std::string JoinPath(std::string_view folder, std::string_view name) {
-  std::string path(folder);
-  if (path.empty() || path.back() != '\\') path += '\\';
-  path += name;
-  return path;
-}
-
 // A percentage of a total; kUnknownPercent when the total is unknown or 0.
 float PercentOf(uint64_t part, uint64_t total) {
   if (total == CFSUtil::kUnknownSize || total == 0) return kUnknownPercent;
@@ -489,7 +482,7 @@ namespace {
 // directory points back at an ancestor) is not entered a second time.
 void WalkFolder(std::string_view folder, std::string_view mask, IEnumFS* pEnumFS, bool bRecurse,
                 std::vector<uint32_t>* ancestors) {
-  const std::string pattern = JoinPath(folder, mask);
+  const std::string pattern = CFSUtil::JoinPath(folder, mask);
   if (platform::Utf16Length(pattern) >= platform::kMaxPath) {
     LogWarning("  Path '%s' is longer than %d characters, not listing it...", pattern, platform::kMaxPath - 1);
     return;
@@ -502,7 +495,7 @@ void WalkFolder(std::string_view folder, std::string_view mask, IEnumFS* pEnumFS
     if (!pEnumFS->EnumItemFS(data, folderText)) return;
     const bool bFolder = data.dwFileAttributes & platform::kAttrDirectory;
     if (!bRecurse || !bFolder || data.strFileName == "." || data.strFileName == "..") continue;
-    const std::string path = JoinPath(folder, data.strFileName);
+    const std::string path = CFSUtil::JoinPath(folder, data.strFileName);
     // A mount point starts another volume, where other identities hold.
     if ((data.dwFileAttributes & kMountPointAttributes) == kMountPointAttributes) {
       std::vector<uint32_t> volumeAncestors;
@@ -682,6 +675,13 @@ float CFSUtil::GetFilePercentOfDevice(std::string_view path, bool bOnDisk) {
 }
 
 float CFSUtil::GetBytesPercentOfDevice(uint64_t bytes) { return PercentOf(bytes, CSystem::GetTotalDeviceStorage()); }
+
+std::string CFSUtil::JoinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (path.empty() || path.back() != '\\') path += '\\';
+  path += name;
+  return path;
+}
 
 std::string CFSUtil::StripTrailingBackslash(std::string_view path) {
   if (path.size() > 1 && path.back() == '\\') path.remove_suffix(1);

@@ -159,6 +159,8 @@ class CFSUtil {
   static float GetBytesPercentOfDevice(uint64_t bytes);
 
   static std::string StripTrailingBackslash(std::string_view path);
+  // folder, a backslash unless folder ends in one, and name.
+  static std::string JoinPath(std::string_view folder, std::string_view name);
   static std::string GetFileNamePart(std::string_view path);
   static std::string GetRootFolder(std::string_view path);
   static std::string GetPathBelowRoot(std::string_view path);

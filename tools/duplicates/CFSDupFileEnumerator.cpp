@@ -87,10 +87,7 @@ std::vector<bool> SameAsMaster(std::string_view master, const std::vector<std::s
 
 }  // namespace
 
-std::string DupFileEntry::FullPath() const {
-  if (!strFolder.empty() && strFolder.back() == '\\') return strFolder + strName;
-  return strFolder + "\\" + strName;
-}
+std::string DupFileEntry::FullPath() const { return CFSUtil::JoinPath(strFolder, strName); }
 
 DupFinderFilters DupFinderFilters::FromSettings(const DuplicateFinderSettings& s) {
   DupFinderFilters f;

@@ -13,10 +13,6 @@ constexpr const char* kAllFiles = "*.*";
 
 uint64_t SizeOf(const LargeFileEntry& entry) { return entry.qwSize; }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  return !folder.empty() && folder.back() == '\\' ? folder + name : folder + "\\" + name;
-}
-
 }  // namespace
 
 void CFSLargeFileEnumerator::ApplySettings(const LargeFileSettings& s) {
@@ -32,7 +28,7 @@ void CFSLargeFileEnumerator::ApplySettings(const LargeFileSettings& s) {
 bool CFSLargeFileEnumerator::EnumItemFS(const platform::FindData& data, const std::string& folder) {
   if (m_bAbort) return false;
   if (data.dwFileAttributes & platform::kAttrDirectory) return true;
-  const std::string path = JoinPath(folder, data.strFileName);
+  const std::string path = CFSUtil::JoinPath(folder, data.strFileName);
   const bool bIncluded =
       !filters.ExcludesAttributes(data.dwFileAttributes) && !filters.ExcludesPlace(path) && !IsExcludedSystemFile(path);
   CSystem::KeepAwake();

@@ -17,10 +17,6 @@ uint64_t SizeOf(const LargeFolderEntry& entry) { return entry.qwSize; }
 
 const char* Plural(uint32_t count, const char* one, const char* many) { return count == 1 ? one : many; }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  return !folder.empty() && folder.back() == '\\' ? folder + name : folder + "\\" + name;
-}
-
 }  // namespace
 
 void CFSLargeFolderEnumerator::ApplySettings(const LargeFolderSettings& s) {
@@ -78,7 +74,7 @@ bool CFSLargeFolderEnumerator::EnumItemFS(const platform::FindData& data, const 
   CSystem::KeepAwake();
   if (m_pSink) m_pSink->Notify(data.strFileName.c_str(), nullptr, 0, 0, kEventLargeFolderEntryMet, 0, 0);
   CloseFoldersBelow(folder);
-  const std::string path = JoinPath(folder, data.strFileName);
+  const std::string path = CFSUtil::JoinPath(folder, data.strFileName);
   if (!(data.dwFileAttributes & platform::kAttrDirectory)) {
     AddFile(data, path);
     return true;

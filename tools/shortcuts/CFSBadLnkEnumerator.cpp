@@ -19,13 +19,6 @@ constexpr std::string_view kLinkExtension = ".lnk";
 constexpr size_t kShortestLinkPath = 4;
 constexpr uint32_t kWindowsFolder = 0;
 
-std::string JoinPath(std::string_view folder, std::string_view name) {
-  std::string path(folder);
-  if (path.empty() || path.back() != '\\') path += '\\';
-  path += name;
-  return path;
-}
-
 bool HasLinkExtension(std::string_view path) {
   return path.size() >= kLinkExtension.size() &&
          platform::EqualsNoCase(path.substr(path.size() - kLinkExtension.size()), kLinkExtension);
@@ -36,7 +29,7 @@ bool TargetExists(const std::string& target) { return !target.empty() && CFSUtil
 
 }  // namespace
 
-std::string LinkFileEntry::FullPath() const { return JoinPath(strFolder, strName); }
+std::string LinkFileEntry::FullPath() const { return CFSUtil::JoinPath(strFolder, strName); }
 
 void CFSBadLnkEnumerator::ApplySettings(const ShortcutFinderSettings& s) {
   bSkipRAM = s.dwSkipRAM;
@@ -47,7 +40,7 @@ bool CFSBadLnkEnumerator::EnumItemFS(const platform::FindData& data, const std::
   if (m_bAbort) return false;
   if (data.dwFileAttributes & platform::kAttrDirectory) return true;
   CSystem::KeepAwake();
-  const std::string path = JoinPath(folder, data.strFileName);
+  const std::string path = CFSUtil::JoinPath(folder, data.strFileName);
   if (platform::Utf16Length(path) <= kShortestLinkPath) return true;
   const bool bOnCard = CFSUtil::IsOnMountedVolume(path);
   if ((bOnCard && bSkipStorageCards) || (!bOnCard && bSkipRAM)) return true;
@@ -113,8 +106,8 @@ void CFSBadLnkEnumerator::CheckLinkFile(const std::string& name, const std::stri
   // A relative target is looked for in the Windows folder.
   if (target.empty() || target[0] != '\\') {
     const std::string windows = CFSUtil::GetFolderName(kWindowsFolder);
-    target = JoinPath(windows, target);
-    wide = JoinPath(windows, wide);
+    target = CFSUtil::JoinPath(windows, target);
+    wide = CFSUtil::JoinPath(windows, wide);
     if (TargetExists(target)) return;
   }
   LogNotice("  Link file '%s' points to a non-existing file '%s'...", path, entry.strTarget);
@@ -133,7 +126,7 @@ void CFSBadLnkEnumerator::CheckLinkFile(const std::string& name, const std::stri
 }
 
 bool CFSBadLnkEnumerator::GetLinkTarget(std::string_view name, std::string_view folder, std::string* pTarget) {
-  const LinkRead result = ReadLinkTarget(JoinPath(folder, name), pTarget);
+  const LinkRead result = ReadLinkTarget(CFSUtil::JoinPath(folder, name), pTarget);
   return result == LinkRead::kTooSmall || result == LinkRead::kTooLarge;
 }
 
