@@ -262,7 +262,7 @@ TEST_F(FinderPagesTest, DuplicateSettingsKeepTheCompareRules) {
   page.done(kPageCancel);
   EXPECT_EQ(g_Cfg.duplicateFinder.dwCRC, 1u) << "Cancel leaves the settings";
   page.CheckBox(CDlg_Sett_Duplicates::kIdSkipRAM)->click();
-  page.done(kPageNext);
+  page.NextButton()->click();
   EXPECT_EQ(g_Cfg.duplicateFinder.dwCRC, 0u);
   EXPECT_EQ(g_Cfg.duplicateFinder.dwMatchNames, 1u);
   EXPECT_EQ(g_Cfg.duplicateFinder.dwSkipStorage, 1u);

@@ -1,6 +1,12 @@
 #include "ui/frame/CCheckBoxPage.h"
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
 
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/FontCache.h"
@@ -22,13 +28,34 @@ constexpr int kFirstTop = 22;
 constexpr int kBoxHeight = 10;
 constexpr int kBoxStep = 11;
 constexpr int kButtonHeight = 13;
+constexpr int kColumnGap = 2;
+constexpr int kFieldWidth = 30;
+constexpr int kLabelDrop = 1;  // labels beside a field sit level with its text
+constexpr const char* kDigitsOnly = "\\d{0,9}";
+
+// A number line: its label, the field, then the unit.
+void PlaceNumberLine(std::vector<PlacementRecord>* pTable, const CCheckBoxPage::Box& line, int nLeft, int nTop,
+                     int nWidth) {
+  const int nLabelWidth = (nWidth - kFieldWidth) / 2;
+  const int nUnitLeft = nLeft + nLabelWidth + kFieldWidth + kColumnGap;
+  pTable->push_back({line.nControlID, nLeft, nTop + kLabelDrop, nLabelWidth, kBoxHeight, 0, 0, kFont8});
+  pTable->push_back({line.nFieldID, nLeft + nLabelWidth, nTop, kFieldWidth, kBoxStep, 0, 0, kFont8});
+  pTable->push_back({line.nUnitID, nUnitLeft, nTop + kLabelDrop, nLeft + nWidth - nUnitLeft, kBoxHeight, 0, 0, kFont8});
+}
 
 std::vector<PlacementRecord> BuildTable(const ClassLayout& layout, const std::vector<CCheckBoxPage::Box>& boxes) {
   std::vector<PlacementRecord> table;
-  int nTop = kFirstTop;
-  for (const CCheckBoxPage::Box& box : boxes) {
-    table.push_back({box.nControlID, kLeft, nTop, layout.nWidth, kBoxHeight, 0, 0, kFont8});
-    nTop += kBoxStep;
+  const int nBoxes = static_cast<int>(boxes.size());
+  const int nColumns = kFirstTop + nBoxes * kBoxStep > layout.nButtonTop ? 2 : 1;
+  const int nColumnWidth = (layout.nWidth - (nColumns - 1) * kColumnGap) / nColumns;
+  for (int i = 0; i < nBoxes; ++i) {
+    const int nLeft = kLeft + (i % nColumns) * (nColumnWidth + kColumnGap);
+    const int nTop = kFirstTop + (i / nColumns) * kBoxStep;
+    if (boxes[i].nFieldID) {
+      PlaceNumberLine(&table, boxes[i], nLeft, nTop, nColumnWidth);
+    } else {
+      table.push_back({boxes[i].nControlID, nLeft, nTop, nColumnWidth, kBoxHeight, 0, 0, kFont8});
+    }
   }
   int nLeft = kLeft;
   for (const auto& [nID, nRole] : {std::pair{CCheckBoxPage::kIdCancel, kRoleCancel},
@@ -48,6 +75,10 @@ CCheckBoxPage::CCheckBoxPage(const QString& title, const QString& subtitle, cons
     : CWizardPage(pParent) {
   SetHeader(title, subtitle, icon, kSeparatorButtons);
   for (const Box& box : boxes) {
+    if (box.nFieldID) {
+      AddNumberField(box);
+      continue;
+    }
     auto* pBox = new QCheckBox(LoadQText(box.nTextID), this);
     pBox->setChecked(box.dwValue != 0);
     connect(pBox, &QCheckBox::clicked, this, [this] { UpdateControls(); });
@@ -69,6 +100,16 @@ CCheckBoxPage::CCheckBoxPage(const QString& title, const QString& subtitle, cons
   ApplyPlacement();
 }
 
+void CCheckBoxPage::AddNumberField(const Box& line) {
+  Frame().BindControl(line.nControlID, new QLabel(LoadQText(line.nTextID), this));
+  m_pNumber = new QLineEdit(QString::number(static_cast<int32_t>(line.dwValue)), this);
+  m_pNumber->setValidator(new QRegularExpressionValidator(QRegularExpression(kDigitsOnly), m_pNumber));
+  m_pNumber->installEventFilter(this);
+  connect(m_pNumber, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
+  Frame().BindControl(line.nFieldID, m_pNumber);
+  Frame().BindControl(line.nUnitID, new QLabel(LoadQText(line.nUnitID), this));
+}
+
 QCheckBox* CCheckBoxPage::CheckBox(uint32_t nControlID) const {
   const auto it = m_boxes.find(nControlID);
   return it == m_boxes.end() ? nullptr : it->second;
@@ -79,9 +120,17 @@ bool CCheckBoxPage::IsTicked(uint32_t nControlID) const {
   return pBox && pBox->isChecked();
 }
 
+int32_t CCheckBoxPage::Number() const { return m_pNumber ? m_pNumber->text().toInt() : 0; }
+
 void CCheckBoxPage::showEvent(QShowEvent* event) {
   UpdateControls();
   CWizardPage::showEvent(event);
+}
+
+// Numbers are typed with the input panel, which comes up with the focus.
+bool CCheckBoxPage::eventFilter(QObject* pWatched, QEvent* pEvent) {
+  if (pEvent->type() == QEvent::FocusIn) QGuiApplication::inputMethod()->show();
+  return CWizardPage::eventFilter(pWatched, pEvent);
 }
 
 void CCheckBoxPage::OnNext() {

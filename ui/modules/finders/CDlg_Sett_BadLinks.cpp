@@ -3,21 +3,28 @@
 #include <QPushButton>
 
 #include "app/Cfg.h"
+#include "ui/controls/UiIcons.h"
+#include "ui/frame/PageHelpers.h"
 #include "ui/modules/finders/FinderStrings.h"
 
+namespace {
+
+constexpr int kHeaderIconSize = 32;
+
+}  // namespace
+
 CDlg_Sett_BadLinks::CDlg_Sett_BadLinks(QWidget* pParent)
-    : CFinderSettingsPage(kStrSettLinkTitle, kStrSettLinkSubtitle, UiIcon::kBadLinks, pParent) {
-  AddLines({{kIdSkipRAM, kStrSettSkipRAM}, {kIdSkipStorage, kStrSettSkipStorage}});
-  SetChecked(kIdSkipRAM, g_Cfg.shortcutFinder.dwSkipRAM);
-  SetChecked(kIdSkipStorage, g_Cfg.shortcutFinder.dwSkipStorage);
-  UpdateEnabling();
+    : CCheckBoxPage(LoadQText(kStrSettLinkTitle), LoadQText(kStrSettLinkSubtitle),
+                    DrawUiIcon(UiIcon::kBadLinks, Scaled(kHeaderIconSize)),
+                    {{kIdSkipRAM, kStrSettSkipRAM, g_Cfg.shortcutFinder.dwSkipRAM},
+                     {kIdSkipStorage, kStrSettSkipStorage, g_Cfg.shortcutFinder.dwSkipStorage}},
+                    pParent) {
+  UpdateControls();
 }
 
-void CDlg_Sett_BadLinks::UpdateEnabling() {
-  NextButton()->setEnabled(!(IsChecked(kIdSkipRAM) && IsChecked(kIdSkipStorage)));
-}
+void CDlg_Sett_BadLinks::UpdateControls() { NextButton()->setEnabled(!(IsTicked(kIdSkipRAM) && IsTicked(kIdSkipStorage))); }
 
-void CDlg_Sett_BadLinks::Store() {
-  g_Cfg.shortcutFinder.dwSkipRAM = IsChecked(kIdSkipRAM);
-  g_Cfg.shortcutFinder.dwSkipStorage = IsChecked(kIdSkipStorage);
+void CDlg_Sett_BadLinks::StoreValues() {
+  g_Cfg.shortcutFinder.dwSkipRAM = Value(kIdSkipRAM);
+  g_Cfg.shortcutFinder.dwSkipStorage = Value(kIdSkipStorage);
 }

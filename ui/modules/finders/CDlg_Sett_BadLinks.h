@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/modules/finders/CFinderSettingsPage.h"
+#include "ui/frame/CCheckBoxPage.h"
 
 // The invalid-shortcut finder's settings: where it looks.
-class CDlg_Sett_BadLinks : public CFinderSettingsPage {
+class CDlg_Sett_BadLinks : public CCheckBoxPage {
   Q_OBJECT
 
  public:
@@ -12,6 +12,6 @@ class CDlg_Sett_BadLinks : public CFinderSettingsPage {
   explicit CDlg_Sett_BadLinks(QWidget* pParent = nullptr);
 
  protected:
-  void UpdateEnabling() override;
-  void Store() override;
+  void UpdateControls() override;
+  void StoreValues() override;
 };

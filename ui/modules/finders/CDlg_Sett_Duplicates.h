@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/modules/finders/CFinderSettingsPage.h"
+#include "ui/frame/CCheckBoxPage.h"
 
 // The duplicate finder's settings: how files are compared, the smallest
 // size compared, and what is left out.
-class CDlg_Sett_Duplicates : public CFinderSettingsPage {
+class CDlg_Sett_Duplicates : public CCheckBoxPage {
   Q_OBJECT
 
  public:
@@ -28,6 +28,6 @@ class CDlg_Sett_Duplicates : public CFinderSettingsPage {
   void OnCRCClicked();
 
  protected:
-  void UpdateEnabling() override;
-  void Store() override;
+  void UpdateControls() override;
+  void StoreValues() override;
 };

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/modules/finders/CFinderSettingsPage.h"
+#include "ui/frame/CCheckBoxPage.h"
 
 // The large-file finder's settings: how many files it keeps and what it
 // leaves out.
-class CDlg_Sett_LargeFiles : public CFinderSettingsPage {
+class CDlg_Sett_LargeFiles : public CCheckBoxPage {
   Q_OBJECT
 
  public:
@@ -22,6 +22,6 @@ class CDlg_Sett_LargeFiles : public CFinderSettingsPage {
   explicit CDlg_Sett_LargeFiles(QWidget* pParent = nullptr);
 
  protected:
-  void UpdateEnabling() override;
-  void Store() override;
+  void UpdateControls() override;
+  void StoreValues() override;
 };

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/modules/finders/CFinderSettingsPage.h"
+#include "ui/frame/CCheckBoxPage.h"
 
 // The large-folder finder's settings: how many folders it keeps and what
 // it leaves out.
-class CDlg_Sett_LargeFolders : public CFinderSettingsPage {
+class CDlg_Sett_LargeFolders : public CCheckBoxPage {
   Q_OBJECT
 
  public:
@@ -23,6 +23,6 @@ class CDlg_Sett_LargeFolders : public CFinderSettingsPage {
   explicit CDlg_Sett_LargeFolders(QWidget* pParent = nullptr);
 
  protected:
-  void UpdateEnabling() override;
-  void Store() override;
+  void UpdateControls() override;
+  void StoreValues() override;
 };
