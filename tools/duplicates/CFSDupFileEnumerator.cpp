@@ -225,7 +225,10 @@ void CFSDupFileEnumerator::GroupByContent(const Bucket& bucket) {
     const DupFileEntry& entry = m_entries[bucket[k]];
     if (k > 0) Notify(&entry.strName, &entry.strFolder, static_cast<uint32_t>(k), dwLength, kEventDupCompareStep);
     std::string head;
-    if (!ReadHead(entry.FullPath(), entry.qwSize, &head)) continue;
+    if (!ReadHead(entry.FullPath(), entry.qwSize, &head)) {
+      LogWarning("  File '%s' is in ROM or cannot be read, it joins no group...", entry.FullPath());
+      continue;
+    }
     const auto [it, bNew] = byHead.try_emplace(std::move(head));
     if (bNew) headOrder.push_back(&it->first);
     it->second.push_back(bucket[k]);

@@ -137,9 +137,14 @@ TEST_F(DupFinderTest, AttributeFiltersAndAFileThatCannotBeRead) {
   EXPECT_EQ(m_finder.Entries().size(), 2u);
 
   // The first file's CRC cannot be read: it joins nothing, the others pair.
+  StartTestLog({"AppLog_LogWarn"});
   platform::TestHooks::FailRequest("File::Open", platform::kErrorAccessDenied);
   EXPECT_EQ(Scan(AllFiles()).size(), 1u);
   EXPECT_EQ(GroupsOf(m_finder).begin()->size(), 2u);
+  const auto lines = TestLogLines(m_device);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "warn:   File '\\t\\a.bin' is in ROM or cannot be read, it joins no group..."),
+            lines.end());
 }
 
 TEST_F(DupFinderTest, CancelWhileCollectingFindsNothing) {
