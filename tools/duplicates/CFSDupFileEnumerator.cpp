@@ -29,13 +29,14 @@ constexpr size_t kHeadBytes = 4096;
 
 const char* Plural(uint32_t count, const char* one, const char* many) { return count == 1 ? one : many; }
 
-// The first bytes of a file of qwSize bytes (all of them when it is no
-// longer than kHeadBytes); false for a file whose CRC could not be computed
-// either (attributes unreadable, in ROM, cannot be opened or read, or not
-// of its size any more).
-bool ReadHead(const std::string& path, uint64_t qwSize, std::string* pHead) {
-  const uint32_t attributes = platform::FileSystem::GetAttributes(path);
-  if (attributes == platform::kInvalidFileAttributes || (attributes & platform::kAttrInRom)) return false;
+// The first bytes of a collected file (all of them when it is no longer
+// than kHeadBytes); false for a file whose CRC could not be computed either
+// (in ROM, cannot be opened or read, or not of its size any more). The
+// attributes are those the walk found, which spares a lookup of the path.
+bool ReadHead(const DupFileEntry& entry, std::string* pHead) {
+  if (entry.dwAttributes & platform::kAttrInRom) return false;
+  const std::string path = entry.FullPath();
+  const uint64_t qwSize = entry.qwSize;
   platform::File file;
   if (!file.Open(path, platform::File::kRead, platform::File::kOpenExisting)) return false;
   const size_t nWanted = static_cast<size_t>(std::min<uint64_t>(qwSize, kHeadBytes));
@@ -117,7 +118,7 @@ void CFSDupFileEnumerator::Notify(const std::string* pName, const std::string* p
 
 bool CFSDupFileEnumerator::EnumItemFS(const platform::FindData& data, const std::string& folder) {
   if (m_bAbort) return false;
-  DupFileEntry entry{data.strFileName, folder, data.qwFileSize};
+  DupFileEntry entry{data.strFileName, folder, data.qwFileSize, data.dwFileAttributes};
   const std::string path = entry.FullPath();
   CSystem::KeepAwake();
   const bool bOnCard = CFSUtil::IsOnMountedVolume(path);
@@ -225,7 +226,7 @@ void CFSDupFileEnumerator::GroupByContent(const Bucket& bucket) {
     const DupFileEntry& entry = m_entries[bucket[k]];
     if (k > 0) Notify(&entry.strName, &entry.strFolder, static_cast<uint32_t>(k), dwLength, kEventDupCompareStep);
     std::string head;
-    if (!ReadHead(entry.FullPath(), entry.qwSize, &head)) {
+    if (!ReadHead(entry, &head)) {
       LogWarning("  File '%s' is in ROM or cannot be read, it joins no group...", entry.FullPath());
       continue;
     }
@@ -292,14 +293,16 @@ void CFSDupFileEnumerator::JoinGroup(size_t nMaster, size_t nMember) {
 
 void CFSDupFileEnumerator::LogGroups() const {
   LogNotice("  Duplicates found:");
+  // Each master's duplicates in walk order, the masters in walk order too.
+  std::map<size_t, std::vector<size_t>> duplicatesOf;
+  for (size_t j = 0; j < m_entries.size(); ++j)
+    if (m_entries[j].bDuplicate && !m_entries[j].IsMaster(j)) duplicatesOf[m_entries[j].nMaster].push_back(j);
   uint32_t dwCount = 0;
-  for (size_t i = 0; i < m_entries.size(); ++i) {
-    if (!m_entries[i].IsMaster(i)) continue;
-    for (size_t j = i + 1; j < m_entries.size(); ++j) {
+  for (const auto& [nMaster, duplicates] : duplicatesOf) {
+    for (size_t j : duplicates) {
       const DupFileEntry& entry = m_entries[j];
-      if (!entry.bDuplicate || entry.nMaster != static_cast<int32_t>(i)) continue;
       LogNotice("    File '%s' is a duplicate of file '%s' (size = %d bytes, CRC = 0x%x)...", entry.FullPath(),
-                m_entries[i].FullPath(), entry.qwSize, entry.dwCRC);
+                m_entries[nMaster].FullPath(), entry.qwSize, entry.dwCRC);
       ++dwCount;
     }
   }

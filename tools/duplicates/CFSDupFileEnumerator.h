@@ -15,7 +15,8 @@ struct DupFileEntry {
   std::string strName;
   std::string strFolder;  // as the walk gave it, with or without a final backslash
   uint64_t qwSize = 0;
-  uint32_t dwCRC = 0;  // 0: not computed
+  uint32_t dwAttributes = 0;  // as the walk found them
+  uint32_t dwCRC = 0;         // 0: not computed
   bool bDuplicate = false;
   int32_t nMaster = 0;  // the group's master; a master names itself
 
