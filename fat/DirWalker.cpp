@@ -6,7 +6,7 @@
 #include "app/AppLog.h"
 #include "app/System.h"
 #include "platform/Clock.h"
-#include "platform/Device.h"
+#include "platform/FatShortName.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
 #include "storage/Dsk.h"
@@ -17,8 +17,8 @@ namespace {
 // Directory entry layout (32 bytes, little-endian).
 constexpr uint32_t kEntrySize = 32;
 constexpr uint32_t kNameSize = 11;
-constexpr uint32_t kBaseSize = 8;
 constexpr uint32_t kAttr = 11;
+constexpr uint32_t kNTRes = 12;
 constexpr uint32_t kCrtTimeTenth = 13;
 constexpr uint32_t kCrtTime = 14;
 constexpr uint32_t kCrtDate = 16;
@@ -39,7 +39,6 @@ constexpr uint32_t kLdirName3 = 28;
 
 constexpr uint8_t kEndOfDirectory = 0x00;
 constexpr uint8_t kDeletedEntry = 0xE5;
-constexpr uint8_t kKanjiLead = 0x05;  // stands for a first byte 0xE5
 constexpr uint8_t kLongNameAttr = 0x0F;
 constexpr uint8_t kLastLongEntry = 0x40;
 constexpr uint8_t kLongOrderMask = 0x3F;
@@ -59,15 +58,6 @@ void SetEntryCluster(uint8_t* pEntry, uint32_t dwCluster) {
   pEntry[kFstClusLO + 1] = static_cast<uint8_t>(dwCluster >> 8);
   pEntry[kFstClusHI] = static_cast<uint8_t>(dwCluster >> 16);
   pEntry[kFstClusHI + 1] = static_cast<uint8_t>(dwCluster >> 24);
-}
-
-std::string ToText(const uint8_t* p, size_t size) {
-  return platform::AnsiToUtf8(std::string(reinterpret_cast<const char*>(p), size), platform::Device::AnsiCodePage());
-}
-
-std::string TrimRight(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
 }
 
 // The characters of one name field of a long entry: up to its first NUL,
@@ -213,15 +203,8 @@ void CDirWalker::ParseShortEntry(FATFINDDATA* pFind, const uint8_t* pEntry) {
   // Long entries in front of this one leave their order behind.
   const bool bAfterLongName = pFind->btOrder != 0;
   pFind->btOrder = 0;
-  uint8_t name[kNameSize];
-  std::memcpy(name, pEntry, kNameSize);
-  if (name[0] == kKanjiLead) name[0] = kDeletedEntry;
-  pFind->strShortName = ToText(name, kNameSize);
-  if (pFind->strName.empty()) {
-    const std::string base = TrimRight(ToText(name, kBaseSize));
-    const std::string ext = TrimRight(ToText(name + kBaseSize, kNameSize - kBaseSize));
-    pFind->strName = ext.empty() ? base : base + "." + ext;
-  }
+  pFind->strShortName = platform::FatShortName::Raw(pEntry);
+  if (pFind->strName.empty()) pFind->strName = platform::FatShortName::Display(pEntry, pEntry[kNTRes]);
   pFind->dwFileAttributes = pEntry[kAttr];
   pFind->dwFirstCluster = EntryCluster(pEntry);
   pFind->nFileSizeLow = Get32(pEntry, kFileSize);

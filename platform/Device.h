@@ -93,6 +93,9 @@ class Device {
   static void GetScreenSize(uint32_t* width, uint32_t* height);
   // The ANSI code page of the device (1252 unless the description says otherwise).
   static uint32_t AnsiCodePage();
+  // The OEM code page of the device, in which short names on its cards are
+  // written (850 unless the description says otherwise).
+  static uint32_t OemCodePage();
 };
 
 }  // namespace platform

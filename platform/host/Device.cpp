@@ -142,4 +142,6 @@ void Device::GetScreenSize(uint32_t* width, uint32_t* height) {
 
 uint32_t Device::AnsiCodePage() { return Description().dwAnsiCodePage; }
 
+uint32_t Device::OemCodePage() { return Description().dwOemCodePage; }
+
 }  // namespace platform

@@ -48,6 +48,14 @@ class FieldReader {
     field = static_cast<uint16_t>(value);
   }
 
+  void Flag(const char* key, bool& field) {
+    const toml::node* node = Find(key);
+    if (!node) return;
+    const toml::value<bool>* value = node->as_boolean();
+    if (!value) return Fail(key, "true or false");
+    field = value->get();
+  }
+
   void Text(const char* key, std::string& field) {
     const toml::node* node = Find(key);
     if (!node) return;
@@ -140,7 +148,7 @@ bool ReadCard(const toml::table& table, CardDescription* card, std::string* erro
   reader.Text("raw_name", card->strRawName);
   reader.Text("manufacturer", card->strManufacturer);
   reader.Text("serial", card->strSerialNumber);
-  if (const auto readOnly = table["read_only"].value<bool>()) card->bReadOnly = *readOnly;
+  reader.Flag("read_only", card->bReadOnly);
   if (error->empty() && card->strImage.empty()) *error = "image must be given";
   return error->empty();
 }
@@ -222,6 +230,7 @@ bool DeviceDescription::Load(const std::string& path, DeviceDescription* out, st
   device.Text("oem_info", d.strOemInfo);
   device.Text("platform_type", d.strPlatformType);
   device.Number("ansi_code_page", d.dwAnsiCodePage);
+  device.Number("oem_code_page", d.dwOemCodePage);
   device.Bytes("preset_id", d.presetId);
   device.Bytes("platform_id", d.platformId);
 
@@ -283,6 +292,7 @@ bool DeviceDescription::Save(const std::string& path, std::string* error) const 
                              {"oem_info", strOemInfo},
                              {"platform_type", strPlatformType},
                              {"ansi_code_page", int64_t{dwAnsiCodePage}},
+                             {"oem_code_page", int64_t{dwOemCodePage}},
                              {"preset_id", HexText(presetId)},
                              {"platform_id", HexText(platformId)}}},
       {"os", toml::table{{"major", int64_t{osVersion.dwMajor}},

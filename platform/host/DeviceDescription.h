@@ -38,6 +38,7 @@ struct DeviceDescription {
   std::string strOemInfo = "Klemmick Emulated Handheld";
   std::string strPlatformType = "PocketPC";
   uint32_t dwAnsiCodePage = 1252;
+  uint32_t dwOemCodePage = 850;  // short names on cards
   std::vector<uint8_t> presetId;
   std::vector<uint8_t> platformId;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ErrorCodes.h"
+#include "platform/FatShortName.h"
 #include "platform/LastError.h"
 #include "platform/Text.h"
 #include "platform/host/FatLayout.h"
@@ -158,7 +159,7 @@ void FatDirectory::Parse() {
     FatDirEntry entry;
     std::memcpy(entry.raw.data(), slot, dir::kEntrySize);
     const ShortName shortName = NameOf(slot);
-    entry.shortText = ShortNameText(shortName, slot[dir::kCaseFlags]);
+    entry.shortText = FatShortName::Display(shortName.data(), slot[dir::kCaseFlags]);
     entry.slot = i;
     entry.firstSlot = i;
     if (!longName.Take(shortName, &entry.name, &entry.firstSlot)) entry.name = entry.shortText;

@@ -98,7 +98,6 @@ constexpr size_t kFileSize = 28;
 
 constexpr uint8_t kEndMarker = 0x00;
 constexpr uint8_t kDeletedMarker = 0xE5;
-constexpr uint8_t kEscapedE5 = 0x05;  // a first name byte of 0xE5 is stored as 0x05
 
 constexpr uint8_t kAttrReadOnly = 0x01;
 constexpr uint8_t kAttrHidden = 0x02;

@@ -3,15 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Text.h"
 #include "platform/host/FatLayout.h"
 
 namespace platform::host::fat {
 
 namespace {
 
-// Short names are OEM text; the US code page is the one cards are written with.
-constexpr uint32_t kOemCodePage = 437;
 constexpr char kReplacement = '_';
 constexpr uint16_t kLfnPadding = 0xFFFF;
 
@@ -37,13 +34,6 @@ bool OneCase(std::string_view part, bool* lower) {
   return !(anyLower && anyUpper);
 }
 
-std::string PartText(const uint8_t* bytes, size_t size, bool lower) {
-  std::string part(reinterpret_cast<const char*>(bytes), size);
-  while (!part.empty() && part.back() == ' ') part.pop_back();
-  if (lower) part = ToLowerAscii(part);
-  return part;
-}
-
 // Fills a space-padded part with up to size characters of text, mapping
 // each through the short-name rules; returns whether anything was lost.
 bool PutPart(uint8_t* out, size_t size, std::string_view text) {
@@ -62,17 +52,6 @@ bool PutPart(uint8_t* out, size_t size, std::string_view text) {
 }
 
 }  // namespace
-
-std::string ShortNameText(const ShortName& name, uint8_t caseFlags) {
-  ShortName bytes = name;
-  if (bytes[0] == dir::kEscapedE5) bytes[0] = dir::kDeletedMarker;
-  std::string text = PartText(bytes.data(), dir::kBaseLength, caseFlags & dir::kCaseLowerBase);
-  const std::string ext = PartText(bytes.data() + dir::kBaseLength, dir::kExtLength, caseFlags & dir::kCaseLowerExt);
-  if (!ext.empty()) text += "." + ext;
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return AnsiToUtf8(text, kOemCodePage);
-  return text;
-}
 
 uint8_t LongNameChecksum(const ShortName& name) {
   uint8_t sum = 0;

@@ -12,10 +12,6 @@ namespace platform::host::fat {
 // The 11 bytes of a short name: base and extension, space padded.
 using ShortName = std::array<uint8_t, 11>;
 
-// The short name as shown: "README.TXT", with the lower-case flags of the
-// entry applied ("readme.txt"). Bytes above 0x7F are OEM code page text.
-std::string ShortNameText(const ShortName& name, uint8_t caseFlags);
-
 // The checksum that ties long-name slots to their short entry.
 uint8_t LongNameChecksum(const ShortName& name);
 

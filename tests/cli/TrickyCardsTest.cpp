@@ -51,7 +51,8 @@ void PatchShortName(const std::string& image, const std::string& name, char byte
 // subfolder and files of the same names (the second one more); every other
 // small file is deleted and larger ones fill the holes in pieces. Then the
 // folders' short names get bytes 0x90 and 0x8F, which Windows-1252 leaves
-// undefined.
+// undefined: a device that reads short names in that code page
+// (ReadShortNamesAs1252) sees one name twice.
 void MakeNamesThatDecodeAlike(FragmentedCard& card) {
   FatTestCard& c = card.Card();
   auto put = [&c](const std::string& path, size_t size, char fill) {
@@ -79,6 +80,15 @@ void MakeNamesThatDecodeAlike(FragmentedCard& card) {
   ASSERT_NO_FATAL_FAILURE(PatchShortName(c.Image(), "FOLDY", '\x8F'));
 }
 
+void ReadShortNamesAs1252(const std::string& device) {
+  const std::string path = device + "/device.toml";
+  const std::string stock = "oem_code_page = 850";
+  std::string text = fatimage::ReadHostFile(path);
+  const size_t at = text.find(stock);
+  ASSERT_NE(at, std::string::npos);
+  fatimage::WriteHostFile(path, text.replace(at, stock.size(), "oem_code_page = 1252"));
+}
+
 struct TrickyCard {
   const char* pszName;
   CardLayout layout;
@@ -102,6 +112,7 @@ TEST_P(TrickyCardsTest, EveryCommandSeesTheWholeVolumeAndKeepsEveryFile) {
   const std::string image = card.Card().Image();
   const std::string outside = fatimage::ReadHostFile(image).substr(0, card.Card().Offset());
   ASSERT_EQ(RunCli("mkdevice " + fatimage::Quote(m_device)).exitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(ReadShortNamesAs1252(m_device));
   ASSERT_EQ(Cli("card attach " + fatimage::Quote(image) + " --folder 'Storage Card'").exitCode, 0);
 
   const CliResult ls = Cli("ls '\\Storage Card' --json");
@@ -151,6 +162,7 @@ TEST(TrickyCardsMapTest, MapsBothLookAlikeFolders) {
   fatimage::TempFolder temp;
   const std::string on = "--device " + fatimage::Quote(temp.File("dev")) + " ";
   ASSERT_EQ(RunCli("mkdevice " + fatimage::Quote(temp.File("dev"))).exitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(ReadShortNamesAs1252(temp.File("dev")));
   ASSERT_EQ(RunCli(on + "card attach " + fatimage::Quote(card.Card().Image()) + " --folder 'Storage Card'").exitCode, 0);
   const CliResult map = RunCli(on + "map 'Storage Card' --cells 16384");
   ASSERT_EQ(map.exitCode, 0);

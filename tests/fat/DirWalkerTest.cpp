@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fat/FATHelper.h"
-#include "platform/Text.h"
+#include "platform/FileSystem.h"
 #include "tests/app/TestLog.h"
 #include "tests/fat/FatTestCard.h"
 
@@ -26,10 +26,10 @@ struct Listed {
   std::string strAttributes;  // of R, H, S, A the ones set
 };
 
+// Names without a long entry carry only the 8.3 name, which both show in
+// the case its entry asks for ("readme.txt").
 bool operator==(const Listed& a, const Listed& b) {
-  // Names without a long entry carry only the 8.3 name, which mdir shows
-  // in the case the creating system asked for; the walker shows it stored.
-  return platform::EqualsNoCase(a.strName, b.strName) && a.dwSize == b.dwSize && a.bDirectory == b.bDirectory &&
+  return a.strName == b.strName && a.dwSize == b.dwSize && a.bDirectory == b.bDirectory &&
          a.strAttributes == b.strAttributes;
 }
 
@@ -233,7 +233,7 @@ TEST_F(DirWalkerTest, SpecificationsSelectFolderAndMask) {
   ASSERT_NO_FATAL_FAILURE(Open());
   EXPECT_EQ(Names("\\DCIM"), std::vector<std::string>{"DCIM"});
   EXPECT_EQ(Names("\\dcim\\*"), (std::vector<std::string>{".", "..", "Long folder name",
-                                                          "a file with a long name.txt", "EMPTY.DAT"}));
+                                                          "a file with a long name.txt", "empty.dat"}));
   EXPECT_EQ(Names("\\DCIM\\long folder name\\Deeper still\\*.jpeg"),
             std::vector<std::string>{"Holiday photo 2024.jpeg"});
   EXPECT_EQ(Names("\\Docs\\Report number 3?.txt").size(), 10u);
@@ -269,6 +269,53 @@ TEST_F(DirWalkerTest, RecursionEntersOnlyMatchingFolders) {
   EXPECT_EQ(folders, (std::vector<std::string>{"::/", "::/Docs"}));
   EXPECT_EQ(walk.listing["::/Docs"].size(), 40u);
   CFATHelper::FATClose(&m_vol);
+}
+
+// Names that mtools stores as short entries alone: in its OEM code page
+// 850, where "Ø" is byte 0x9D (437 reads it as "¥"), and with the entry's
+// flags for a base or an extension in lower case. The engine's walk and
+// the card folder's own driver read them alike.
+TEST(DirWalkerShortNameTest, ReadInTheOemCodePageAndCaseOfTheEntry) {
+  FatTestCard card;
+  ASSERT_NO_FATAL_FAILURE(card.MakeImage(2048, "-F 12"));
+  std::string files;
+  for (const char* name : {"lower.txt", "UPPER.txt", "CAFÉ.TXT", "ØRE.txt", "øre2.TXT"})
+    files += " " + FatTestCard::Quote(card.HostFile(name, "x"));
+  card.Mtools("LC_ALL=C.UTF-8 mcopy", files + " ::/");
+
+  const struct {
+    uint32_t dwCodePage;
+    std::vector<std::string> names;
+    std::string strShortName;  // of the fourth file
+  } cases[] = {
+      {850, {"lower.txt", "UPPER.txt", "CAFÉ.TXT", "ØRE.txt", "øre2.TXT"}, "ØRE     TXT"},
+      {437, {"lower.txt", "UPPER.txt", "CAFÉ.TXT", "¥RE.txt", "¥re2.TXT"}, "¥RE     TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dwCodePage);
+    ASSERT_NO_FATAL_FAILURE(card.Attach(c.dwCodePage));
+    FATVOLUME vol;
+    ASSERT_TRUE(CFATHelper::FATInit(&vol, FatTestCard::kFolder));
+    std::vector<std::string> walked;
+    std::vector<std::string> shortNames;
+    FATFINDDATA find;
+    for (bool found = CFATHelper::FindFirstFATEntry(&find, &vol, "\\*"); found;
+         found = CFATHelper::FindNextFATEntry(&find)) {
+      walked.push_back(find.strName);
+      shortNames.push_back(find.strShortName);
+    }
+    CFATHelper::FindCloseFAT(&find);
+    CFATHelper::FATClose(&vol);
+    EXPECT_EQ(walked, c.names);
+    EXPECT_EQ(shortNames.at(3), c.strShortName);
+
+    std::vector<std::string> listed;
+    platform::FindFile folder;
+    platform::FindData data;
+    for (bool found = folder.First("\\Storage Card\\*", &data); found; found = folder.Next(&data))
+      listed.push_back(data.strFileName);
+    EXPECT_EQ(listed, c.names);
+  }
 }
 
 TEST_F(DirWalkerTest, UpdateDirEntryChangesOnlyTheFirstCluster) {

@@ -82,10 +82,12 @@ class FatTestCard {
     return path;
   }
 
-  // Lists the card in the device description and starts the storage layers.
-  void Attach() {
+  // Lists the card in the device description (with the OEM code page its
+  // short names are read in) and starts the storage layers.
+  void Attach(uint32_t dwOemCodePage = platform::host::DeviceDescription().dwOemCodePage) {
     platform::host::HostDevice::Close();
     platform::host::DeviceDescription description;
+    description.dwOemCodePage = dwOemCodePage;
     platform::host::CardDescription card;
     card.strImage = m_image;
     card.strFolder = kFolder;

@@ -76,6 +76,7 @@ TEST_F(DeviceDescriptionTest, MalformedDescriptionsAreRefusedWithTheirReason) {
       {"[device]\npreset_id = \"ABC\"", "[device] preset_id must be an even number of hex digits"},
       {"[locale]\nday_names = [\"Mon\"]", "[locale] day_names must be a list of 7 strings"},
       {"[[card]]\nfolder = \"Storage Card\"", "image must be given"},
+      {"[[card]]\nimage = \"a.img\"\nread_only = \"yes\"", "[card] read_only must be true or false"},
       {"[[volume]]\nfolder = \"X\"\npath = \"x\"\nkind = \"tape\"", "kind must be"},
   };
   for (const Case& c : cases) {
