@@ -120,6 +120,9 @@ void CFATGfx::RefreshMap() {
   if (m_pMapBuffer) {
     MaskCells(kScanFlags);
     m_btMode = kModeNormal;
+    // A FAT32 root folder lies in clusters like any folder, but no entry
+    // names it.
+    if (m_pVolume->btFATType == kFAT32) MarkChain(m_pVolume->dwRootClus, kCellOccupied, kCellChainBreak);
     CFATHelper::EnumFATFS(m_pVolume, "\\", "*", this, true);
   }
   LogInfo("CFATGfx::RefreshMap()");

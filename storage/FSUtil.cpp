@@ -14,6 +14,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/FileAttributes.h"
 #include "platform/LastError.h"
+#include "platform/Mbr.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
 #include "storage/Crc32.h"
@@ -188,6 +189,63 @@ bool QueryVolume(uint32_t code, void* reply, uint32_t size, uint32_t* error) {
   return false;
 }
 
+// The BPB fields that tie a volume to the device holding it: the volume
+// driver's reply copies them from the boot sector on the device, from
+// boot-sector offset 11 on at reply offset 13.
+struct BpbShape {
+  uint32_t dwBytesPerSector, dwSectorsPerCluster, dwReservedSectors, dwNumFATs, dwRootEntries, dwTotalSectors,
+      dwMediaDescriptor, dwSectorsPerFAT, dwHiddenSectors;
+  bool operator==(const BpbShape&) const = default;
+};
+constexpr size_t kReplyBpbShift = 2;
+
+BpbShape ShapeOf(const FATINFO& fi) {
+  return {fi.dwBytesPerSector, fi.dwSectorsPerCluster, fi.dwReservedSectors, fi.dwNumFATs, fi.dwRootEntries,
+          fi.dwTotalSectors,   fi.dwMediaDescriptor,   fi.dwSectorsPerFAT,   fi.dwHiddenSectors};
+}
+
+BpbShape ShapeOfBootSector(const uint8_t* sector) {
+  const auto at = [](size_t replyOffset) { return replyOffset - kReplyBpbShift; };
+  const uint32_t total16 = Read16(sector, at(vp::kTotalSectors16));
+  const uint32_t fat16 = Read16(sector, at(vp::kSectorsPerFAT16));
+  return {Read16(sector, at(vp::kBytesPerSector)),
+          Read8(sector, at(vp::kSectorsPerCluster)),
+          Read16(sector, at(vp::kReservedSectors)),
+          Read8(sector, at(vp::kNumFATs)),
+          Read16(sector, at(vp::kRootEntries)),
+          total16 ? total16 : Read32(sector, at(vp::kTotalSectors32)),
+          Read8(sector, at(vp::kMediaDescriptor)),
+          fat16 ? fat16 : Read32(sector, at(vp::kSectorsPerFAT32)),
+          Read32(sector, at(vp::kHiddenSectors))};
+}
+
+// Reads the boot sector of the FAT volume a raw device holds: where the
+// partition table puts it, or sector 0 of a card without one. false when
+// there is none there.
+bool ReadDeviceBootSector(const DSKINFO& di, std::vector<uint8_t>* sector) {
+  if (di.dwBytesPerSector < platform::Mbr::kSize) return false;
+  const platform::DeviceHandle hDev = CDsk::BindDriver(di.strDevice);
+  if (!hDev) return false;
+  sector->assign(di.dwBytesPerSector, 0);
+  bool bRead = CDsk::ReadSectors(hDev, 0, 1, di.dwBytesPerSector, sector->data());
+  if (bRead && platform::Mbr::HasPartitionTable(sector->data())) {
+    const auto partition = platform::Mbr::FindFatPartition(sector->data());
+    bRead = partition && CDsk::ReadSectors(hDev, partition->firstSector, 1, di.dwBytesPerSector, sector->data());
+  }
+  CDsk::UnbindDriver(0);
+  return bRead && platform::Mbr::IsFatBootSector(sector->data());
+}
+
+// The unmatched storage-card volume whose BPB is the one on the device; the
+// first one when several are alike, -1 for none.
+int FindVolumeWithShape(const BpbShape& shape, const std::vector<const FATINFO*>& volumes) {
+  for (size_t v = 0; v < volumes.size(); ++v) {
+    const FATINFO& volume = *volumes[v];
+    if (volume.bStorageCard && volume.nRawIndex == -1 && ShapeOf(volume) == shape) return static_cast<int>(v);
+  }
+  return -1;
+}
+
 // The largest difference of sector counts at which a raw device and a
 // volume still belong together: a tenth of the larger count.
 uint32_t MatchTolerance(uint32_t a, uint32_t b) { return std::max(a, b) / 10; }
@@ -343,7 +401,12 @@ void CFSUtil::MapDRV2VOL() {
   for (const auto& volume : g_volumes) volumes.push_back(volume.get());
   for (int d = 0; d < CDsk::GetCardCount(); ++d) {
     DSKINFO* pDI = CDsk::GetCardDI(d);
-    const int best = FindVolumeOnDevice(pDI->dwTotalSectors, volumes);
+    // The boot sector on the device tells which volume it holds, however
+    // much of the device the volume leaves unused; a device without a
+    // readable one is matched by its size.
+    std::vector<uint8_t> boot;
+    const int best = ReadDeviceBootSector(*pDI, &boot) ? FindVolumeWithShape(ShapeOfBootSector(boot.data()), volumes)
+                                                       : FindVolumeOnDevice(pDI->dwTotalSectors, volumes);
     if (best != -1) {
       pDI->nVolumeIndex = best;
       g_volumes[best]->nRawIndex = d;

@@ -420,6 +420,34 @@ TEST_F(VolumeTableTest, EveryKindOfVolumeAndItsRawDevice) {
     EXPECT_EQ(CFSUtil::GetVolumeFI(CDsk::GetCardDI(d)->nVolumeIndex)->nRawIndex, d);
 }
 
+// Each volume goes to the device whose boot sector it has, however much
+// of the device it leaves unused: by size alone, the 9 MB volume of the
+// 20 MB card would pass for the 10 MB card's.
+TEST_F(VolumeTableTest, EachVolumeGoesToTheDeviceThatHoldsIt) {
+  const struct {
+    const char* pszImage;
+    uint64_t qwMegabytes;
+    uint32_t dwVolumeKilobytes;
+    const char* pszFolder;
+    const char* pszRaw;
+  } cards[] = {{"small.img", 10, 8192, "Small", "DSK1:"}, {"large.img", 20, 9216, "Large", "DSK2:"}};
+  for (const auto& c : cards) {
+    const std::string image = (m_cards.Device().Folder() / c.pszImage).string();
+    fatimage::MakeSparseFile(image, c.qwMegabytes << 20);
+    const fatimage::CommandResult made =
+        fatimage::Run("mkfs.fat -F 16 -s 1 " + fatimage::Quote(image) + " " + std::to_string(c.dwVolumeKilobytes));
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    m_cards.AddCard(image, c.pszFolder, c.pszRaw);
+  }
+  Start();
+  for (const auto& c : cards) {
+    const DSKINFO* pDI = CFSUtil::GetRawDeviceName(c.pszFolder);
+    ASSERT_NE(pDI, nullptr) << c.pszFolder;
+    EXPECT_EQ(pDI->strDevice, c.pszRaw);
+    EXPECT_EQ(CFSUtil::GetVolumeType(std::string("\\") + c.pszFolder), CFSUtil::kVolumeFAT16);
+  }
+}
+
 TEST_F(VolumeTableTest, FailedVolumeRequestsLeaveTheVolumeWithoutSizes) {
   m_cards.AddCard(m_cards.MakeCard("a.img", 8ull << 20, "-F 16 -s 1"), "Storage Card", "DSK1:");
   m_cards.Open();
