@@ -17,8 +17,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-constexpr uint32_t kDirectoryAttr = 0x10;
-
 struct Entry {
   std::string strName;
   std::string strShortName;
@@ -45,16 +43,6 @@ bool SplitPath(const std::string& path, std::string* card, std::string* below) {
   *below = slash == std::string::npos ? "\\" : path.substr(slash);
   while (below->size() > 1 && below->back() == '\\') below->pop_back();
   return !card->empty();
-}
-
-// A folder below the root exists when its parent lists it as a folder.
-bool IsFolder(FATVOLUME* pVol, const std::string& below) {
-  if (below == "\\") return true;
-  FATFINDDATA find;
-  const bool bFound = CFATHelper::FindFirstFATEntry(&find, pVol, below);
-  const bool bFolder = bFound && (find.dwFileAttributes & kDirectoryAttr);
-  if (bFound) CFATHelper::FindCloseFAT(&find);
-  return bFolder;
 }
 
 void PrintText(const std::string& path, const std::vector<Entry>& entries) {
@@ -105,7 +93,7 @@ int FatCommands::List(const std::string& device) {
     std::cerr << "klemmick-cli: cannot open \"\\" << card << "\" as a FAT volume on its raw device\n";
     return kExitError;
   }
-  if (!IsFolder(vol.get(), below)) {
+  if (!vol.HasFolder(below)) {
     std::cerr << "klemmick-cli: no folder \"" << m_strPath << "\" on the card\n";
     return kExitError;
   }

@@ -14,14 +14,8 @@ namespace cli {
 
 namespace {
 
-constexpr const char* kLegend = "'.' free, '#' occupied, 'f' chain break, 'r' reserved, 'B' bad";
-
-// "\Storage Card\" and "Storage Card" name the same volume.
-std::string FolderName(std::string name) {
-  while (!name.empty() && name.front() == '\\') name.erase(0, 1);
-  while (!name.empty() && name.back() == '\\') name.pop_back();
-  return name;
-}
+constexpr const char* kLegend =
+    "'.' free, '#' occupied, 'f' chain break, 'r' read-only or system item or reserved FAT entry, 'B' bad";
 
 }  // namespace
 
@@ -56,7 +50,7 @@ void MapCommands::Print(const CFATGfx& map) {
 int MapCommands::Run(const std::string& device) {
   DeviceSession booted(device, true);
   if (booted.Failure() != kExitOk) return booted.Failure();
-  const std::string volume = FolderName(m_strVolume);
+  const std::string volume = VolumeFolderName(m_strVolume);
   if (!CFSUtil::FindVolumeByFolder(volume)) {
     std::cerr << "klemmick-cli: no volume named \"" << volume << "\"\n";
     return kExitError;

@@ -6,9 +6,19 @@
 
 namespace cli {
 
+// The folder name of a volume as it may be given: "Storage Card",
+// "\Storage Card" and "\Storage Card\" name the same volume.
+inline std::string VolumeFolderName(std::string name) {
+  while (!name.empty() && name.front() == '\\') name.erase(0, 1);
+  while (!name.empty() && name.back() == '\\') name.pop_back();
+  return name;
+}
+
 // A volume opened raw by the FAT engine for a command, closed with it.
 class OpenVolume {
  public:
+  static constexpr uint32_t kDirectoryAttr = 0x10;
+
   explicit OpenVolume(const std::string& folder) : m_bOpen(CFATHelper::FATInit(&m_vol, folder)) {}
   ~OpenVolume() {
     if (m_bOpen) CFATHelper::FATClose(&m_vol);
@@ -17,6 +27,17 @@ class OpenVolume {
   OpenVolume& operator=(const OpenVolume&) = delete;
 
   explicit operator bool() const { return m_bOpen; }
+
+  // Whether a path below the volume's root ("\\", "\\DCIM") is a folder:
+  // the root, or an entry its parent lists as a folder.
+  bool HasFolder(const std::string& path) {
+    if (path == "\\") return true;
+    FATFINDDATA find;
+    const bool bFound = CFATHelper::FindFirstFATEntry(&find, &m_vol, path);
+    const bool bFolder = bFound && (find.dwFileAttributes & kDirectoryAttr);
+    if (bFound) CFATHelper::FindCloseFAT(&find);
+    return bFolder;
+  }
   FATVOLUME* operator->() { return &m_vol; }
   FATVOLUME* get() { return &m_vol; }
 

@@ -1,5 +1,9 @@
 #include "cli/StorageCommands.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -7,7 +11,10 @@
 #include "app/StringTable.h"
 #include "cli/Commands.h"
 #include "cli/DeviceSession.h"
+#include "cli/OpenVolume.h"
 #include "platform/LastError.h"
+#include "platform/host/CardSet.h"
+#include "platform/host/HostDevice.h"
 #include "storage/Dsk.h"
 #include "storage/FSUtil.h"
 #include "storage/FormatReport.h"
@@ -17,8 +24,6 @@ namespace cli {
 namespace {
 
 using nlohmann::ordered_json;
-
-constexpr uint32_t kMaxSectorsPerCluster = 128;
 
 ordered_json DiskJson(const DSKINFO& di) {
   return {
@@ -119,23 +124,19 @@ void PrintVolume(const FATINFO& fi) {
   if (pDI) std::cout << "  Raw device: " << pDI->strDevice << "\n";
 }
 
-// "\Storage Card\" and "Storage Card" name the same volume.
-std::string FolderName(std::string name) {
-  while (!name.empty() && name.front() == '\\') name.erase(0, 1);
-  while (!name.empty() && name.back() == '\\') name.pop_back();
-  return name;
-}
-
-bool IsClusterChoice(uint32_t sectors) {
-  for (uint32_t n = 1; n <= kMaxSectorsPerCluster; n *= 2)
-    if (sectors == n) return true;
-  return false;
-}
-
 uint32_t FormatTypeOf(uint32_t bits) {
   if (bits == 12) return CDsk::kFormatFAT12;
   if (bits == 16) return CDsk::kFormatFAT16;
   return CDsk::kFormatFAT32;
+}
+
+// Whether the card's volume driver can lay the volume out as the arguments
+// ask: its plan, or the reason it cannot. Nothing is written.
+bool PlanFormat(platform::host::Card& card, const FormatArgs& args, platform::host::FormatPlan* plan,
+                std::string* problem) {
+  const platform::FormatVolumeRequest request = CDsk::MakeFormatRequest(
+      args.dwFormat, args.dwParam, args.dwsecClus, card.SectorSize(), args.dwRootEntries, args.dwVolumeSize);
+  return card.PlanFormat(&request, plan, problem);
 }
 
 }  // namespace
@@ -183,42 +184,108 @@ int StorageCommands::Volumes(const std::string& device) {
   return kExitOk;
 }
 
+uint32_t StorageCommands::KeptFATType(platform::host::Card& card, const FATINFO& fi) {
+  if (fi.bStorageCard) return fi.dwFATType;
+  // A card without a file system gets the type its driver picks for its size.
+  platform::host::FormatPlan plan;
+  std::string ignored;
+  card.PlanFormat(nullptr, &plan, &ignored);
+  return static_cast<uint32_t>(plan.options.fatType);
+}
+
+FormatArgs StorageCommands::RequestedFormat(platform::host::Card& card, const FATINFO& fi) const {
+  FormatArgs args;
+  args.dwFormat = FormatTypeOf(m_dwFATType ? m_dwFATType : KeptFATType(card, fi));
+  args.dwsecClus = m_dwSectorsPerCluster;
+  if (!args.dwsecClus && fi.bStorageCard) args.dwsecClus = fi.dwSectorsPerCluster;
+  args.dwParam = platform::kFormatClusterSize;
+  // A low-level format erases the partition table with everything else,
+  // so the new volume fills the device.
+  if (m_bLowLevel) args.dwParam |= platform::kFormatDisk;
+  if (!m_bFull) args.dwParam |= platform::kFormatQuick;
+  if (m_bBackupFAT) args.dwParam |= platform::kFormatBackupFat;
+  if (m_dwRootEntries) args.dwParam |= platform::kFormatRootEntries;
+  if (m_dwVolumeSize) args.dwParam |= platform::kFormatVolumeSize;
+  args.dwRootEntries = m_dwRootEntries;
+  args.dwVolumeSize = m_dwVolumeSize;
+  return args;
+}
+
+bool StorageCommands::PlanRequested(platform::host::Card& card, const FATINFO& fi, FormatArgs* args,
+                                    std::string* problem) const {
+  platform::host::FormatPlan plan;
+  bool bPlanned = PlanFormat(card, *args, &plan, problem);
+  if (!bPlanned && !m_dwSectorsPerCluster && args->dwsecClus) {
+    // The volume's cluster size does not suit the new layout: the driver
+    // picks one that does.
+    args->dwsecClus = 0;
+    bPlanned = PlanFormat(card, *args, &plan, problem);
+  }
+  if (!bPlanned) {
+    *problem = fmt::format("{} cannot be met: {}", UnmetOptions(card, fi, *args), *problem);
+    return false;
+  }
+  // The request names the cluster size it gets, as the log and report show it.
+  args->dwsecClus = plan.layout.sectorsPerCluster;
+  return true;
+}
+
+std::string StorageCommands::UnmetOptions(platform::host::Card& card, const FATINFO& fi,
+                                          const FormatArgs& args) const {
+  struct Option {
+    uint32_t dwValue;
+    const char* pszName;
+    std::function<void(FormatArgs*)> leaveOut;
+  };
+  const Option options[] = {
+      {m_dwRootEntries, "--root-entries", [](FormatArgs* a) { a->dwParam &= ~platform::kFormatRootEntries; }},
+      {m_dwSectorsPerCluster, "--cluster", [](FormatArgs* a) { a->dwsecClus = 0; }},
+      {m_dwVolumeSize, "--volume-size", [](FormatArgs* a) { a->dwParam &= ~platform::kFormatVolumeSize; }},
+      {m_dwFATType, "--fat", [&](FormatArgs* a) { a->dwFormat = FormatTypeOf(KeptFATType(card, fi)); }},
+  };
+  // The option without which the rest could be met; else all of them.
+  std::vector<std::string> given;
+  for (const Option& option : options) {
+    if (!option.dwValue) continue;
+    given.push_back(fmt::format("{} {}", option.pszName, option.dwValue));
+    FormatArgs without = args;
+    option.leaveOut(&without);
+    platform::host::FormatPlan plan;
+    std::string ignored;
+    if (PlanFormat(card, without, &plan, &ignored)) return given.back();
+  }
+  return given.empty() ? "the volume's own layout" : fmt::format("{}", fmt::join(given, " "));
+}
+
 int StorageCommands::Format(const std::string& device) {
   DeviceSession booted(device, true);
   if (booted.Failure() != kExitOk) return booted.Failure();
-  const std::string volume = FolderName(m_strVolume);
+  const std::string volume = VolumeFolderName(m_strVolume);
   const FATINFO* pFI = CFSUtil::FindVolumeByFolder(volume);
   if (!pFI) {
     std::cerr << "klemmick-cli: no volume named \"" << volume << "\"\n";
     return kExitError;
   }
-  const DSKINFO* pDI = CDsk::GetCardDI(pFI->nRawIndex);
-  if (!pDI || pFI->dwBytesPerSector == 0) {
-    std::cerr << "klemmick-cli: Volume \"" << volume
-              << "\" is not a supported file system and cannot be formatted.\n";
+  // The card behind the folder, found even when it holds no file system
+  // that would tie its volume to its raw device: formatting repairs it.
+  platform::host::Card* card = platform::host::HostDevice::Current()->Cards().FindFolder(volume);
+  if (!card) {
+    std::cerr << "klemmick-cli: Volume \"" << volume << "\" is not a supported file system and cannot be formatted.\n";
     return kExitError;
   }
-  const uint32_t sectorsPerCluster =
-      m_dwSectorsPerCluster ? m_dwSectorsPerCluster : pFI->dwClusterSize / pFI->dwBytesPerSector;
-  if (!IsClusterChoice(sectorsPerCluster)) {
-    std::cerr << "klemmick-cli: the volume's cluster size of " << sectorsPerCluster
-              << " sectors is not offered; choose one with --cluster\n";
+  FormatArgs args = RequestedFormat(*card, *pFI);
+  std::string problem;
+  if (!PlanRequested(*card, *pFI, &args, &problem)) {
+    std::cerr << "klemmick-cli: " << problem << "; \"" << volume << "\" was not changed\n";
     return kExitError;
   }
-  uint32_t dwParam = platform::kFormatClusterSize;
-  if (!m_bFull) dwParam |= platform::kFormatQuick;
-  if (m_bBackupFAT) dwParam |= platform::kFormatBackupFat;
-  if (m_dwRootEntries) dwParam |= platform::kFormatRootEntries;
-  if (m_dwVolumeSize) dwParam |= platform::kFormatVolumeSize;
-  const uint32_t dwFormat = FormatTypeOf(m_dwFATType ? m_dwFATType : pFI->dwFATType);
   // The tables are rebuilt below, so nothing may point into them across it.
   const FORMATSNAPSHOT before = CFormatReport::TakeSnapshot(pFI);
-  const std::string rawDevice = pDI->strDevice;
-  const uint32_t sectorSize = pFI->dwBytesPerSector;
 
-  const bool bLowLevel = m_bLowLevel && CDsk::FormatMedia(rawDevice);
-  const bool bFormatted = CDsk::FormatVolume(FormatText("\\%s\\VOL:", volume), dwFormat, dwParam, sectorsPerCluster,
-                                             sectorSize, m_dwRootEntries, m_dwVolumeSize);
+  const bool bLowLevel = m_bLowLevel && CDsk::FormatMedia(card->Description().strRawName);
+  const bool bFormatted = CDsk::FormatVolume(FormatText("\\%s\\VOL:", volume), args.dwFormat, args.dwParam,
+                                             args.dwsecClus, card->SectorSize(), args.dwRootEntries,
+                                             args.dwVolumeSize);
   const uint32_t error = platform::LastErrorCode();
   FORMATSNAPSHOT after = before;
   if (bFormatted) {

@@ -5,10 +5,24 @@
 #include <cstdint>
 #include <string>
 
+struct FATINFO;
+namespace platform::host {
+class Card;
+}
+
 // The storage commands of klemmick-cli: "volumes" lists the raw-device and
 // volume tables, "format" formats a card volume. Each boots the program on
 // the device, does its work and shuts down again.
 namespace cli {
+
+// What the format command asks the card's volume driver for.
+struct FormatArgs {
+  uint32_t dwFormat = 0;
+  uint32_t dwParam = 0;
+  uint32_t dwsecClus = 0;  // 0: the driver's choice
+  uint32_t dwRootEntries = 0;
+  uint32_t dwVolumeSize = 0;
+};
 
 class StorageCommands {
  public:
@@ -23,6 +37,16 @@ class StorageCommands {
  private:
   int Volumes(const std::string& device);
   int Format(const std::string& device);
+  // The type a format keeps when --fat is left out.
+  static uint32_t KeptFATType(platform::host::Card& card, const FATINFO& fi);
+  // The request of the command line: options left out keep what the
+  // volume has.
+  FormatArgs RequestedFormat(platform::host::Card& card, const FATINFO& fi) const;
+  // Checks with the card's driver, before anything is written, that the
+  // request can be met, and names the cluster size it gets; false with the
+  // reason, which names the option that cannot be met.
+  bool PlanRequested(platform::host::Card& card, const FATINFO& fi, FormatArgs* args, std::string* problem) const;
+  std::string UnmetOptions(platform::host::Card& card, const FATINFO& fi, const FormatArgs& args) const;
 
   CLI::App* m_volumes = nullptr;
   CLI::App* m_format = nullptr;
@@ -31,7 +55,7 @@ class StorageCommands {
 
   std::string m_strVolume;
   uint32_t m_dwFATType = 0;        // 0: keep the volume's type
-  uint32_t m_dwSectorsPerCluster = 0;  // 0: keep the volume's cluster size
+  uint32_t m_dwSectorsPerCluster = 0;  // 0: the volume's cluster size where it suits the new layout
   uint32_t m_dwRootEntries = 0;    // 0: the driver's default
   uint32_t m_dwVolumeSize = 0;     // 0: the whole volume
   bool m_bFull = false;

@@ -25,9 +25,6 @@ constexpr uint64_t kGigabyte = kMegabyte * 1024;
 constexpr uint64_t kHundredths = 100;
 constexpr uint64_t kUnknownSize = UINT64_MAX;
 
-constexpr const char* kDevicePrefixes[] = {"DSK", "SDM", "SMC"};
-constexpr int kIndexesPerPrefix = 5;
-
 constexpr const char* kStorageIdFailedKey = "GetStorageIDIOCTLFailed";
 // Identifier texts are copied into a buffer of this size, terminator included.
 constexpr size_t kIdTextBuffer = 64;
@@ -165,7 +162,7 @@ bool CDsk::Refresh() {
 int CDsk::EnumerateFlashDisks() {
   LogInfo("CDsk::EnumerateFlashDisks()...");
   g_disks.clear();
-  for (const char* prefix : kDevicePrefixes) EnumerateFlashDiskPrefix(prefix);
+  for (const char* prefix : platform::kRawDevicePrefixes) EnumerateFlashDiskPrefix(prefix);
   const int count = GetCardCount();
   LogNotice("%d storage %s found", count, count == 1 ? "card" : "cards");
   LogInfo("CDsk::EnumerateFlashDisks()");
@@ -175,7 +172,7 @@ int CDsk::EnumerateFlashDisks() {
 int CDsk::EnumerateFlashDiskPrefix(std::string_view prefix) {
   LogInfo("CDsk::EnumerateFlashDiskPrefix(%s)...", prefix);
   int added = 0;
-  for (int index = 0; index < kIndexesPerPrefix && GetCardCount() < kMaxDevices; ++index) {
+  for (int index = 0; index < platform::kRawDeviceIndexes && GetCardCount() < kMaxDevices; ++index) {
     const std::string name = FormatText("%s%d:", prefix, index);
     if (!ProbeDriver(name)) continue;
     UnbindDriver(0);
@@ -453,11 +450,8 @@ bool CDsk::FormatVolume(std::string_view strRes, uint32_t dwFormat, uint32_t dwP
       LogError("  Unable to bind to '%s', aborting...", strRes);
       return false;
     }
-    platform::FormatVolumeRequest request{};
-    request.dwFlags = dwFormat | dwParam;
-    request.dwClusterBytes = dwParam ? dwsecClus * dwSectSize : 0;
-    request.dwVolumeSectors = (dwParam & platform::kFormatVolumeSize) ? dwVolumeSize : 0;
-    request.dwRootEntries = (dwParam & platform::kFormatRootEntries) ? dwRootEntries : 0;
+    platform::FormatVolumeRequest request =
+        MakeFormatRequest(dwFormat, dwParam, dwsecClus, dwSectSize, dwRootEntries, dwVolumeSize);
     LogNotice("  %s", FormatParameterLine(bits, dwParam, dwsecClus, dwSectSize, dwRootEntries, dwVolumeSize));
 
     uint32_t error = 0;
@@ -484,6 +478,17 @@ bool CDsk::FormatVolume(std::string_view strRes, uint32_t dwFormat, uint32_t dwP
   }();
   LogInfo("CDsk::FormatVolume()");
   return ok;
+}
+
+platform::FormatVolumeRequest CDsk::MakeFormatRequest(uint32_t dwFormat, uint32_t dwParam, uint32_t dwsecClus,
+                                                     uint32_t dwSectSize, uint32_t dwRootEntries,
+                                                     uint32_t dwVolumeSize) {
+  platform::FormatVolumeRequest request{};
+  request.dwFlags = dwFormat | dwParam;
+  request.dwClusterBytes = dwParam ? dwsecClus * dwSectSize : 0;
+  request.dwVolumeSectors = (dwParam & platform::kFormatVolumeSize) ? dwVolumeSize : 0;
+  request.dwRootEntries = (dwParam & platform::kFormatRootEntries) ? dwRootEntries : 0;
+  return request;
 }
 
 bool CDsk::FormatMedia(std::string_view strRes) {

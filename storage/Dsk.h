@@ -92,6 +92,10 @@ class CDsk {
   // dwFormat is one of kFormatFAT*, dwParam the option bits.
   static bool FormatVolume(std::string_view strRes, uint32_t dwFormat, uint32_t dwParam, uint32_t dwsecClus,
                            uint32_t dwSectSize, uint32_t dwRootEntries, uint32_t dwVolumeSize);
+  // The volume format request that FormatVolume sends for these arguments.
+  static platform::FormatVolumeRequest MakeFormatRequest(uint32_t dwFormat, uint32_t dwParam, uint32_t dwsecClus,
+                                                         uint32_t dwSectSize, uint32_t dwRootEntries,
+                                                         uint32_t dwVolumeSize);
   // Low-level format of the raw device strRes ("DSK1:").
   static bool FormatMedia(std::string_view strRes);
 

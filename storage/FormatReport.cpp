@@ -32,8 +32,10 @@ FORMATSNAPSHOT CFormatReport::TakeSnapshot(const FATINFO* pFI) {
   FORMATSNAPSHOT snapshot;
   if (!pFI) return snapshot;
   snapshot.qwTotalBytes = pFI->qwTotalBytes;
-  // A volume whose parameters could not be read has no FAT type at all.
-  if (pFI->dwFATType) snapshot.nFATType = static_cast<int32_t>(pFI->dwFATType);
+  // A volume whose parameters could not be read (a card without a file
+  // system) has no FAT type and no cluster size at all.
+  if (!pFI->dwFATType) return snapshot;
+  snapshot.nFATType = static_cast<int32_t>(pFI->dwFATType);
   snapshot.nClusterSize = static_cast<int32_t>(pFI->dwClusterSize);
   return snapshot;
 }

@@ -44,12 +44,6 @@ constexpr size_t kBpbStart = fat::bs::kBytesPerSector;
 constexpr size_t kBpbEnd16 = fat::bs::kExtended16;
 constexpr size_t kBpbEnd32 = fat::bs::kExtended32;
 
-// Volumes below this size get FAT16 when the request leaves the choice to
-// the driver, larger ones FAT32.
-constexpr uint64_t kFat32FromBytes = 512ull << 20;
-// FAT16 needs at least 4085 clusters; below this a volume gets FAT12.
-constexpr uint64_t kFat16FromBytes = 16ull << 20;
-
 // The usual translation of a disk's size into cylinders, heads and
 // sectors per track; cards report made-up figures, flagged as uncertain.
 constexpr uint32_t kSectorsPerTrack = 63;
@@ -77,15 +71,15 @@ std::string DeviceOrder(std::string text) {
 
 // The formatter's options for a volume format request on a volume of
 // `available` sectors; false when the request names no single FAT type or
-// a cluster or volume size the volume cannot have.
+// a cluster size that is no whole number of sectors.
 bool MakeFormatOptions(const FormatVolumeRequest* request, uint32_t sectorSize, uint64_t available,
                        FormatOptions* options) {
+  *options = FormatOptions{};
   options->volumeSectors = available;
   options->quick = true;
   options->backupFat = true;
-  const uint64_t bytes = available * sectorSize;
   if (!request) {
-    options->fatType = bytes < kFat16FromBytes ? 12 : bytes < kFat32FromBytes ? 16 : 32;
+    options->fatType = FatFormatter::DefaultFatType(available * sectorSize);
     return true;
   }
   const uint32_t flags = request->dwFlags;
@@ -108,10 +102,7 @@ bool MakeFormatOptions(const FormatVolumeRequest* request, uint32_t sectorSize, 
     if (request->dwClusterBytes % sectorSize != 0) return false;
     options->sectorsPerCluster = request->dwClusterBytes / sectorSize;
   }
-  if ((flags & kFormatVolumeSize) && request->dwVolumeSectors != 0) {
-    if (request->dwVolumeSectors > available) return false;
-    options->volumeSectors = request->dwVolumeSectors;
-  }
+  if ((flags & kFormatVolumeSize) && request->dwVolumeSectors != 0) options->volumeSectors = request->dwVolumeSectors;
   if ((flags & kFormatRootEntries) && request->dwRootEntries != 0) options->rootEntries = request->dwRootEntries;
   return true;
 }
@@ -193,9 +184,8 @@ std::unique_ptr<VolumeDriver> Card::OpenFileSystem(std::string* error) {
 }
 
 std::unique_ptr<VolumeDriver> Card::MountFolder(std::string* error) {
-  auto fileSystem = OpenFileSystem(error);
-  if (!fileSystem) return nullptr;
-  auto folder = std::make_unique<CardVolume>(std::move(fileSystem));
+  error->clear();
+  auto folder = std::make_unique<CardVolume>(OpenFileSystem(error));
   m_folder = folder.get();
   return folder;
 }
@@ -328,38 +318,46 @@ bool Card::GetFreeSpace(uint32_t* words) {
   return true;
 }
 
+bool Card::PlanFormat(const FormatVolumeRequest* request, FormatPlan* plan, std::string* error) const {
+  // A card without a FAT partition in its table is formatted whole.
+  plan->wholeDevice = !m_hasMbr || m_volumeFirst == 0 || (request && (request->dwFlags & kFormatDisk));
+  plan->firstSector = plan->wholeDevice ? 0 : m_volumeFirst;
+  const uint64_t available = plan->wholeDevice ? TotalSectors() : m_volumeSectors;
+  if (!MakeFormatOptions(request, SectorSize(), available, &plan->options)) {
+    *error = "the request names no single FAT type, or a cluster size that is no whole number of sectors";
+    return Fail(kErrorInvalidParameter);
+  }
+  plan->options.hiddenSectors = static_cast<uint32_t>(plan->firstSector);
+  // A layout the card cannot hold is not something to try again with the
+  // same parameters.
+  return FatFormatter::Plan(plan->options, SectorSize(), available, &plan->layout, error) || Fail(kErrorNotSupported);
+}
+
 bool Card::FormatVolume(const FormatVolumeRequest* request) {
   if (!m_folder) return Fail(kErrorNotReady);
   if (m_readOnly) return Fail(kErrorAccessDenied);
-  const bool wholeDevice = !m_hasMbr || (request && (request->dwFlags & kFormatDisk));
-  const uint64_t first = wholeDevice ? 0 : m_volumeFirst;
-  const uint64_t available = wholeDevice ? TotalSectors() : m_volumeSectors;
-  FormatOptions options;
-  if (!MakeFormatOptions(request, SectorSize(), available, &options)) return Fail(kErrorInvalidParameter);
-  options.hiddenSectors = static_cast<uint32_t>(first);
+  FormatPlan plan;
+  std::string error;
+  if (!PlanFormat(request, &plan, &error)) return false;
 
   // The old file system must not write its caches over the new one.
   Unmount();
-  std::string error;
-  auto window = BlockDevice::Open(HostPath(), SectorSize(), first * SectorSize(), options.volumeSectors, false, &error);
-  SetLastErrorCode(kErrorSuccess);
-  const bool formatted = window && FatFormatter::Format(*window, options, &error);
-  if (!formatted) {
-    // Refused parameters leave the card as it was; anything else is the
-    // device's failure.
-    const uint32_t code = LastErrorCode() == kErrorSuccess ? kErrorInvalidParameter : LastErrorCode();
+  auto window = BlockDevice::Open(HostPath(), SectorSize(), plan.firstSector * SectorSize(),
+                                  plan.options.volumeSectors, false, &error);
+  if (!window || !FatFormatter::Format(*window, plan.options, &error)) {
+    const uint32_t code = LastErrorCode();
     std::string ignored;
     AttachFileSystem(&ignored);
     return Fail(code);
   }
   window.reset();
-  if (wholeDevice) {
+  if (plan.wholeDevice) {
     m_hasMbr = false;
-  } else if (!UpdatePartitionType(options.fatType, options.volumeSectors)) {
+    m_volumeSectors = TotalSectors();
+  } else if (!UpdatePartitionType(plan.options.fatType, plan.options.volumeSectors)) {
     return false;
   }
-  m_volumeFirst = first;
-  m_volumeSectors = available;
+  m_volumeFirst = plan.firstSector;
   return AttachFileSystem(&error) || Fail(kErrorGenFailure);
 }
 

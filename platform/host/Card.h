@@ -8,12 +8,21 @@
 #include "platform/DeviceIo.h"
 #include "platform/host/BlockDevice.h"
 #include "platform/host/DeviceDescription.h"
+#include "platform/host/FatBootSector.h"
+#include "platform/host/FatFormatter.h"
 
 namespace platform::host {
 
 class CardVolume;
-struct FatBootSector;
 class VolumeDriver;
+
+// Where and how a volume format request would lay out a card.
+struct FormatPlan {
+  bool wholeDevice = true;  // the volume starts at sector 0, without a partition table
+  uint64_t firstSector = 0;
+  FormatOptions options;
+  FatBootSector layout;
+};
 
 // One storage card of the emulated handheld: its raw device (the whole
 // image or block device) and the FAT volume on it, either the whole device
@@ -41,9 +50,10 @@ class Card {
   bool HasPartitionTable() const { return m_hasMbr; }
   uint64_t VolumeFirstSector() const { return m_volumeFirst; }
 
-  // The driver of the card's folder, serving its file system; nullptr with
-  // a message when the card holds none that mounts. The mount table owns
-  // the driver; the card keeps using it for formats and erases.
+  // The driver of the card's folder, serving its file system. A card that
+  // holds none that mounts (blank, damaged) gets its folder all the same,
+  // empty until a format repairs the card, and *error tells why. The mount
+  // table owns the driver; the card keeps using it for formats and erases.
   std::unique_ptr<VolumeDriver> MountFolder(std::string* error);
   bool HasFolder() const { return m_folder != nullptr; }
   // Ends the file system of the folder (it writes back what it holds).
@@ -64,6 +74,11 @@ class Card {
   bool GetFreeSpace(uint32_t* words);        // four words
   // request nullptr: the driver's own choice of every parameter.
   bool FormatVolume(const FormatVolumeRequest* request);
+  // What FormatVolume would write, without writing: false with a message
+  // and kErrorInvalidParameter for a malformed request, kErrorNotSupported
+  // for a file system the card cannot hold. The options of a well-formed
+  // request are filled either way.
+  bool PlanFormat(const FormatVolumeRequest* request, FormatPlan* plan, std::string* error) const;
 
  private:
   Card() = default;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/DeviceIo.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Text.h"
 #include "platform/host/AttributeTable.h"
@@ -63,6 +64,10 @@ void CardSet::MountCard(const CardDescription& description, const std::string& d
                                      other->Description().strRawName));
     return;
   }
+  if (!IsRawDeviceName(description.strRawName))
+    m_warnings.push_back(fmt::format("{}: the device looks for raw devices DSK0: to DSK4:, SDM0: to SDM4: and SMC0: "
+                                     "to SMC4: only, so this card's raw device will not be found",
+                                     name));
   std::string error;
   auto card = Card::Open(description, deviceFolder, &error);
   if (!card) {
@@ -72,10 +77,11 @@ void CardSet::MountCard(const CardDescription& description, const std::string& d
   if (FolderTaken(description.strFolder)) {
     m_warnings.push_back(fmt::format("{}: the folder \\{} is taken or not a valid name; the card stays a raw device",
                                      name, description.strFolder));
-  } else if (auto folder = card->MountFolder(&error)) {
-    mounts.Mount(description.strFolder, std::move(folder));
   } else {
-    m_warnings.push_back(fmt::format("{}: no file system mounts ({}); the card stays a raw device", name, error));
+    mounts.Mount(description.strFolder, card->MountFolder(&error));
+    if (!error.empty())
+      m_warnings.push_back(fmt::format("{}: no file system mounts ({}); \\{} stays empty until the card is formatted",
+                                       name, error, description.strFolder));
   }
   m_cards.push_back(std::move(card));
 }

@@ -14,9 +14,9 @@ class MountTable;
 
 // The storage of the open device besides the object store: its cards and
 // its folder volumes (file stores, network volumes), each mounted at its
-// folder of the root. A card whose file system does not mount stays a raw
-// device without a folder; a volume whose host folder cannot be used is
-// left out. Both leave a warning.
+// folder of the root. A card whose file system does not mount gets an empty
+// folder, through which it can be formatted; a volume whose host folder
+// cannot be used is left out. Both leave a warning.
 class CardSet {
  public:
   CardSet() = default;

@@ -9,12 +9,13 @@
 namespace platform::host {
 
 // The folder of a storage card in the device's name space. It serves the
-// card's file system while the card holds one; after the card was erased
-// it stays mounted, so that its volume driver can still format the card,
-// but every file request fails with kErrorNotReady until a file system is
-// attached again.
+// card's file system while the card holds one; a card without one (blank,
+// damaged, erased) keeps its folder, so that its volume driver can format
+// the card, but every file request fails with kErrorNotReady until a file
+// system is attached.
 class CardVolume : public VolumeDriver {
  public:
+  // fileSystem may be nullptr: the card holds none.
   explicit CardVolume(std::unique_ptr<VolumeDriver> fileSystem);
   ~CardVolume() override;
 

@@ -18,6 +18,7 @@ namespace {
 using namespace fat;
 
 constexpr uint32_t kDefaultRootEntries = 512;
+constexpr uint32_t kMaxRootEntries = 0xFFFF;  // BPB_RootEntCnt is 16 bits
 constexpr uint32_t kReservedSectors16 = 1;
 constexpr uint32_t kReservedSectors32 = 32;
 constexpr uint32_t kFsInfoSector = 1;
@@ -39,6 +40,10 @@ constexpr ClusterRow kFat16Clusters[] = {
 constexpr ClusterRow kFat32Clusters[] = {
     {260 * kMB, 512}, {8192 * kMB, 4096}, {16384 * kMB, 8192}, {32768 * kMB, 16384}};
 constexpr uint32_t kLargestDefaultCluster = 32768;
+// Volumes below this size get FAT12 when no type is asked for (FAT16 needs
+// at least 4085 clusters), those up to the next FAT16, larger ones FAT32.
+constexpr uint64_t kFat16FromBytes = 16 * kMB;
+constexpr uint64_t kFat32FromBytes = 512 * kMB;
 
 bool Refuse(std::string* error, std::string message) {
   if (error) *error = std::move(message);
@@ -76,23 +81,24 @@ uint32_t MaxClusters(int fatType) {
   return fatType == 12 ? kMaxFat12Clusters : fatType == 16 ? kMaxFat16Clusters : kMaxFat32Clusters;
 }
 
-// The FAT size that covers the clusters left beside it. Growing the FAT
-// only shrinks the data area, so the smallest fitting size is found by
-// raising it until it covers what remains.
-bool SizeFats(FatBootSector* b, int fatType) {
+// The FAT size that covers the clusters left beside it, and their count.
+// Growing the FAT only shrinks the data area, so the smallest fitting size
+// is found by raising it until it covers what remains. false when the
+// FATs and the root folder leave no data area.
+bool SizeFats(FatBootSector* b, int fatType, uint64_t* clusters) {
   const uint32_t rootSectors = (b->rootEntries * dir::kEntrySize + b->bytesPerSector - 1) / b->bytesPerSector;
   uint64_t fatSectors = 1;
   while (true) {
     const uint64_t metadata = b->reservedSectors + b->numFats * fatSectors + rootSectors;
     if (metadata >= b->totalSectors) return false;
-    const uint64_t clusters = (b->totalSectors - metadata) / b->sectorsPerCluster;
-    const uint64_t fatBytes = ((clusters + 2) * static_cast<uint32_t>(fatType) + 7) / 8;
+    *clusters = (b->totalSectors - metadata) / b->sectorsPerCluster;
+    const uint64_t fatBytes = ((*clusters + 2) * static_cast<uint32_t>(fatType) + 7) / 8;
     const uint64_t needed = (fatBytes + b->bytesPerSector - 1) / b->bytesPerSector;
     if (needed <= fatSectors) break;
     fatSectors = needed;
   }
-  if (fatSectors > UINT32_MAX || (fatType != 32 && fatSectors > 0xFFFF)) return false;
-  b->fatSectors = static_cast<uint32_t>(fatSectors);
+  // Sizes beyond the field only come with cluster counts the type refuses.
+  b->fatSectors = static_cast<uint32_t>(std::min<uint64_t>(fatSectors, UINT32_MAX));
   return true;
 }
 
@@ -101,11 +107,12 @@ bool SizeFats(FatBootSector* b, int fatType) {
 // type when the volume is mounted).
 bool Layout(FatBootSector* b, int fatType, bool chooseClusterSize, std::string* error) {
   while (true) {
+    uint64_t clusters = 0;
+    const bool sized = SizeFats(b, fatType, &clusters);
+    const bool fits = sized && clusters >= MinClusters(fatType) && clusters <= MaxClusters(fatType);
     std::string problem;
-    const bool sized = SizeFats(b, fatType) && b->Derive(&problem);
-    const uint32_t clusters = sized ? b->clusterCount : 0;
-    if (sized && clusters >= MinClusters(fatType) && clusters <= MaxClusters(fatType)) return true;
-    if (chooseClusterSize && clusters > MaxClusters(fatType) && b->sectorsPerCluster < kMaxSectorsPerCluster) {
+    if (fits && b->Derive(&problem)) return true;
+    if (chooseClusterSize && sized && clusters > MaxClusters(fatType) && b->sectorsPerCluster < kMaxSectorsPerCluster) {
       b->sectorsPerCluster *= 2;
       continue;
     }
@@ -113,11 +120,13 @@ bool Layout(FatBootSector* b, int fatType, bool chooseClusterSize, std::string* 
       b->sectorsPerCluster /= 2;
       continue;
     }
-    return Refuse(error, fmt::format("{} sectors of {} bytes cannot hold FAT{} with {} sectors per cluster: "
+    const std::string why = !sized ? "its FATs and root folder leave no room for data"
+                            : fits ? problem
+                                   : fmt::format("this layout has {}", clusters);
+    return Refuse(error, fmt::format("{} sectors of {} bytes cannot hold FAT{} with {} sector(s) per cluster: "
                                      "it needs {} to {} clusters, {}",
                                      b->totalSectors, b->bytesPerSector, fatType, b->sectorsPerCluster,
-                                     MinClusters(fatType), MaxClusters(fatType),
-                                     sized ? fmt::format("this layout has {}", clusters) : problem));
+                                     MinClusters(fatType), MaxClusters(fatType), why));
   }
 }
 
@@ -200,16 +209,17 @@ bool WriteFileSystem(BlockDevice& device, const FatBootSector& b, bool quick, st
 
 }  // namespace
 
-bool FatFormatter::Format(BlockDevice& device, const FormatOptions& options, std::string* error) {
+bool FatFormatter::Plan(const FormatOptions& options, uint32_t bytesPerSector, uint64_t deviceSectors,
+                        FatBootSector* layout, std::string* error) {
   if (options.fatType != 12 && options.fatType != 16 && options.fatType != 32)
     return Refuse(error, fmt::format("FAT type {} is not 12, 16 or 32", options.fatType));
   FatBootSector b;
-  b.bytesPerSector = device.SectorSize();
+  b.bytesPerSector = bytesPerSector;
   if (b.bytesPerSector > 4096) return Refuse(error, fmt::format("{}-byte sectors are too large for FAT", b.bytesPerSector));
-  b.totalSectors = options.volumeSectors != 0 ? options.volumeSectors : device.SectorCount();
-  if (b.totalSectors > device.SectorCount())
-    return Refuse(error, fmt::format("a volume of {} sectors does not fit the device's {}", b.totalSectors,
-                                     device.SectorCount()));
+  b.totalSectors = options.volumeSectors != 0 ? options.volumeSectors : deviceSectors;
+  if (b.totalSectors > deviceSectors)
+    return Refuse(error, fmt::format("a volume of {} sectors does not fit in the {} there are", b.totalSectors,
+                                     deviceSectors));
   if (b.totalSectors > UINT32_MAX) return Refuse(error, fmt::format("{} sectors are more than FAT can count", b.totalSectors));
   const uint32_t sectorsPerCluster = options.sectorsPerCluster;
   if (sectorsPerCluster > kMaxSectorsPerCluster || (sectorsPerCluster & (sectorsPerCluster - 1)) != 0)
@@ -221,6 +231,7 @@ bool FatFormatter::Format(BlockDevice& device, const FormatOptions& options, std
   b.volumeId = options.volumeSerial != 0 ? options.volumeSerial : SerialFromClock();
   b.volumeLabel = options.volumeLabel;
   if (b.fatType == 32) {
+    if (options.rootEntries != 0) return Refuse(error, "FAT32 keeps its root folder in clusters, without a set number of entries");
     b.reservedSectors = kReservedSectors32;
     b.rootEntries = 0;
     b.rootCluster = kFirstDataCluster;
@@ -231,13 +242,26 @@ bool FatFormatter::Format(BlockDevice& device, const FormatOptions& options, std
     const uint32_t perSector = b.bytesPerSector / dir::kEntrySize;
     const uint32_t asked = options.rootEntries != 0 ? options.rootEntries : kDefaultRootEntries;
     b.rootEntries = (asked + perSector - 1) / perSector * perSector;
-    if (b.rootEntries > 0xFFFF) return Refuse(error, fmt::format("{} root entries are more than FAT can hold", asked));
+    if (b.rootEntries > kMaxRootEntries)
+      return Refuse(error, fmt::format("{} root entries take whole sectors of {} entries, at most {} in all", asked,
+                                       perSector, kMaxRootEntries / perSector * perSector));
   }
   b.sectorsPerCluster = sectorsPerCluster != 0 ? sectorsPerCluster
                                                : DefaultSectorsPerCluster(b.fatType, b.totalSectors * b.bytesPerSector,
                                                                           b.bytesPerSector);
   if (!Layout(&b, options.fatType, sectorsPerCluster == 0, error)) return false;
-  return WriteFileSystem(device, b, options.quick, error);
+  *layout = b;
+  return true;
+}
+
+int FatFormatter::DefaultFatType(uint64_t volumeBytes) {
+  return volumeBytes < kFat16FromBytes ? 12 : volumeBytes < kFat32FromBytes ? 16 : 32;
+}
+
+bool FatFormatter::Format(BlockDevice& device, const FormatOptions& options, std::string* error) {
+  FatBootSector layout;
+  return Plan(options, device.SectorSize(), device.SectorCount(), &layout, error) &&
+         WriteFileSystem(device, layout, options.quick, error);
 }
 
 }  // namespace platform::host

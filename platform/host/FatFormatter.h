@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/host/BlockDevice.h"
+#include "platform/host/FatBootSector.h"
 
 namespace platform::host {
 
@@ -25,10 +26,17 @@ struct FormatOptions {
 // and an empty root directory.
 class FatFormatter {
  public:
-  // false with a message and the last error: kErrorInvalidParameter for
-  // options the device cannot hold (checked before anything is written),
-  // the device's error for a failed write.
+  // The file system the options give on a device of deviceSectors sectors
+  // of bytesPerSector bytes, without writing anything; false with a message
+  // and kErrorInvalidParameter when the device cannot hold it.
+  static bool Plan(const FormatOptions& options, uint32_t bytesPerSector, uint64_t deviceSectors,
+                   FatBootSector* layout, std::string* error);
+  // Plans and writes; false with a message and the last error:
+  // kErrorInvalidParameter for a plan that fails (nothing is written), the
+  // device's error for a failed write.
   static bool Format(BlockDevice& device, const FormatOptions& options, std::string* error);
+  // The FAT type for a volume of this size when none is asked for.
+  static int DefaultFatType(uint64_t volumeBytes);
 };
 
 }  // namespace platform::host

@@ -38,7 +38,9 @@ TEST(MapCommandsTest, PrintsTheUsedCellsOfACard) {
       << map.Lines()[0];
   EXPECT_EQ(perCell, 1u);
   EXPECT_EQ(size, 8192u);
-  EXPECT_EQ(map.Lines()[1], "Legend: '.' free, '#' occupied, 'f' chain break, 'r' reserved, 'B' bad");
+  EXPECT_EQ(map.Lines()[1],
+            "Legend: '.' free, '#' occupied, 'f' chain break, 'r' read-only or system item or reserved FAT entry, "
+            "'B' bad");
   std::string cells;
   for (size_t i = 2; i < map.Lines().size(); ++i) {
     EXPECT_LE(map.Lines()[i].size(), 64u);

@@ -5,6 +5,7 @@
 
 #include "platform/DeviceIo.h"
 #include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
 #include "platform/TestHooks.h"
 #include "storage/Dsk.h"
 #include "storage/FSUtil.h"
@@ -111,6 +112,12 @@ TEST_F(FormatTest, RefusesBadTypesAndUnknownVolumes) {
   EXPECT_TRUE(m_cards.Logged("err!:   Unable to bind to '\\Nowhere\\VOL:', aborting..."));
   EXPECT_FALSE(CDsk::FormatMedia("DSK7:"));
   EXPECT_TRUE(m_cards.Logged("err!:   Unable to bind to 'DSK7:', aborting..."));
+  // A layout the card cannot hold (FAT32 needs more clusters than 16 MB
+  // give) is refused as such, not tried again with the driver's own
+  // choice of every parameter.
+  EXPECT_FALSE(CDsk::FormatVolume(kVolume, CDsk::kFormatFAT32, platform::kFormatClusterSize, 1, 512, 0, 0));
+  EXPECT_EQ(platform::LastErrorCode(), platform::kErrorNotSupported);
+  EXPECT_FALSE(m_cards.Logged("note:   Trying to format with extended generic parameters..."));
   // Nothing was written to the card.
   EXPECT_EQ(fatimage::ReadFile(m_image, "old.txt").value_or(""), "old content");
 }
@@ -128,7 +135,7 @@ TEST_F(FormatTest, LowLevelFormatTriesTheAlternativeRequest) {
   EXPECT_EQ(CDsk::GetDriverHandle(), 0u);
 
   // The logical format that follows makes the erased card usable again.
-  ASSERT_TRUE(CDsk::FormatVolume(kVolume, CDsk::kFormatFAT32, platform::kFormatClusterSize, 1, 512, 0, 0));
+  ASSERT_TRUE(CDsk::FormatVolume(kVolume, CDsk::kFormatFAT16, platform::kFormatClusterSize, 1, 512, 0, 0));
   EXPECT_EQ(fatimage::Check(m_image).exitCode, 0);
 }
 
