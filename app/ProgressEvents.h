@@ -96,7 +96,8 @@ enum ProgressEvent : uint32_t {
                                // value 2 the new one
   kEventFolderNotMoved = 43,   // as 42, for a folder
   kEventNoFreeChain = 44,      // value 1 the length of the run found (0 for none),
-                               // value 2 the item's clusters
+                               // value 2 the length needed (the item's clusters, with
+                               // the growth policy and its room more)
   kEventDamagedChain = 45,     // the FAT does not vouch for the item's chain: value 1 the
                                // first cluster, value 2 a ChainStatus
   kEventOldChainNotFreed = 46,  // the item was moved, but its old chain could not be

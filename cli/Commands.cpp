@@ -12,10 +12,12 @@
 #include "app/Lifecycle.h"
 #include "app/RegHelpers.h"
 #include "cli/DeviceSession.h"
+#include "platform/DeviceIo.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "platform/host/Card.h"
 #include "platform/host/DeviceDescription.h"
 #include "platform/host/DeviceFactory.h"
 #include "platform/host/HostDevice.h"
@@ -67,12 +69,12 @@ bool ParseDword(const std::string& text, uint32_t* value) {
   return true;
 }
 
-// The raw device names the storage layer looks for, in its order; a card
-// under any other name would never be found.
+// The raw device names the storage layer looks for, in its order.
 std::vector<std::string> RawDeviceNames() {
   std::vector<std::string> names;
-  for (const char* prefix : {"DSK", "SDM", "SMC"})
-    for (int index = 0; index < 5; ++index) names.push_back(prefix + std::to_string(index) + ":");
+  for (const char* prefix : platform::kRawDevicePrefixes)
+    for (int index = 0; index < platform::kRawDeviceIndexes; ++index)
+      names.push_back(prefix + std::to_string(index) + ":");
   // DSK1: is the usual name of the first card.
   std::rotate(names.begin(), names.begin() + 1, names.begin() + 5);
   return names;
@@ -115,8 +117,7 @@ bool CheckCard(const platform::host::DeviceDescription& description, const std::
     *error = "'" + folder + "' is not a valid folder name";
     return false;
   }
-  const std::vector<std::string> known = RawDeviceNames();
-  if (std::find(known.begin(), known.end(), rawName) == known.end()) {
+  if (!platform::IsRawDeviceName(rawName)) {
     *error = "'" + rawName +
              "' is not a raw device name the device looks for (DSK0: to DSK4:, SDM0: to SDM4:, SMC0: to SMC4:)";
     return false;
@@ -244,6 +245,14 @@ int CardAttach(const std::string& device, const std::string& image, const std::s
   const auto status = fs::status(image, ec);
   if (!fs::is_regular_file(status) && !fs::is_block_file(status)) {
     std::cerr << "klemmick-cli: " << image << ": not an image file or block device\n";
+    return kExitError;
+  }
+  // A card the device would leave out when it opens (too small, unreadable,
+  // held by another program) is refused now, before the description names it.
+  platform::host::CardDescription probe;
+  probe.strImage = fs::absolute(image).string();
+  if (!platform::host::Card::Open(probe, device, &error)) {
+    std::cerr << "klemmick-cli: " << error << "\n";
     return kExitError;
   }
   std::string name = rawName;

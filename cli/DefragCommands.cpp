@@ -11,6 +11,8 @@
 #include "cli/OpenVolume.h"
 #include "defrag/DefragReport.h"
 #include "defrag/FATDefrag.h"
+#include "platform/DeviceIo.h"
+#include "storage/FSUtil.h"
 
 namespace cli {
 
@@ -139,12 +141,29 @@ bool DefragCommands::Parsed() const { return m_fragcheck->parsed() || m_defrag->
 int DefragCommands::Run(const std::string& device) {
   DeviceSession booted(device, true);
   if (booted.Failure() != kExitOk) return booted.Failure();
+  m_strVolume = VolumeFolderName(m_strVolume);
+  // "\Mail\" is the folder "\Mail".
+  if (!m_item.empty()) m_item[0] = CFSUtil::StripTrailingBackslash(m_item[0]);
   OpenVolume vol(m_strVolume);
   if (!vol) {
     std::cerr << "klemmick-cli: cannot open \"" << m_strVolume << "\" as a FAT volume on its raw device\n";
     return kExitError;
   }
-  return m_fragcheck->parsed() ? FragCheck(vol.get()) : Defrag(vol.get());
+  if (m_fragcheck->parsed()) return FragCheck(vol.get());
+  if (!m_item.empty() && !vol.HasFolder(m_item[0])) {
+    std::cerr << "klemmick-cli: no folder \"" << m_item[0] << "\" on \"" << m_strVolume << "\"; nothing was moved\n";
+    return kExitError;
+  }
+  return Defrag(vol.get());
+}
+
+std::string DefragCommands::FailureLine(size_t errors, bool bMoved) const {
+  if (bMoved) return fmt::format("the defragmentation ended with {} error(s), listed in the report", errors);
+  std::string line = fmt::format("no item could be moved: {} error(s), listed in the report", errors);
+  const DSKINFO* pDI = CFSUtil::GetRawDeviceName(m_strVolume);
+  if (pDI && (pDI->dwDiskFlags & platform::kDiskInfoFlagReadOnly))
+    line += fmt::format("; \"{}\" lies on read-only media ({})", m_strVolume, pDI->strDevice);
+  return line;
 }
 
 int DefragCommands::FragCheck(FATVOLUME* pVol) {
@@ -222,8 +241,7 @@ int DefragCommands::Defrag(FATVOLUME* pVol) {
     }
   }
   if (progress.errors.empty()) return kExitOk;
-  std::cerr << fmt::format("klemmick-cli: the defragmentation ended with {} error(s), listed in the report\n",
-                           progress.errors.size());
+  std::cerr << "klemmick-cli: " << FailureLine(progress.errors.size(), defrag.IsRebootNeeded()) << "\n";
   return kExitError;
 }
 

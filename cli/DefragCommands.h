@@ -25,6 +25,9 @@ class DefragCommands {
  private:
   int FragCheck(FATVOLUME* pVol);
   int Defrag(FATVOLUME* pVol);
+  // The one line that ends a run with error rows; bMoved: some item was
+  // moved all the same.
+  std::string FailureLine(size_t errors, bool bMoved) const;
 
   CLI::App* m_fragcheck = nullptr;
   CLI::App* m_defrag = nullptr;

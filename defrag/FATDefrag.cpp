@@ -9,6 +9,7 @@
 #include "app/System.h"
 #include "fat/FATHelper.h"
 #include "platform/Clock.h"
+#include "storage/FSUtil.h"
 
 namespace {
 
@@ -350,7 +351,10 @@ bool CFATDefrag::DefragmentFile(FATVOLUME* pVol, const std::string& strFolder, c
   if (bClaimed) {
     PinClaims();
     SetMode(kModeDefragment);
-    CFATHelper::EnumFATFS(pVol, strFolder, strMask, this, true);
+    // Every subfolder is walked; the mask picks the items to move.
+    m_strItemMask = strMask;
+    CFATHelper::EnumFATFS(pVol, strFolder, kAllItems, this, true);
+    m_strItemMask = kAllItems;
   }
   SetMode(kModeIdle);
   EndRun();
@@ -360,6 +364,7 @@ bool CFATDefrag::DefragmentFile(FATVOLUME* pVol, const std::string& strFolder, c
 }
 
 bool CFATDefrag::DefragmentItem(FATFINDDATA* pFind, const std::string& strFolder) {
+  if (!CFSUtil::WildMatch(pFind->strName, m_strItemMask)) return true;
   uint32_t dwTotal = 0;
   uint32_t dwFragmented = 0;
   if (!CountChain(pFind, strFolder, &dwTotal, &dwFragmented)) return true;
@@ -411,18 +416,20 @@ bool CFATDefrag::MoveItem(FATFINDDATA* pFind, const std::string& strFolder, bool
   }
   uint32_t dwStart = 0;
   uint32_t dwFound = 0;
+  // What was looked for is what the item needs: with the growth policy
+  // more than its own clusters.
   if (!CFATHelper::FindFreeChain(m_pVolume, dwLen, !m_bReverseSearches, m_bPreciseFreeClusterChainSearches, &dwStart,
                                  &dwFound, IsGrowthPolicy())) {
-    Notify(kEventNoFreeChain, pszName, strFolder.c_str(), 0, 0, 0, dwTotal);
-    LogWarning("  Could not find a suitable free chain (found %d, need %d clusters)", 0, dwTotal);
+    Notify(kEventNoFreeChain, pszName, strFolder.c_str(), 0, 0, 0, dwLen);
+    LogWarning("  Could not find a suitable free chain (found %d, need %d clusters)", 0, dwLen);
     return false;
   }
   if (dwFound != dwLen) {
-    Notify(kEventNoFreeChain, pszName, strFolder.c_str(), 0, 0, dwFound, dwTotal);
+    Notify(kEventNoFreeChain, pszName, strFolder.c_str(), 0, 0, dwFound, dwLen);
     if (bFolder) {
       LogWarning("  Could not find a suitable free chain (%d clusters long)", dwFound);
     } else {
-      LogWarning("  Could not find a suitable free chain (found %d, need %d clusters)", dwFound, dwTotal);
+      LogWarning("  Could not find a suitable free chain (found %d, need %d clusters)", dwFound, dwLen);
     }
     return false;
   }

@@ -80,6 +80,8 @@ class CFATDefrag : public IEnumFATFS {
 
   bool CheckFragmentation(FATVOLUME* pVol, IFragmentedItemSink* pSink);
   bool DefragmentVolume(FATVOLUME* pVol);
+  // The items strMask matches in strFolder and in all of its subfolders,
+  // whatever their names.
   bool DefragmentFile(FATVOLUME* pVol, const std::string& strFolder, const std::string& strMask);
 
   bool EnumItemFATFS(FATFINDDATA* pFind, const std::string& strFolder) override;
@@ -146,6 +148,7 @@ class CFATDefrag : public IEnumFATFS {
   bool m_bRebootNeeded = false;
   bool m_bStopRequested = false;
   uint32_t m_dwMovedFolderCluster = 0;
+  std::string m_strItemMask = "*";  // the items a run moves
   // The fix-ups of the folder being moved: whether a write failed, and the
   // ".." entries already pointed at its new chain.
   bool m_bFixUpFailed = false;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/Text.h"
+
 // Stream devices of the handheld: the raw block devices of the storage
 // cards ("DSK1:", "SDM0:", ...) and the volume drivers of mounted volumes
 // ("\Storage Card\VOL:"). Request codes and records are the device's own,
@@ -10,6 +12,23 @@
 namespace platform {
 
 using DeviceHandle = uint32_t;  // 0: none
+
+// The raw device names the storage layer looks for, in its order: DSK0: to
+// DSK4:, then SDM0: to SDM4:, then SMC0: to SMC4:. A card under any other
+// name is never found.
+constexpr const char* kRawDevicePrefixes[] = {"DSK", "SDM", "SMC"};
+constexpr int kRawDeviceIndexes = 5;
+
+// Whether a name is one of those, without regard to case.
+inline bool IsRawDeviceName(std::string_view name) {
+  constexpr size_t kPrefixLength = 3;
+  if (name.size() != kPrefixLength + 2 || name.back() != ':') return false;
+  const char index = name[kPrefixLength];
+  if (index < '0' || index >= '0' + kRawDeviceIndexes) return false;
+  for (const char* prefix : kRawDevicePrefixes)
+    if (EqualsNoCase(name.substr(0, kPrefixLength), prefix)) return true;
+  return false;
+}
 
 enum DeviceRequest : uint32_t {
   kDiskIoctlGetInfo = 1,

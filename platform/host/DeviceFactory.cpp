@@ -347,6 +347,10 @@ bool AddDemoStorage(std::string* error) {
 
 bool DeviceFactory::CreateSkeleton(const std::string& folder, std::string* error) {
   std::error_code ec;
+  if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
+    *error = fmt::format("{}: this is a file; a device is made in a new or an empty folder", folder);
+    return false;
+  }
   if (fs::exists(folder, ec) && !fs::is_empty(folder, ec)) {
     *error = fmt::format("{}: the folder exists and is not empty", folder);
     return false;

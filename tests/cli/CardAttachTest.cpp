@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/host/DeviceDescription.h"
@@ -54,6 +55,8 @@ TEST_F(CardAttachTest, RecordsCardsAndRefusesClashes) {
   const fs::path outside = m_root / "b.img";
   ASSERT_EQ(Mkfs(inside), 0);
   ASSERT_EQ(Mkfs(outside), 0);
+  const fs::path empty = m_root / "empty.img";
+  std::ofstream(empty).close();
 
   EXPECT_EQ(Attach("'" + inside.string() + "' --folder 'Storage Card'"), 0);
   EXPECT_EQ(Attach("'" + outside.string() + "' --folder 'Storage Card2' --raw-name sdm0:"), 0);
@@ -67,6 +70,7 @@ TEST_F(CardAttachTest, RecordsCardsAndRefusesClashes) {
       {"raw name taken", "'" + outside.string() + "' --folder Other --raw-name DSK1:"},
       {"unknown raw name", "'" + outside.string() + "' --folder Other --raw-name FOO1:"},
       {"missing image", "'" + (m_root / "none.img").string() + "' --folder Other"},
+      {"empty image", "'" + empty.string() + "' --folder Other"},
       {"folder with a backslash", "'" + outside.string() + "' --folder 'a\\b'"},
       {"no folder", "'" + outside.string() + "'"},
       {"image attached already", "'" + inside.string() + "' --folder Other"},
@@ -82,6 +86,25 @@ TEST_F(CardAttachTest, RecordsCardsAndRefusesClashes) {
   EXPECT_EQ(fs::path(description.cards[1].strImage), fs::canonical(outside));
   EXPECT_EQ(description.cards[1].strRawName, "SDM0:");
   EXPECT_EQ(Cli("--device '" + m_device.string() + "' boot"), 0);
+}
+
+// A description written by hand may name a raw device the storage layer
+// never looks for: the card still mounts, with a warning.
+TEST_F(CardAttachTest, WarnsOfRawNamesThatAreNeverFound) {
+  const fs::path image = m_root / "a.img";
+  ASSERT_EQ(Mkfs(image), 0);
+  ASSERT_EQ(Attach("'" + image.string() + "' --folder 'Storage Card'"), 0);
+  DeviceDescription description = Description();
+  description.cards[0].strRawName = "DSK9:";
+  std::string error;
+  ASSERT_TRUE(description.Save((m_device / "device.toml").string(), &error)) << error;
+  const CliResult volumes = RunCli("--device '" + m_device.string() + "' volumes", true);
+  EXPECT_EQ(volumes.exitCode, 0);
+  EXPECT_NE(volumes.out.find("warning: storage card DSK9: ('" + image.string() +
+                             "'): the device looks for raw devices DSK0: to DSK4:"),
+            std::string::npos)
+      << volumes.out;
+  EXPECT_NE(volumes.out.find("\\Storage Card\\VOL:"), std::string::npos) << "the folder is mounted";
 }
 
 }  // namespace

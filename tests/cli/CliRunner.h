@@ -8,7 +8,7 @@
 #include <vector>
 
 // klemmick-cli run with arguments (quoted for the shell), its stdout
-// captured and stderr dropped.
+// captured and stderr dropped, or captured with it when bWithErrors.
 struct CliResult {
   int exitCode = -1;
   std::string out;
@@ -21,9 +21,10 @@ struct CliResult {
   }
 };
 
-inline CliResult RunCli(const std::string& arguments) {
+inline CliResult RunCli(const std::string& arguments, bool bWithErrors = false) {
   CliResult result;
-  FILE* pipe = popen((std::string("'") + KLEMMICK_CLI + "' " + arguments + " 2>/dev/null").c_str(), "r");
+  const char* errors = bWithErrors ? " 2>&1" : " 2>/dev/null";
+  FILE* pipe = popen((std::string("'") + KLEMMICK_CLI + "' " + arguments + errors).c_str(), "r");
   if (!pipe) return result;
   char buffer[4096];
   size_t n = 0;

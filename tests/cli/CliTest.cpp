@@ -43,6 +43,10 @@ TEST_F(CliTest, DemoDeviceBootsAndPrintsItsLog) {
   EXPECT_NE(boot.out.find("]: Finished.\r\n"), std::string::npos);
 
   EXPECT_NE(RunCli("mkdevice " + Path("demo")).exitCode, 0) << "an existing device is not overwritten";
+  std::ofstream(m_root / "notes.txt") << "a file";
+  const CliResult file = RunCli("mkdevice " + Path("notes.txt"), true);
+  EXPECT_EQ(file.exitCode, 2);
+  EXPECT_NE(file.out.find("notes.txt: this is a file"), std::string::npos) << file.out;
 }
 
 TEST_F(CliTest, SettingsGetAndSet) {
