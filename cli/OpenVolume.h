@@ -28,7 +28,7 @@ class OpenVolume {
 
   explicit operator bool() const { return m_bOpen; }
 
-  // Whether a path below the volume's root ("\\", "\\DCIM") is a folder:
+  // Whether a path below the volume's root ("\", "\DCIM") is a folder:
   // the root, or an entry its parent lists as a folder.
   bool HasFolder(const std::string& path) {
     if (path == "\\") return true;

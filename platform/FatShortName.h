@@ -8,10 +8,11 @@ namespace platform {
 
 // The short (8.3) name of a FAT directory entry: 11 bytes, the base and
 // the extension each padded with spaces, in the OEM code page of the
-// system that wrote the card (the device's OEM code page is taken). The
+// system that wrote the card, which is taken to be the device's own. The
 // entry's DIR_NTRes byte may ask for the base or the extension to be shown
-// in lower case, as a name like "readme.txt" is stored without a long name.
-// One reader, shared by the FAT engine and the host's card driver.
+// in lower case: that is how a name like "readme.txt" is stored without a
+// long name. One reader, shared by the FAT engine and the host's card
+// driver.
 class FatShortName {
  public:
   static constexpr size_t kSize = 11;
