@@ -260,7 +260,7 @@ TEST_F(DeviceIoTest, NamesOpenTheirDeviceOrFailWithTheCodeCallersBranchOn) {
       {"DSK3:", kErrorDevNotExist},
       {"\\Storage Card\\VOL:", 0},
       {"\\storage card\\vol:", 0},
-      {"\\Junk\\VOL:", kErrorDevNotExist},
+      {"\\Junk\\VOL:", 0},  // it can be formatted
       {"\\Built-in Storage\\VOL:", 0},
       {"\\Network\\VOL:", kErrorFileNotFound},
       {"\\VOL:", kErrorDevNotExist},
@@ -274,7 +274,7 @@ TEST_F(DeviceIoTest, NamesOpenTheirDeviceOrFailWithTheCodeCallersBranchOn) {
       EXPECT_EQ(device.OpenError(), c.error) << c.name;
     }
   }
-  EXPECT_EQ(FileSystem::GetAttributes("\\Junk"), kInvalidFileAttributes) << "no folder for a card without FAT";
+  EXPECT_EQ(FileSystem::GetAttributes("\\Junk") & kAttrDirectory, kAttrDirectory) << "the folder of a card without FAT stays for its format";
   EXPECT_EQ(FileSystem::GetAttributes("\\Built-in Storage"), kAttrDirectory | kAttrTemporary);
 
   Device store("\\Built-in Storage\\VOL:");
@@ -470,15 +470,23 @@ TEST_F(DeviceIoTest, RefusedFormatsLeaveTheCardAsItWas) {
   locked.bReadOnly = true;
   Describe({Card("f.img", "Storage Card", "DSK1:"), locked});
   ASSERT_TRUE(WriteDeviceFile("\\Storage Card\\keep.txt", "keep me"));
-  const FormatVolumeRequest refused[] = {
-      {kFormatFat16 | kFormatFat32, 0, 0, 0},          {kFormatQuick, 0, 0, 0},
-      {kFormatFat16 | kFormatClusterSize, 1000, 0, 0}, {kFormatFat16 | kFormatVolumeSize, 0, 65537, 0},
-      {kFormatFat12 | kFormatClusterSize, 512, 0, 0},  // far too many clusters for FAT12
+  // A malformed request may be retried with fewer options; a layout the
+  // card cannot hold must not be, or the card would get another one.
+  struct Refused {
+    FormatVolumeRequest request;
+    uint32_t error;
+  };
+  const Refused refused[] = {
+      {{kFormatFat16 | kFormatFat32, 0, 0, 0}, kErrorInvalidParameter},
+      {{kFormatQuick, 0, 0, 0}, kErrorInvalidParameter},
+      {{kFormatFat16 | kFormatClusterSize, 1000, 0, 0}, kErrorInvalidParameter},
+      {{kFormatFat16 | kFormatVolumeSize, 0, 65537, 0}, kErrorNotSupported},  // more than the card
+      {{kFormatFat12 | kFormatClusterSize, 512, 0, 0}, kErrorNotSupported},   // far too many clusters for FAT12
   };
   Device volume("\\Storage Card\\VOL:");
-  for (const FormatVolumeRequest& request : refused) {
-    EXPECT_FALSE(volume.Format(request)) << std::hex << request.dwFlags;
-    EXPECT_EQ(LastErrorCode(), kErrorInvalidParameter) << std::hex << request.dwFlags;
+  for (const Refused& r : refused) {
+    EXPECT_FALSE(volume.Format(r.request)) << std::hex << r.request.dwFlags;
+    EXPECT_EQ(LastErrorCode(), r.error) << std::hex << r.request.dwFlags;
     EXPECT_EQ(ReadDeviceFile("\\Storage Card\\keep.txt"), "keep me");
   }
   Device lockedVolume("\\Locked\\VOL:");
