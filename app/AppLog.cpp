@@ -92,6 +92,11 @@ void CloseAppLog() {
   g_log.bOpen = false;
 }
 
+std::string AppLogPath() {
+  std::lock_guard lock(g_log.mutex);
+  return g_log.strPath;
+}
+
 void WriteLogLine(uint32_t level, std::string_view message) {
   if (!g_log.bOpen) return;
   const platform::SystemTime now = platform::Clock::LocalTime();

@@ -44,6 +44,8 @@ void InitAppLog();
 void ReopenAppLog();
 // Writes "Finished." and closes the log; nothing is written after it.
 void CloseAppLog();
+// The log file's device path as the settings give it now.
+std::string AppLogPath();
 
 // Writes one formatted message at a level, if the log is open.
 void WriteLogLine(uint32_t level, std::string_view message);

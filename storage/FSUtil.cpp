@@ -602,20 +602,27 @@ bool CFSUtil::WildMatch(std::string_view nameText, std::string_view maskText) {
   const std::u16string mask = platform::Utf8ToUtf16(maskText);
   size_t n = 0;
   size_t m = 0;
-  while (true) {
-    if (m == mask.size() || n == name.size()) return m == mask.size() && n == name.size();
-    if (mask[m] == u'?' || mask[m] == name[n]) {
+  // Where the last '*' stands in the mask and where its match ends in the
+  // name: on a mismatch that '*' takes one character more and the rest of
+  // the mask is tried again from there ("a.b.tmp" against "*.tmp").
+  size_t star = std::u16string::npos;
+  size_t starEnd = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == u'*') {
+      star = m++;
+      starEnd = n;
+    } else if (m < mask.size() && (mask[m] == u'?' || FoldAscii(mask[m]) == FoldAscii(name[n]))) {
       ++m;
       ++n;
-    } else if (mask[m] == u'*') {
-      if (++m == mask.size()) return true;
-      while (n < name.size() && (name[n] != mask[m] || name[n] == u'?')) ++n;
+    } else if (star != std::u16string::npos) {
+      m = star + 1;
+      n = ++starEnd;
     } else {
-      if (FoldAscii(mask[m]) != FoldAscii(name[n])) return false;
-      ++m;
-      ++n;
+      return false;
     }
   }
+  while (m < mask.size() && mask[m] == u'*') ++m;
+  return m == mask.size();
 }
 
 bool CFSUtil::CalcFileCRC(std::string_view path, uint32_t* crc) {

@@ -135,8 +135,8 @@ class CFSUtil {
 
   static bool EnumerateFS(std::string_view folder, std::string_view mask, IEnumFS* pEnumFS, bool bRecurse);
   static bool PathMatch(std::string_view path, std::string_view base, bool bWithSubfolders);
-  // Exact-case or '?' matches first; after a '*' the rest of the mask is
-  // tried only where its first character first occurs (no backtracking).
+  // '*' stands for any run of characters, '?' for one; letters compare
+  // without regard to case.
   static bool WildMatch(std::string_view name, std::string_view mask);
   static bool CalcFileCRC(std::string_view path, uint32_t* crc);
   // The wait window is shown only when a window was set (SetWaitWindow).

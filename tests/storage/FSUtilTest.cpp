@@ -21,7 +21,7 @@
 
 namespace {
 
-TEST(WildMatchTest, OnePassWithoutBacktracking) {
+TEST(WildMatchTest, StarTakesAnyRunOfCharacters) {
   struct Case {
     const char* name;
     const char* mask;
@@ -31,19 +31,22 @@ TEST(WildMatchTest, OnePassWithoutBacktracking) {
       {"report.txt", "*.txt", true},
       {"REPORT.TXT", "*.txt", true},
       {"file.tmp", "*.tmp", true},
-      {"FILE.TMP", "*.tmp", true},
-      {"a.b.tmp", "*.tmp", false},  // the text after '*' is tried at the first '.' only
+      {"a.b.tmp", "*.tmp", true},  // the text after '*' is tried at every '.'
+      {"Letter v1.2.doc", "*.doc", true},
+      {"Letter v1.2.docx", "*.doc", false},
       {"abc", "a?c", true},
       {"abc", "*", true},
       {"", "", true},
-      {"", "*", false},
+      {"", "*", true},
       {"a", "", false},
       {"abc", "ab", false},
       {"ab", "abc", false},
-      {"Abc", "a*", true},          // a plain character compares without case
-      {"xAy", "*ay", false},        // the scan after '*' looks for the exact case
-      {"xay", "*ay", true},
-      {"ab", "a*?", false},         // a '?' after '*' finds no place to start
+      {"Abc", "a*", true},
+      {"xAy", "*ay", true},
+      {"ab", "a*?", true},
+      {"a", "a*?", false},
+      {"aXbXc", "a*b*c", true},
+      {"aXbXd", "a*b*c", false},
       {"\xc3\xa9t\xc3\xa9", "?t?", true},  // '?' is one character, not one byte
   };
   for (const Case& c : cases)

@@ -1,0 +1,41 @@
+#include "tools/cleanup/CollectResultList.h"
+
+#include "platform/Text.h"
+
+namespace {
+
+constexpr std::string_view kMatchSeparator = ", ";
+constexpr std::string_view kReasonSeparator = ":";
+
+}  // namespace
+
+void CCollectResultList::Add(bool bFolder, std::string_view path, std::string_view setName, std::string_view reason) {
+  std::string match(setName);
+  match += kReasonSeparator;
+  match += reason;
+  AddMatch(bFolder, path, match);
+}
+
+void CCollectResultList::Merge(const CCollectResultList& other) {
+  for (const CollectResult& item : other.m_items) AddMatch(item.bFolder, item.strPath, item.strMatchingRules);
+}
+
+void CCollectResultList::Clear() {
+  m_items.clear();
+  m_index.clear();
+}
+
+void CCollectResultList::AddMatch(bool bFolder, std::string_view path, std::string_view match) {
+  const auto [it, bNew] = m_index.try_emplace(platform::ToLowerAscii(path), m_items.size());
+  if (!bNew) {
+    std::string& rules = m_items[it->second].strMatchingRules;
+    rules += kMatchSeparator;
+    rules += match;
+    return;
+  }
+  CollectResult item;
+  item.bFolder = bFolder;
+  item.strPath = path;
+  item.strMatchingRules = match;
+  m_items.push_back(std::move(item));
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Items the cleanup never collects nor deletes: the program's own folder
+// with everything in it (the program, its rule sets, sounds and help) and
+// the log file, as they are when the object is made.
+class CProtectedPaths {
+ public:
+  CProtectedPaths();
+  bool Contains(std::string_view path) const;
+
+ private:
+  std::string m_strProgram;
+  std::string m_strProgramFolder;  // empty for a program in the root
+  std::string m_strLogFile;
+};
