@@ -52,7 +52,8 @@ bool CRuleSetFolder::SaveNew(const CFSCollect& collect, std::string* pBase) {
   return Save(collect, *pBase);
 }
 
-bool CRuleSetFolder::SaveEdited(const CFSCollect& collect, std::string_view oldBase, std::string* pBase) {
+bool CRuleSetFolder::SaveEdited(const CFSCollect& collect, std::string_view oldBaseName, std::string* pBase) {
+  const std::string oldBase(oldBaseName);  // pBase may hold it
   const std::string clean = CFSUtil::MakeValidFileName(collect.GetName());
   if (platform::EqualsNoCase(clean, oldBase)) {
     *pBase = clean;

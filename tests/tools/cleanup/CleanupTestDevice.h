@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Cfg.h"
+#include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/host/HostDevice.h"
 #include "storage/FSUtil.h"
