@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 
+#include "cli/CleanupCommands.h"
 #include "cli/Commands.h"
 #include "cli/DatabaseCommands.h"
 #include "cli/DefragCommands.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
   cli::DuplicateCommands duplicates(app);
   cli::LargeItemCommands largeItems(app);
   cli::ShortcutCommands shortcuts(app);
+  cli::CleanupCommands cleanup(app);
 
   try {
     app.parse(argc, argv);
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
   if (duplicates.Parsed()) return duplicates.Run(device);
   if (largeItems.Parsed()) return largeItems.Run(device);
   if (shortcuts.Parsed()) return shortcuts.Run(device);
+  if (cleanup.Parsed()) return cleanup.Run(device);
   if (boot->parsed()) return cli::Boot(device, printLog);
   if (get->parsed()) return cli::SettingsGet(device, key);
   if (set->parsed()) return cli::SettingsSet(device, key, value);

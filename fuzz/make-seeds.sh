@@ -49,7 +49,7 @@ fill() {  # image@@offset: folders, long names, a fragmented file, attributes
   mattrib -i "$img" +r +h "::/readme.txt"
 }
 
-mkdir -p "$corpus"/{cards,layouts,regfile,devicedescription,notificationstore,databasestore}
+mkdir -p "$corpus"/{cards,layouts,regfile,devicedescription,notificationstore,databasestore,rulesetfile}
 
 # Every card is 64 MiB, the size of the fuzz card, so its volume fills it.
 sectors=131072
@@ -109,4 +109,10 @@ cp "$root/resources/installer/medium/voltanic.ini" "$corpus/inifile/voltanic.ini
 printf '\xef\xbb\xbf; a package\r\n[Package]\r\nName=Acme Tool\r\nFolder=Tool\r\nSource=pkg\r\nProgram=tool.exe\r\n[Folders]\r\nData\r\n[Files]\r\ntool.exe\r\nHelp\\tool.htm\r\n' \
   > "$corpus/inifile/crlf.ini"
 printf '[Package]\nName=A\\B\nFolder=..\nSource=s\n[Files]\n..\\x\n[files]\n' > "$corpus/inifile/refused.ini"
+# The rule sets a new device ships, and one with every list and limit.
+KLEMMICK_CLI="$cli" "$root/resources/device/make-rule-sets.sh" "$corpus/rulesetfile"
+"$cli" --device "$work/demo" cleanup rules add "Every rule" --start '%WINDOWS%' --include-file '*.tmp' \
+  --exclude-file 'keep*' --include-folder '\%CARD1%\Temp' --exclude-folder '%MY_DOCS%' --recurse 0 \
+  --min-size 1 --max-size 5000000000 >/dev/null
+cp "$work/demo/store/Program Files/Klemmick/FSCRules/Every rule.fsc" "$corpus/rulesetfile/"
 echo "seeds written to $corpus"

@@ -376,7 +376,7 @@ bool DeviceFactory::InstallProgram(const std::string& resources, std::string* er
   const fs::path files = fs::path(resources) / "device";
   return CopyHostFolder(files / "Sounds", programFolder + "\\Sounds", error) &&
          CopyHostFolder(files / "Help", programFolder + "\\Help", error) &&
-         CreateFolders(programFolder + "\\FSCRules", error);
+         CopyHostFolder(files / "FSCRules", programFolder + "\\FSCRules", error);
 }
 
 bool DeviceFactory::AddDemoContent(const std::string& resources, std::string* error) {

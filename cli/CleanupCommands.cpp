@@ -1,0 +1,407 @@
+#include "cli/CleanupCommands.h"
+
+#include <fmt/format.h>
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "cli/Commands.h"
+#include "cli/DeviceSession.h"
+#include "platform/Text.h"
+#include "storage/Dsk.h"
+#include "storage/FSUtil.h"
+#include "tools/cleanup/CleanupDeleter.h"
+#include "tools/cleanup/CleanupReport.h"
+#include "tools/cleanup/CollectResultList.h"
+#include "tools/cleanup/ExpandTokens.h"
+#include "tools/cleanup/FSCollect.h"
+#include "tools/cleanup/PathTokens.h"
+#include "tools/cleanup/RuleSetFolder.h"
+
+namespace cli {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr char kTokenDelimiter = '%';
+
+int Fail(const std::string& message) {
+  std::cerr << "klemmick-cli: " << message << "\n";
+  return kExitError;
+}
+
+// "1 file", "2 files".
+std::string Counted(uint32_t count, const char* noun) {
+  return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s");
+}
+
+// Resolves like the collector and remembers the token it could not.
+class RecordingResolver : public ITokenResolver {
+ public:
+  bool ResolveToken(std::string_view token, std::string* value) override {
+    if (m_tokens.ResolveToken(token, value)) return true;
+    m_strRefused = token;
+    return false;
+  }
+  const std::string& Refused() const { return m_strRefused; }
+
+ private:
+  CPathTokens m_tokens;
+  std::string m_strRefused;
+};
+
+// The rule set a name stands for: the one of that name, or else the one of
+// that file; an error when none or several are.
+bool FindRuleSet(const std::string& name, CRuleSetFolder::Entry* pEntry, std::string* error) {
+  const std::vector<CRuleSetFolder::Entry> entries = CRuleSetFolder::List();
+  std::vector<CRuleSetFolder::Entry> named;
+  for (const CRuleSetFolder::Entry& entry : entries)
+    if (entry.strName == name) named.push_back(entry);
+  if (named.empty()) {
+    for (const CRuleSetFolder::Entry& entry : entries)
+      if (platform::EqualsNoCase(entry.strFile, name)) named.push_back(entry);
+  }
+  if (named.size() == 1) {
+    *pEntry = named[0];
+    return true;
+  }
+  if (named.empty()) {
+    *error = "no rule set named '" + name + "'";
+    return false;
+  }
+  *error = "several rule sets are named '" + name + "'; name one by its file:";
+  for (const CRuleSetFolder::Entry& entry : named) *error += " " + entry.strFile;
+  return false;
+}
+
+ordered_json FolderRulesJson(const std::vector<FolderRule>& rules) {
+  ordered_json list = ordered_json::array();
+  for (const FolderRule& r : rules)
+    list.push_back({{"strName", r.strName},
+                    {"strPath", r.strPath},
+                    {"strExpandedPath", r.strExpandedPath},
+                    {"bEnabled", r.bEnabled},
+                    {"bIncludeFilesInSubfolders", r.bIncludeFilesInSubfolders},
+                    {"bIncludeSubfolders", r.bIncludeSubfolders},
+                    {"bIncludeRoot", r.bIncludeRoot},
+                    {"bEmptyFoldersOnly", r.bEmptyFoldersOnly},
+                    {"dwReserved", r.dwReserved}});
+  return list;
+}
+
+ordered_json FileRulesJson(const std::vector<FileRule>& rules) {
+  ordered_json list = ordered_json::array();
+  for (const FileRule& r : rules)
+    list.push_back({{"strName", r.strName}, {"strMask", r.strMask}, {"bEnabled", r.bEnabled}, {"dwReserved", r.dwReserved}});
+  return list;
+}
+
+ordered_json RuleSetJson(const CFSCollect& c, const std::string& file) {
+  const CFSCollect::AttributeMasks& masks = c.GetAttributeMasks();
+  return {
+      {"strName", c.GetName()},
+      {"strFile", file},
+      {"bEnabled", c.IsEnabled()},
+      {"strStartFolder", c.GetStartFolder()},
+      {"strGlobalMask", c.GetGlobalMask()},
+      {"bIncludeSubfolders", c.GetIncludeSubfolders()},
+      {"dwFlags", c.GetFlags()},
+      {"ftAccessedAfter", c.GetAccessedAfter()},
+      {"ftAccessedBefore", c.GetAccessedBefore()},
+      {"qwMinSize", c.GetMinSize()},
+      {"qwMaxSize", c.GetMaxSize()},
+      {"dwFolderAttributesInclude", masks.dwFolderInclude},
+      {"dwFileAttributesInclude", masks.dwFileInclude},
+      {"dwFolderAttributesExclude", masks.dwFolderExclude},
+      {"dwFileAttributesExclude", masks.dwFileExclude},
+      {"includeFolders", FolderRulesJson(c.IncludeFolders())},
+      {"excludeFolders", FolderRulesJson(c.ExcludeFolders())},
+      {"includeFiles", FileRulesJson(c.IncludeFiles())},
+      {"excludeFiles", FileRulesJson(c.ExcludeFiles())},
+  };
+}
+
+void PrintRuleSet(const CFSCollect& c, const std::string& file) {
+  const auto row = [](const std::string& label, const std::string& value) {
+    std::cout << fmt::format("{:<16} {}\n", label, value);
+  };
+  row("Name:", c.GetName());
+  row("File:", file);
+  row("Enabled:", c.IsEnabled() ? "yes" : "no");
+  row("Start folder:", c.GetStartFolder());
+  row("Global mask:", c.GetGlobalMask());
+  row("Sub-folders:", c.GetIncludeSubfolders() ? "yes" : "no");
+  row("Flags:", fmt::format("0x{:02x}", c.GetFlags()));
+  if (c.GetFlags() & CFSCollect::kMinSize) row("Min file size:", std::to_string(c.GetMinSize()));
+  if (c.GetFlags() & CFSCollect::kMaxSize) row("Max file size:", std::to_string(c.GetMaxSize()));
+  const auto folders = [&](const char* kind, const std::vector<FolderRule>& rules) {
+    for (const FolderRule& r : rules)
+      row(kind, fmt::format("{} -> {} ({}{}{}{}{})", r.strPath, r.strExpandedPath.empty() ? "nothing" : r.strExpandedPath,
+                            r.bEnabled ? "enabled" : "disabled", r.bIncludeRoot ? ", root" : "",
+                            r.bIncludeSubfolders ? ", sub-folders" : "",
+                            r.bIncludeFilesInSubfolders ? ", files in sub-folders" : "",
+                            r.bEmptyFoldersOnly ? ", empty folders only" : ""));
+  };
+  const auto files = [&](const char* kind, const std::vector<FileRule>& rules) {
+    for (const FileRule& r : rules) row(kind, fmt::format("{} ({})", r.strMask, r.bEnabled ? "enabled" : "disabled"));
+  };
+  folders("Include folder:", c.IncludeFolders());
+  folders("Exclude folder:", c.ExcludeFolders());
+  files("Include file:", c.IncludeFiles());
+  files("Exclude file:", c.ExcludeFiles());
+}
+
+// What the rule sets select now: the named ones, or every enabled one.
+bool ScanNow(const std::vector<std::string>& sets, CCollectResultList* pResults) {
+  std::vector<CRuleSetFolder::Entry> chosen;
+  if (sets.empty()) {
+    for (const CRuleSetFolder::Entry& entry : CRuleSetFolder::List())
+      if (entry.bEnabled) chosen.push_back(entry);
+  }
+  for (const std::string& name : sets) {
+    CRuleSetFolder::Entry entry;
+    std::string error;
+    if (!FindRuleSet(name, &entry, &error)) {
+      Fail(error);
+      return false;
+    }
+    if (!entry.bEnabled) {
+      std::cerr << "klemmick-cli: rule set '" << name << "' is disabled; enable it to scan with it\n";
+      continue;
+    }
+    chosen.push_back(entry);
+  }
+  CFSCollect collect;
+  for (const CRuleSetFolder::Entry& entry : chosen) {
+    collect.ResetRuleSet();
+    if (collect.LoadFromFile(entry.strFile)) collect.CollectFiles(false, pResults);
+  }
+  return true;
+}
+
+void PrintScan(const CCollectResultList& results, bool bJson) {
+  CleanupOutcome totals;
+  CCleanupDeleter::CountMatches(results.Items(), &totals);
+  if (bJson) {
+    ordered_json items = ordered_json::array();
+    for (const CollectResult& item : results.Items())
+      items.push_back({{"path", item.strPath},
+                       {"size", CFSUtil::GetFileSize(item.strPath)},
+                       {"folder", item.bFolder},
+                       {"reasons", item.strMatchingRules}});
+    const ordered_json scan = {{"items", items},
+                               {"files", totals.dwMatchingFiles},
+                               {"folders", totals.dwMatchingFolders},
+                               {"bytes", totals.qwTotalBytes}};
+    std::cout << scan.dump(2) << "\n";
+    return;
+  }
+  for (const CollectResult& item : results.Items())
+    std::cout << fmt::format("{}{}  {}  {}\n", item.strPath, item.bFolder ? "\\" : "",
+                             item.bFolder ? std::string("<folder>") : std::to_string(CFSUtil::GetFileSize(item.strPath)),
+                             item.strMatchingRules);
+  std::cout << fmt::format("{} and {}, {} bytes ({})\n", Counted(totals.dwMatchingFiles, "file"),
+                           Counted(totals.dwMatchingFolders, "folder"), totals.qwTotalBytes,
+                           CDsk::FormatSize(totals.qwTotalBytes, false, true));
+}
+
+}  // namespace
+
+CleanupCommands::CleanupCommands(CLI::App& app) {
+  m_cleanup = app.add_subcommand("cleanup", "file system cleanup: path tokens, rule sets, scan and delete");
+  m_cleanup->require_subcommand(1);
+
+  m_expand = m_cleanup->add_subcommand("expand", "show the path a text with %TOKENS% stands for");
+  m_expand->add_option("TEXT", m_strText, "such as \"%WINDOWS%\\Temp\" or \"\\%CARD1%\\DCIM\"")->required();
+
+  CLI::App* rules = m_cleanup->add_subcommand("rules", "list, show, add and change rule sets");
+  rules->require_subcommand(1);
+  m_list = rules->add_subcommand("list", "list the rule sets");
+  m_list->add_flag("--json", m_bJson, "print JSON");
+  m_show = rules->add_subcommand("show", "show a rule set with its rules");
+  m_show->add_option("NAME", m_strName, "the rule set's name (or its file's name)")->required();
+  m_show->add_flag("--json", m_bJson, "print JSON");
+
+  m_add = rules->add_subcommand("add", "add a rule set");
+  m_add->add_option("NAME", m_strName, "the rule set's name")->required();
+  m_add->add_option("--start", m_strStart, "the folder the walk starts at; may hold %TOKENS%")->required();
+  m_add->add_option("--include-file", m_includeFiles, "collect files whose names match the mask");
+  m_add->add_option("--exclude-file", m_excludeFiles, "never collect files whose names match the mask");
+  m_add->add_option("--include-folder", m_includeFolders, "collect the files in and below the folder");
+  m_add->add_option("--exclude-folder", m_excludeFolders, "never collect anything in or below the folder");
+  m_add->add_flag("--empty-only", m_bEmptyOnly, "the include folders collect their empty sub-folders instead");
+  m_add->add_option("--recurse", m_nRecurse, "walk the sub-folders of the start folder (default 1)")
+      ->check(CLI::IsMember({0, 1}));
+  m_add->add_option("--min-size", m_minSize, "collect only files of at least N bytes");
+  m_add->add_option("--max-size", m_maxSize, "collect only files of at most N bytes");
+
+  m_enable = rules->add_subcommand("enable", "take a rule set into scans");
+  m_disable = rules->add_subcommand("disable", "leave a rule set out of scans");
+  m_remove = rules->add_subcommand("delete", "delete a rule set");
+  for (CLI::App* command : {m_enable, m_disable, m_remove})
+    command->add_option("NAME", m_strName, "the rule set's name (or its file's name)")->required();
+  m_rename = rules->add_subcommand("rename", "rename a rule set (its file follows the name)");
+  m_rename->add_option("NAME", m_strName, "the rule set's name (or its file's name)")->required();
+  m_rename->add_option("NEW", m_strNewName, "the new name")->required();
+
+  m_scan = m_cleanup->add_subcommand("scan", "list what the rule sets select now; nothing is changed");
+  m_scan->add_option("--set", m_sets, "scan with this rule set only (repeatable); default: every enabled one");
+  m_scan->add_flag("--json", m_bJson, "print JSON");
+
+  m_delete = m_cleanup->add_subcommand("delete", "delete what the enabled rule sets select now");
+  CLI::Option* all = m_delete->add_flag("--all", m_bAll, "every selected item");
+  CLI::Option* item = m_delete->add_option("--item", m_items, "a selected item, by its full path (repeatable)");
+  all->excludes(item);
+  m_delete->add_flag("--yes", m_bYes, "confirm the delete");
+}
+
+bool CleanupCommands::Parsed() const { return m_cleanup->parsed(); }
+
+int CleanupCommands::Run(const std::string& device) {
+  DeviceSession booted(device, true);
+  if (booted.Failure() != kExitOk) return booted.Failure();
+  if (m_expand->parsed()) return Expand();
+  if (m_list->parsed()) return List();
+  if (m_show->parsed()) return Show();
+  if (m_add->parsed()) return Add();
+  if (m_scan->parsed()) return Scan();
+  if (m_delete->parsed()) return Delete();
+  return Change();
+}
+
+int CleanupCommands::Expand() const {
+  RecordingResolver resolver;
+  std::string text = m_strText;
+  ExpandTokens(&text, &resolver, kTokenDelimiter);
+  if (text.empty() && !m_strText.empty()) {
+    if (resolver.Refused().empty()) return Fail("cannot expand '" + m_strText + "': a '%' is not followed by a token name");
+    return Fail("cannot expand '" + m_strText + "': the token %" + resolver.Refused() +
+                "% does not resolve to a usable folder on this device");
+  }
+  std::cout << text << "\n";
+  return kExitOk;
+}
+
+int CleanupCommands::List() const {
+  const std::vector<CRuleSetFolder::Entry> entries = CRuleSetFolder::List();
+  if (m_bJson) {
+    ordered_json list = ordered_json::array();
+    for (const CRuleSetFolder::Entry& e : entries)
+      list.push_back({{"strName", e.strName}, {"strFile", e.strFile}, {"bEnabled", e.bEnabled}});
+    std::cout << list.dump(2) << "\n";
+    return kExitOk;
+  }
+  for (const CRuleSetFolder::Entry& e : entries)
+    std::cout << fmt::format("{:<8} {}  ({}.fsc)\n", e.bEnabled ? "enabled" : "disabled", e.strName, e.strFile);
+  return kExitOk;
+}
+
+int CleanupCommands::Show() const {
+  CRuleSetFolder::Entry entry;
+  std::string error;
+  if (!FindRuleSet(m_strName, &entry, &error)) return Fail(error);
+  CFSCollect collect;
+  if (!collect.LoadFromFile(entry.strFile)) return Fail("rule set '" + m_strName + "' could not be read");
+  if (m_bJson) {
+    std::cout << RuleSetJson(collect, entry.strFile).dump(2) << "\n";
+  } else {
+    PrintRuleSet(collect, entry.strFile);
+  }
+  return kExitOk;
+}
+
+int CleanupCommands::Add() const {
+  if (m_strName.empty()) return Fail("a rule set needs a name");
+  if (m_strStart.empty()) return Fail("--start needs a folder");
+  for (const auto* list : {&m_includeFiles, &m_excludeFiles, &m_includeFolders, &m_excludeFolders})
+    for (const std::string& text : *list)
+      if (text.empty()) return Fail("a mask or folder of a rule cannot be empty");
+  if (m_minSize && m_maxSize && *m_minSize > *m_maxSize) return Fail("--min-size is above --max-size");
+  for (const CRuleSetFolder::Entry& entry : CRuleSetFolder::List())
+    if (entry.strName == m_strName)
+      return Fail("a rule set named '" + m_strName + "' exists already (" + entry.strFile + ".fsc)");
+
+  CFSCollect collect;
+  collect.SetName(m_strName);
+  collect.SetStartFolder(m_strStart);
+  collect.SetIncludeSubfolders(m_nRecurse != 0);
+  uint32_t flags = 0;
+  if (m_minSize) {
+    flags |= CFSCollect::kMinSize;
+    collect.SetMinSize(*m_minSize);
+  }
+  if (m_maxSize) {
+    flags |= CFSCollect::kMaxSize;
+    collect.SetMaxSize(*m_maxSize);
+  }
+  collect.SetFlags(flags);
+  for (const std::string& path : m_includeFolders)
+    collect.AddIncludeFolder(path, path, !m_bEmptyOnly, m_bEmptyOnly, false, true, m_bEmptyOnly, 0);
+  for (const std::string& path : m_excludeFolders) collect.AddExcludeFolder(path, path, true, true, 0);
+  for (const std::string& mask : m_includeFiles) collect.AddIncludeFileRule(mask, mask, true, 0);
+  for (const std::string& mask : m_excludeFiles) collect.AddExcludeFileRule(mask, mask, true, 0);
+  std::string base;
+  if (!CRuleSetFolder::SaveNew(collect, &base)) return Fail("rule set '" + m_strName + "' could not be saved");
+  std::cout << "added rule set '" << m_strName << "' (" << base << ".fsc)\n";
+  return kExitOk;
+}
+
+int CleanupCommands::Change() const {
+  CRuleSetFolder::Entry entry;
+  std::string error;
+  if (!FindRuleSet(m_strName, &entry, &error)) return Fail(error);
+  if (m_remove->parsed()) {
+    if (!CRuleSetFolder::Delete(entry.strFile)) return Fail("rule set '" + m_strName + "' could not be deleted");
+    std::cout << "deleted rule set '" << entry.strName << "' (" << entry.strFile << ".fsc)\n";
+    return kExitOk;
+  }
+  if (!m_rename->parsed()) {
+    if (!CRuleSetFolder::SetEnabled(entry.strFile, m_enable->parsed()))
+      return Fail("rule set '" + m_strName + "' could not be changed");
+    std::cout << (m_enable->parsed() ? "enabled" : "disabled") << " rule set '" << entry.strName << "'\n";
+    return kExitOk;
+  }
+  if (m_strNewName.empty()) return Fail("a rule set needs a name");
+  CFSCollect collect;
+  std::string base;
+  if (!collect.LoadFromFile(entry.strFile)) return Fail("rule set '" + m_strName + "' could not be read");
+  collect.SetName(m_strNewName);
+  if (!CRuleSetFolder::SaveEdited(collect, entry.strFile, &base))
+    return Fail("rule set '" + m_strName + "' could not be saved under its new name");
+  std::cout << "renamed rule set '" << entry.strName << "' to '" << m_strNewName << "' (" << base << ".fsc)\n";
+  return kExitOk;
+}
+
+int CleanupCommands::Scan() const {
+  CCollectResultList results;
+  if (!ScanNow(m_sets, &results)) return kExitError;
+  PrintScan(results, m_bJson);
+  return kExitOk;
+}
+
+int CleanupCommands::Delete() const {
+  if (!m_bAll && m_items.empty()) return Fail("say what to delete: --all or --item PATH");
+  CCollectResultList results;
+  if (!ScanNow({}, &results)) return kExitError;
+  std::vector<bool> checked(results.Size(), m_bAll);
+  for (const std::string& path : m_items) {
+    bool bFound = false;
+    for (size_t i = 0; i < results.Size(); ++i) {
+      if (!platform::EqualsNoCase(results.Items()[i].strPath, path)) continue;
+      checked[i] = true;
+      bFound = true;
+    }
+    if (!bFound) return Fail("'" + path + "' is not selected by the enabled rule sets now; nothing was deleted");
+  }
+  const size_t count = std::count(checked.begin(), checked.end(), true);
+  if (!m_bYes) return Fail(fmt::format("add --yes to delete the {} selected items", count));
+  CleanupOutcome outcome;
+  CCleanupDeleter::CountMatches(results.Items(), &outcome);
+  CCleanupDeleter::DeleteSelected(results.Items(), checked, &outcome, nullptr);
+  for (const CleanupReportRow& row : CleanupReportRows(outcome))
+    std::cout << fmt::format("{:<40} {}\n", row.strLabel, row.strValue);
+  return outcome.failed.empty() ? kExitOk : kExitError;
+}
+
+}  // namespace cli
