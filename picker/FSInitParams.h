@@ -18,3 +18,8 @@ enum FSInitParam : uint32_t {
 };
 
 constexpr uint32_t kFSDefaultInitParams = 0x17;
+
+// What the program's pages ask for: every entry, folders only, special
+// folder pictures, small pictures except on high-resolution screens.
+constexpr uint32_t kFSPageInitParams = 0xF03;
+constexpr uint32_t kFSPageInitParamsHighRes = 0xF02;

@@ -36,9 +36,17 @@
 #include "ui/frame/CWaitWindow.h"
 #include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageFrame.h"
+#include "tools/cleanup/FSCollect.h"
 #include "ui/launcher/CKlemmickDlg.h"
 #include "tools/cedb/DBWalks.h"
 #include "ui/modules/cedb/CDlg_CEDB.h"
+#include "ui/modules/cleanup/CDlg_FSCollect_Advanced.h"
+#include "ui/modules/cleanup/CDlg_FSCollect_FileRule.h"
+#include "ui/modules/cleanup/CDlg_FSCollect_FolderRule.h"
+#include "ui/modules/cleanup/CDlg_FSCollect_Params.h"
+#include "ui/modules/cleanup/CDlg_FSCollect_RuleList.h"
+#include "ui/modules/cleanup/CDlg_File_Cleanup.h"
+#include "ui/modules/cleanup/FileCleanupDriver.h"
 #include "ui/modules/defrag/CDlg_Defragment.h"
 #include "ui/modules/finders/CDlg_File_Enumerator.h"
 #include "ui/modules/finders/CDlg_Sett_BadLinks.h"
@@ -521,6 +529,62 @@ void RenderFinderPages(const QString& suffix) {
   }
 }
 
+// The file system cleanup page at each step on the demo device, the pages
+// and dialogs of the rule-set editor on a shipped rule set, and the report
+// of a cleanup that deleted what the rule sets found.
+void RenderCleanupPages(const QString& suffix) {
+  CMessageBoxService::SetAnswerer([](const MessageBoxRequest& request) {
+    return MessageBoxAnswer{request.nKind == kBoxYesNoWarning ? kBoxResultYes : kBoxResultClose, false};
+  });
+  CDlg_File_Cleanup page;
+  page.show();
+  const auto sizesKnown = [&] {
+    for (int row = 0; row < page.List()->GetItemCount(); ++row)
+      if (!page.List()->GetItemText(row, 1).contains(' ')) return false;
+    return page.List()->GetItemCount() > 0;
+  };
+  WaitFor(sizesKnown);
+  Save(page, "cleanup-rule-sets-" + suffix);
+  page.NextButton()->click();
+  WaitFor([&] { return page.CurrentStep() == CDlg_File_Cleanup::kStepResults && !page.IsWorkerRunning(); });
+  page.OnCommand(CDlg_File_Cleanup::kCmdSelectAll);
+  page.List()->SetCheck(0, false);
+  QCoreApplication::processEvents();
+  Save(page, "cleanup-results-" + suffix);
+
+  CFSCollect collect;
+  collect.LoadFromFile("Temporary files");
+  CDlg_FSCollect_Params params(&collect);
+  CDlg_FSCollect_Advanced advanced(&collect);
+  CDlg_FSCollect_RuleList rules(&collect);
+  const std::pair<CWizardPage*, const char*> editor[] = {
+      {&params, "params"}, {&advanced, "advanced"}, {&rules, "rules"}};
+  for (const auto& [pPage, name] : editor) {
+    pPage->show();
+    QCoreApplication::processEvents();
+    Save(*pPage, QString("cleanup-editor-%1-%2").arg(name, suffix));
+    pPage->hide();
+  }
+  CDlg_FSCollect_FolderRule folderRule(collect.IncludeFolders()[0], false);
+  CDlg_FSCollect_FileRule fileRule(collect.IncludeFiles()[0], true);
+  for (const auto& [pDialog, name] : {std::pair<CWizardPage*, const char*>{&folderRule, "folder-rule"},
+                                      std::pair<CWizardPage*, const char*>{&fileRule, "file-rule"}}) {
+    pDialog->show();
+    QCoreApplication::processEvents();
+    Save(*pDialog, QString("cleanup-%1-%2").arg(name, suffix));
+    pDialog->hide();
+  }
+
+  page.NextButton()->click();
+  CReportPage report;
+  FillCleanupReport(&report, page.Outcome());
+  report.show();
+  WaitFor([&] { return report.IsFilled(); });
+  Save(report, "cleanup-report-" + suffix);
+  report.hide();
+  CMessageBoxService::SetAnswerer([](const MessageBoxRequest&) { return MessageBoxAnswer{kBoxResultNo, false}; });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -547,6 +611,7 @@ int main(int argc, char** argv) {
       RenderFATModulePages(size);
       RenderSystemToolPages(size);
       RenderFinderPages(size);
+      RenderCleanupPages(size);
       if (width == 240) RenderPages();
     }
     HostDevice::Close();

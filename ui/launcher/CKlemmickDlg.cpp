@@ -23,6 +23,7 @@
 #include "ui/launcher/CDisplayOrientation.h"
 #include "ui/launcher/CShellIntegration.h"
 #include "ui/modules/finders/FinderDrivers.h"
+#include "ui/modules/cleanup/FileCleanupDriver.h"
 #include "ui/modules/format/FormatDriver.h"
 #include "ui/modules/cedb/CEDBDriver.h"
 #include "ui/modules/fragcheck/FATModuleDrivers.h"
@@ -100,6 +101,7 @@ CKlemmickDlg::CKlemmickDlg(QWidget* pParent) : QDialog(pParent), m_dispatcher(th
   RegisterNotifyQueue(m_dispatcher);
   RegisterCEDB(m_dispatcher);
   RegisterFinders(m_dispatcher);
+  RegisterFileSystemCleanup(m_dispatcher);
   setWindowIcon(QIcon(DrawUiIcon(UiIcon::kDefragment, kLargeIconSize)));
   ClassifyDeviceScreen();
   ResetWaitCursor();

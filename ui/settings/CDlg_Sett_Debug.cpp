@@ -3,6 +3,7 @@
 #include "app/AppLog.h"
 #include "app/Cfg.h"
 #include "picker/CFSComboBox.h"
+#include "picker/FSInitParams.h"
 #include "ui/frame/UiStrings.h"
 
 namespace {
@@ -67,7 +68,7 @@ CDlg_Sett_Debug::CDlg_Sett_Debug(QWidget* pParent)
   AddLabel(kIdFolderLabel, kStrSettLogFolder);
   m_pFolder = new CFSComboBox(this);
   m_pFolder->SetDlgCtrlID(kIdFolder);
-  m_pFolder->SetInitParams(IsHighResolution() ? kPickerParams : kPickerParamsSmallIcons);
+  m_pFolder->SetInitParams(IsHighResolution() ? kFSPageInitParamsHighRes : kFSPageInitParams);
   if (const QFont* font = GetCachedFont(kFont8)) m_pFolder->SetFont(*font, false);
   BindControl(kIdFolder, m_pFolder);
   connect(m_pFolder, &CFSComboBox::Command, this, &CDlg_Sett_Debug::OnPickerCommand);

@@ -17,10 +17,6 @@ class CDlg_Sett_Debug : public CSettingsPage {
     kIdTruncateLog = 1149,
     kIdFolderLabel = 1200,
   };
-  // Init parameters of the folder picker: every entry, folders only,
-  // special folder pictures, small pictures except on high resolution.
-  static constexpr uint32_t kPickerParams = 0xF02;
-  static constexpr uint32_t kPickerParamsSmallIcons = 0xF03;
 
   explicit CDlg_Sett_Debug(QWidget* pParent = nullptr);
 
