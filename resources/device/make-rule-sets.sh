@@ -18,7 +18,7 @@ add() { "$cli" --device "$work/device" cleanup rules add "$@" >/dev/null; }
 
 add "Temporary files" --start '\' --include-folder '\Temp' --include-file '*.tmp' --include-file '*.log'
 add "Browser caches" --start '\' --include-folder '%IE_CACHE%' --include-folder '%IE_HISTORY%' \
-  --include-folder '%NETFRONT_CACHE%'
+  --include-folder '%IE_COOKIES%' --include-folder '%NETFRONT_CACHE%'
 add "Empty folders" --start '\' --include-folder '%MY_DOCS%' --include-folder '\Temp' --empty-only
 
 mkdir -p "$out"

@@ -77,7 +77,7 @@ TEST_F(CleanupCommandsTest, ExpandResolvesEveryTokenOrRefusesItClearly) {
       {"\\%CARD2%", "\\Storage Card2"},
       {"\\%CARD3%", "\\Storage Card3"},
       {"\\%CARD4%", "\\Storage Card4"},
-      {"%HKLM\\Software\\Apps\\Contoso Notes\\InstlDir%\\x", "\\Program Files\\Notes\\x"},
+      {"%HKLM\\Software\\Apps\\Contoso Notes\\InstallDir%\\x", "\\Program Files\\Notes\\x"},
       {"\\no tokens", "\\no tokens"},
   };
   for (const auto& [text, path] : expected) {
@@ -133,11 +133,24 @@ TEST_F(CleanupCommandsTest, ScanListsWhatTheEnabledSetsSelectAndChangesNothing) 
     items[item["path"]] = item;
     bytes += item["size"].get<uint64_t>();
   }
-  ASSERT_TRUE(items.count("\\Temp\\setup.log"));
-  EXPECT_EQ(items["\\Temp\\setup.log"]["reasons"], "Temporary files:Include folder item");
-  EXPECT_EQ(items["\\Temp\\setup.log"]["folder"], false);
-  ASSERT_TRUE(items.count("\\My Documents\\Empty Folder"));
-  EXPECT_EQ(items["\\My Documents\\Empty Folder"]["folder"], true);
+  // The cleanup candidates the demo device plants, and why the shipped sets take them.
+  const std::map<std::string, std::string> planted = {
+      {"\\Temp\\setup.log", "Temporary files:Include folder item"},
+      {"\\Temp\\~wrd0001.tmp", "Temporary files:Include folder item"},
+      {"\\My Documents\\Notes\\draft.tmp", "Temporary files:Include file"},
+      {"\\Program Files\\Notes\\install.log", "Temporary files:Include file"},
+      {"\\Windows\\Temporary Internet Files\\Content.IE5\\K3J2H1G0\\index[1].htm",
+       "Browser caches:Include folder item"},
+      {"\\Windows\\Cookies\\pat@contoso[1].txt", "Browser caches:Include folder item"},
+      {"\\Windows\\History\\History.IE5\\index.dat", "Browser caches:Include folder item"},
+      {"\\My Documents\\Empty Folder", "Empty folders:Sub folder"},
+      {"\\Temp\\Empty", "Empty folders:Sub folder"},
+  };
+  for (const auto& [path, reasons] : planted) {
+    ASSERT_TRUE(items.count(path)) << path;
+    EXPECT_EQ(items[path]["reasons"], reasons) << path;
+    EXPECT_EQ(items[path]["folder"], reasons.starts_with("Empty")) << path;
+  }
   EXPECT_EQ(scan["bytes"], bytes);
   EXPECT_EQ(scan["files"].get<size_t>() + scan["folders"].get<size_t>(), items.size());
 
