@@ -196,10 +196,10 @@ TEST_F(FileCleanupTest, RunsItsThreeStepsFromTheLauncherAndDeletesOnlyWhatWasChe
   EXPECT_EQ(after, expectedDevice);
   EXPECT_TRUE(fs::exists(m_device.StorePath("Temp/setup.log")));
 
-  ASSERT_GE(report.size(), 8u);
+  ASSERT_EQ(report.size(), 7u + deleted.size());
   EXPECT_EQ(report[3].label.toStdString(), "Deleted files:");
-  EXPECT_EQ(report[7].label.toStdString(), "Successfullly deleted:");
-  EXPECT_EQ(report[7].value.toStdString(), std::to_string(deleted.size()));
+  EXPECT_EQ(report[6].label.toStdString(), "Successfullly deleted:") << "and nothing failed";
+  EXPECT_EQ(report[6].value.toStdString(), std::to_string(deleted.size()));
 }
 
 // The rule sets a new device ships were made with klemmick-cli; the same
@@ -208,7 +208,7 @@ TEST_F(FileCleanupTest, ARuleSetMadeOnThePagesIsTheBytesTheCommandsMake) {
   const fs::path shipped = m_device.StorePath(kRulesFolder) / "Browser caches.fsc";
   const std::string cliBytes = ReadFile(shipped);
   fs::remove(shipped);
-  const char* folders[] = {"%IE_CACHE%", "%IE_HISTORY%", "%NETFRONT_CACHE%"};
+  const char* folders[] = {"%IE_CACHE%", "%IE_HISTORY%", "%IE_COOKIES%", "%NETFRONT_CACHE%"};
 
   std::vector<PageScript::Step> steps;
   steps.push_back(PageScript::On<Cleanup>([](Cleanup& page) {
@@ -244,7 +244,7 @@ TEST_F(FileCleanupTest, ARuleSetMadeOnThePagesIsTheBytesTheCommandsMake) {
     }));
   }
   steps.push_back(PageScript::On<CDlg_FSCollect_RuleList>([](CDlg_FSCollect_RuleList& page) {
-    EXPECT_EQ(page.List()->GetItemCount(), 3);
+    EXPECT_EQ(page.List()->GetItemCount(), 4);
     EXPECT_EQ(page.List()->GetItemText(0, 1).toStdString(), "Include folder");
     page.NextButton()->click();
     return true;

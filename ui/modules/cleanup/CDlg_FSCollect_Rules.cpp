@@ -59,8 +59,10 @@ void CDlg_FSCollect_Rules::SetPageTables(const PlacementRecord* pPortrait, const
   SetTables(m_tables[0].data(), m_tables[1].data(), m_tables[2].data());
 }
 
+// The page ends once its event loop runs: a dialog ended while it is
+// being shown would never leave exec().
 void CDlg_FSCollect_Rules::OnFirstShow() {
   if (m_pFSCollect) return;
   LogError("CDlg_FSCollect_Rules::OnInitDialog() m_pFSCollect is NULL, aborting...");
-  EndCancel();
+  QMetaObject::invokeMethod(this, &CWizardPage::EndCancel, Qt::QueuedConnection);
 }
