@@ -1,8 +1,9 @@
-// Two measurements of the defragmenter, each against a peer in the same run:
-// the fragmentation check of a 4 GB FAT32 card of 100,000 files against
-// fsck.fat -n on the same image, and the defragmentation of a 1 GB card
-// whose every third file lies in two pieces, as bytes moved per second,
-// against copying the image sequentially with dd.
+// Measurements of the defragmenter, each against a peer in the same run:
+// the fragmentation check of a full 4 GB FAT32 card of 100,000 files
+// against fsck.fat -n on the same image, and the defragmentation of two
+// 1 GB cards whose every third file lies in two pieces, one of small files
+// and one of large ones, as bytes moved per second against a durable
+// sequential copy of the image (dd conv=fdatasync).
 
 #include <sys/wait.h>
 
@@ -29,14 +30,29 @@ using Clock = std::chrono::steady_clock;
 constexpr uint64_t kMiB = 1024 * 1024;
 constexpr uint32_t kClusterBytes = 4096;
 
-// 50 x 40 folders of 50 files: 100,000 files.
-Fat32ImageWriter::Shape CardShape(uint64_t qwBytes, uint32_t dwFileClusters, bool bWriteData) {
+// A 1 GB card to defragment: folders x subfolders x files of a size.
+struct DefragCard {
+  const char* pszName;
+  uint32_t dwTopFolders;
+  uint32_t dwSubFolders;
+  uint32_t dwFilesPerFolder;
+  uint32_t dwFileClusters;
+};
+
+constexpr DefragCard kDefragCards[] = {
+    {"small files (20,000 of 36 KB)", 20, 25, 40, 9},
+    {"large files (600 of 1 MB)", 6, 10, 10, 256},
+};
+
+Fat32ImageWriter::Shape DefragShape(const DefragCard& card, uint32_t dwScaleDown) {
   Fat32ImageWriter::Shape shape;
-  shape.qwBytes = qwBytes;
-  shape.dwFileClusters = dwFileClusters;
-  shape.dwFragmentEvery = 3;
-  shape.bWriteData = bWriteData;
-  return shape;
+  shape.qwBytes = 1024 * kMiB;
+  shape.dwTopFolders = card.dwTopFolders;
+  shape.dwSubFolders = card.dwSubFolders;
+  shape.dwFilesPerFolder = card.dwFilesPerFolder;
+  shape.dwFileClusters = card.dwFileClusters;
+  shape.bWriteData = true;
+  return shape.ScaledDown(dwScaleDown);
 }
 
 bool WriteCard(const fs::path& image, const Fat32ImageWriter::Shape& shape) {
@@ -69,9 +85,9 @@ double TimeCommand(const std::string& command) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? SecondsSince(start) : -1;
 }
 
-bool CheckBench(const fs::path& work) {
+bool CheckBench(const fs::path& work, uint32_t dwScaleDown) {
   const fs::path image = work / "check32.img";
-  if (!WriteCard(image, CardShape(4400 * kMiB, 2, false)) || !OpenBenchDevice(work / "check-device", image)) return false;
+  if (!WriteCard(image, Fat32ImageWriter::Shape().ScaledDown(dwScaleDown)) || !OpenBenchDevice(work / "check-device", image)) return false;
   FATVOLUME vol;
   CFATDefrag defrag;
   const auto start = Clock::now();
@@ -85,18 +101,20 @@ bool CheckBench(const fs::path& work) {
   std::cout << fmt::format("fragcheck: {:.3f} s ({} files, {} fragmented, {:.2f}%)\n", check, s.dwFiles,
                            s.dwFragmentedFiles, s.fTotalFragPct);
   std::cout << fmt::format("fsck.fat -n: {:.3f} s\n", fsck);
-  std::cout << fmt::format("ratio fragcheck/fsck: {:.2f} (goal: at most 1)\n\n", check / fsck);
+  std::cout << fmt::format("ratio fragcheck/fsck: {:.2f} (goal: at most 0.5)\n\n", check / fsck);
   fs::remove(image);
   return fsck > 0;
 }
 
-bool DefragBench(const fs::path& work) {
+bool DefragBench(const fs::path& work, const DefragCard& card, uint32_t dwScaleDown) {
+  std::cout << "card of " << card.pszName << "\n";
   const fs::path image = work / "defrag32.img";
-  if (!WriteCard(image, CardShape(1024 * kMiB, 2, true))) return false;
+  if (!WriteCard(image, DefragShape(card, dwScaleDown))) return false;
   const fs::path copy = work / "copy.img";
   const uint64_t qwImageBytes = fs::file_size(image);
   // The faster of two copies, as the image may still be reaching the disk.
-  const std::string ddCommand = "dd if='" + image.string() + "' of='" + copy.string() + "' bs=1M status=none";
+  const std::string ddCommand =
+      "dd if='" + image.string() + "' of='" + copy.string() + "' bs=1M conv=fdatasync status=none";
   const double dd = std::min(TimeCommand(ddCommand), TimeCommand(ddCommand));
   fs::remove(copy);
   if (dd <= 0 || !OpenBenchDevice(work / "defrag-device", image)) return false;
@@ -120,11 +138,11 @@ bool DefragBench(const fs::path& work) {
                            a.fTotalFragPct);
   std::cout << fmt::format("moved: {:.1f} MB/s over the moves, {:.1f} MB/s over the whole run\n",
                            moved / moves.seconds / kMiB, moved / run / kMiB);
-  std::cout << fmt::format("dd copy of the image: {:.3f} s, {:.1f} MB/s\n", dd, ddSpeed / kMiB);
-  std::cout << fmt::format("ratio defrag/dd speed: {:.2f} over the moves, {:.2f} over the whole run (goal: at least 0.5)\n",
+  std::cout << fmt::format("dd conv=fdatasync copy of the image: {:.3f} s, {:.1f} MB/s\n", dd, ddSpeed / kMiB);
+  std::cout << fmt::format("ratio defrag/dd speed: {:.2f} over the moves, {:.2f} over the whole run (goal: at least 0.8)\n",
                            moved / moves.seconds / ddSpeed, moved / run / ddSpeed);
   const double fsck = TimeCommand("fsck.fat -n '" + image.string() + "' >/dev/null 2>&1");
-  std::cout << (fsck > 0 ? "fsck.fat -n: clean\n" : "fsck.fat -n: PROBLEMS FOUND\n");
+  std::cout << (fsck > 0 ? "fsck.fat -n: clean\n\n" : "fsck.fat -n: PROBLEMS FOUND\n\n");
   fs::remove(image);
   return fsck > 0;
 }
@@ -134,5 +152,8 @@ bool DefragBench(const fs::path& work) {
 int main(int argc, char** argv) {
   const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "klemmick-defrag-bench";
   fs::create_directories(work);
-  return CheckBench(work) && DefragBench(work) ? 0 : 1;
+  const uint32_t dwScaleDown = BenchScaleDown(argc, argv);
+  bool ok = CheckBench(work, dwScaleDown);
+  for (const DefragCard& card : kDefragCards) ok = DefragBench(work, card, dwScaleDown) && ok;
+  return ok ? 0 : 1;
 }

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "klemmick-walk-bench";
   fs::create_directories(work);
   const fs::path image = work / "card32.img";
-  Fat32ImageWriter::Shape shape;
+  const Fat32ImageWriter::Shape shape = Fat32ImageWriter::Shape().ScaledDown(BenchScaleDown(argc, argv));
   std::string error;
   auto start = Clock::now();
   if (!Fat32ImageWriter::Write(image.string(), shape, &error)) {

@@ -194,19 +194,20 @@ bool CFATDefrag::CountChain(FATFINDDATA* pFind, const std::string& strFolder, ui
   *pTotal = *pFragmented = 0;
   m_lastChainStatus = ChainStatus::kOk;
   if (pFind->dwFileAttributes & kVolumeLabelAttr) return false;
-  const std::string strPath = JoinPath(strFolder, pFind->strName);
   const bool bFolder = IsFolder(pFind);
   if (bFolder && IsDotEntry(pFind)) return false;
   if (!bFolder && pFind->nFileSizeLow == 0 && pFind->nFileSizeHigh == 0) return true;
   m_lastChainStatus = WalkChain(pFind->dwFirstCluster, pTotal, pFragmented);
+  // The path is put together only for the items that are logged.
   if (m_lastChainStatus != ChainStatus::kOk && m_mode != kModeDefragment) {
-    LogWarning("  %s \"%s\" starting at cluster %d has a damaged chain: %s", bFolder ? "Folder" : "File", strPath,
-               pFind->dwFirstCluster, ChainStatusText(m_lastChainStatus));
+    LogWarning("  %s \"%s\" starting at cluster %d has a damaged chain: %s", bFolder ? "Folder" : "File",
+               JoinPath(strFolder, pFind->strName), pFind->dwFirstCluster, ChainStatusText(m_lastChainStatus));
   }
   const uint32_t pct = IntPercent(*pFragmented, *pTotal);
   if (*pTotal != 0 && pct > 0) {
     LogNotice("  %s: \"%s\", start cluster = %d, total clusters = %d, fragmented clusters = %d, fragmentation = %d%%",
-              bFolder ? "Folder" : "File", strPath, pFind->dwFirstCluster, *pTotal, *pFragmented, pct);
+              bFolder ? "Folder" : "File", JoinPath(strFolder, pFind->strName), pFind->dwFirstCluster, *pTotal,
+              *pFragmented, pct);
   }
   return true;
 }

@@ -42,6 +42,7 @@ constexpr uint8_t kDeletedEntry = 0xE5;
 constexpr uint8_t kLongNameAttr = 0x0F;
 constexpr uint8_t kLastLongEntry = 0x40;
 constexpr uint8_t kLongOrderMask = 0x3F;
+constexpr uint32_t kCharsPerLongEntry = 13;
 constexpr uint16_t kNameEnd = 0x0000;
 constexpr uint16_t kNamePad = 0xFFFF;
 constexpr uint32_t kDirectoryAttr = 0x10;
@@ -61,13 +62,13 @@ void SetEntryCluster(uint8_t* pEntry, uint32_t dwCluster) {
 }
 
 // The characters of one name field of a long entry: up to its first NUL,
-// nothing when it starts with padding.
-void AppendNameField(const uint8_t* p, uint32_t chars, std::u16string* pOut) {
+// nothing when it starts with padding. They go to pOut at *pCount.
+void AppendNameField(const uint8_t* p, uint32_t chars, char16_t* pOut, size_t* pCount) {
   if (Get16(p, 0) == kNamePad) return;
   for (uint32_t i = 0; i < chars; ++i) {
     const auto ch = static_cast<char16_t>(Get16(p, 2 * i));
     if (ch == kNameEnd) return;
-    pOut->push_back(ch);
+    pOut[(*pCount)++] = ch;
   }
 }
 
@@ -182,11 +183,16 @@ void CDirWalker::ParseLongEntry(FATFINDDATA* pFind, const uint8_t* pEntry) {
     pFind->strName.clear();
   }
   pFind->btOrder = ord & kLongOrderMask;
-  std::u16string part;
-  AppendNameField(pEntry + kLdirName1, 5, &part);
-  AppendNameField(pEntry + kLdirName2, 6, &part);
-  AppendNameField(pEntry + kLdirName3, 2, &part);
-  pFind->strName = platform::Utf16ToUtf8(part) + pFind->strName;
+  char16_t part[kCharsPerLongEntry];
+  size_t dwChars = 0;
+  AppendNameField(pEntry + kLdirName1, 5, part, &dwChars);
+  AppendNameField(pEntry + kLdirName2, 6, part, &dwChars);
+  AppendNameField(pEntry + kLdirName3, 2, part, &dwChars);
+  // The part goes in front of the name so far, in the string's own room.
+  std::string& name = pFind->strName;
+  const size_t dwBefore = name.size();
+  platform::AppendUtf16AsUtf8(std::u16string_view(part, dwChars), &name);
+  std::rotate(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(dwBefore), name.end());
   if (pEntry[kLdirType] != 0) {
     LogWarning("  Warning, LDIR_Type is not zero (0x%x)", pEntry[kLdirType]);
     bDump = true;

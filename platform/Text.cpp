@@ -2,7 +2,11 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
+#include <map>
+#include <optional>
+
 #include <fmt/format.h>
 
 namespace platform {
@@ -58,12 +62,36 @@ void EncodeUtf8(char32_t cp, std::string& out) {
 
 std::string CodePageName(uint32_t codePage) { return fmt::format("CP{}", codePage); }
 
+// The converters this thread opened, one per direction and code page: an
+// iconv_open costs far more than converting a name.
+class Converters {
+ public:
+  ~Converters() {
+    for (const auto& [key, cd] : m_open) iconv_close(cd);
+  }
+  // nullopt when iconv cannot convert between the two.
+  std::optional<iconv_t> Get(const std::string& from, const std::string& to) {
+    const std::string key = from + '>' + to;
+    auto it = m_open.find(key);
+    if (it == m_open.end()) it = m_open.emplace(key, iconv_open(to.c_str(), from.c_str())).first;
+    if (it->second == kFailed) return std::nullopt;
+    iconv(it->second, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
+    return it->second;
+  }
+
+ private:
+  static inline const iconv_t kFailed = reinterpret_cast<iconv_t>(-1);
+  std::map<std::string, iconv_t> m_open;
+};
+
+thread_local Converters t_converters;
+
 // Runs iconv over the whole input. An input character the target cannot
 // hold becomes replacement and the input moves on by one character.
 std::string Convert(std::string_view in, const std::string& from, const std::string& to,
                     std::string_view replacement, bool inputIsUtf8) {
-  iconv_t cd = iconv_open(to.c_str(), from.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  const std::optional<iconv_t> cd = t_converters.Get(from, to);
+  if (!cd) return std::string(in);
   std::string out;
   char buffer[1024];
   char* src = const_cast<char*>(in.data());
@@ -71,7 +99,7 @@ std::string Convert(std::string_view in, const std::string& from, const std::str
   while (srcLeft > 0) {
     char* dst = buffer;
     size_t dstLeft = sizeof buffer;
-    const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    const size_t rc = iconv(*cd, &src, &srcLeft, &dst, &dstLeft);
     out.append(buffer, dst - buffer);
     if (rc != static_cast<size_t>(-1) || errno == E2BIG) continue;
     // EILSEQ or EINVAL: skip one input character.
@@ -85,8 +113,43 @@ std::string Convert(std::string_view in, const std::string& from, const std::str
     src += skip;
     srcLeft -= skip;
   }
-  iconv_close(cd);
   return out;
+}
+
+constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
+
+// What each byte of a code page decodes to, for code pages whose every
+// character is one byte: decoding a text is then a lookup per byte.
+struct ByteTable {
+  bool singleByte = true;
+  std::array<std::string, 256> text;
+};
+
+const ByteTable& DecodingTable(uint32_t codePage) {
+  thread_local std::map<uint32_t, ByteTable> tables;
+  auto [it, added] = tables.try_emplace(codePage);
+  if (!added) return it->second;
+  ByteTable& table = it->second;
+  const std::optional<iconv_t> cd = t_converters.Get(CodePageName(codePage), "UTF-8");
+  for (int byte = 0; cd && byte < 256 && table.singleByte; ++byte) {
+    char in = static_cast<char>(byte);
+    char out[8];
+    char* src = &in;
+    char* dst = out;
+    size_t srcLeft = 1;
+    size_t dstLeft = sizeof out;
+    iconv(*cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(*cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) {
+      table.text[byte].assign(out, dst - out);
+    } else if (errno == EILSEQ) {
+      table.text[byte] = kUtf8Replacement;
+    } else {
+      // The byte starts a character of several bytes.
+      table.singleByte = false;
+    }
+  }
+  table.singleByte = table.singleByte && cd.has_value();
+  return table;
 }
 
 }  // namespace
@@ -110,6 +173,11 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
+  AppendUtf16AsUtf8(text, &out);
+  return out;
+}
+
+void AppendUtf16AsUtf8(std::u16string_view text, std::string* out) {
   for (size_t i = 0; i < text.size(); ++i) {
     char32_t cp = text[i];
     if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
@@ -118,9 +186,8 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     } else if (cp >= 0xD800 && cp < 0xE000) {
       cp = 0xFFFD;
     }
-    EncodeUtf8(cp, out);
+    EncodeUtf8(cp, *out);
   }
-  return out;
 }
 
 std::string Utf16BytesToUtf8(const uint8_t* data, size_t size, bool stopAtNul) {
@@ -150,7 +217,12 @@ std::string Utf8ToAnsi(std::string_view text, uint32_t codePage) {
 }
 
 std::string AnsiToUtf8(std::string_view bytes, uint32_t codePage) {
-  return Convert(bytes, CodePageName(codePage), "UTF-8", "\xEF\xBF\xBD", false);
+  const ByteTable& table = DecodingTable(codePage);
+  if (!table.singleByte) return Convert(bytes, CodePageName(codePage), "UTF-8", kUtf8Replacement, false);
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char byte : bytes) out += table.text[static_cast<uint8_t>(byte)];
+  return out;
 }
 
 size_t Utf16Length(std::string_view text) {

@@ -11,6 +11,8 @@ namespace platform {
 
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
+// Utf16ToUtf8 onto the end of out: no allocation once out has the room.
+void AppendUtf16AsUtf8(std::u16string_view text, std::string* out);
 
 // UTF-16LE bytes (as stored in registry values) and back. A trailing odd
 // byte is ignored; the conversion stops at the first NUL character when
