@@ -435,7 +435,9 @@ bool CFATDefrag::MoveItem(FATFINDDATA* pFind, const std::string& strFolder, bool
     return false;
   }
   bool bMoved = CFATHelper::MoveClusterChain(m_pVolume, pFind->dwFirstCluster, dwStart, dwTotal);
-  if (bMoved && bFolder && !CFATHelper::PointDotEntry(m_pVolume, dwStart)) {
+  // The copy's "." reaches the medium before an entry names the copy.
+  if (bMoved && bFolder &&
+      !(CFATHelper::PointDotEntry(m_pVolume, dwStart) && CFATHelper::WriteBarrier(m_pVolume))) {
     // Nothing names the copy yet: its clusters go back to the free space.
     CFATHelper::FreeClusterChain(m_pVolume, dwStart, dwTotal);
     bMoved = false;
@@ -479,7 +481,9 @@ bool CFATDefrag::CommitMove(FATFINDDATA* pFind, const std::string& strFolder, bo
     for (uint32_t c = dwStart; c < dwStart + dwLen; ++c) CFATHelper::SetReservedCluster(c);
   }
   m_stats.dwClustersMoved += dwTotal;
-  if (!CFATHelper::FreeClusterChain(m_pVolume, dwOld, dwTotal)) {
+  // The old chain is freed only once the entries that name the new one are
+  // on the medium.
+  if (!CFATHelper::WriteBarrier(m_pVolume) || !CFATHelper::FreeClusterChain(m_pVolume, dwOld, dwTotal)) {
     // Nothing names the old chain any more: at worst its clusters are lost.
     Notify(kEventOldChainNotFreed, pFind->strName.c_str(), strFolder.c_str(), 0, dwTotal, dwOld, dwStart);
     LogWarning("  Could not free the old clusters (%d clusters from %d)", dwTotal, dwOld);
@@ -508,12 +512,13 @@ bool CFATDefrag::FixUpMovedFolder(FATFINDDATA* pFind, const std::string& strFold
   for (const FATFINDDATA& dotDot : m_rewrittenDotDots) {
     bRestored = CFATHelper::UpdateDirEntry(m_pVolume, &dotDot, dwOld) && bRestored;
   }
-  if (bRestored) {
-    CFATHelper::FreeClusterChain(m_pVolume, dwNew, dwTotal);
-  } else {
+  if (!bRestored) {
     // Every entry names one of two whole copies, and both stay allocated.
     LogError("  Could not point the folder back at its old clusters, both copies are kept");
     m_bRebootNeeded = true;
+  } else if (CFATHelper::WriteBarrier(m_pVolume)) {
+    // The entries name the old chain on the medium: nothing names the new one.
+    CFATHelper::FreeClusterChain(m_pVolume, dwNew, dwTotal);
   }
   ReportNotMoved(pFind, strFolder, true, dwTotal, dwNew);
   return false;

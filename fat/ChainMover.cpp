@@ -7,6 +7,7 @@
 #include "app/FormatText.h"
 #include "app/System.h"
 #include "platform/Memory.h"
+#include "storage/Dsk.h"
 
 CClusterBitmap CChainMover::s_taken;
 CClusterBitmap CChainMover::s_reserved;
@@ -266,7 +267,7 @@ bool CChainMover::LinkRun(FATVOLUME* pVol, const std::vector<uint32_t>& chain, u
     if (s_pIndexVolume == pVol) s_taken.Set(dwDest);
   }
   CSystem::KeepAwake();
-  if (!SetFATClusterValuesInAllFATs(pVol, links) || !CommitFAT(pVol)) {
+  if (!SetFATClusterValuesInAllFATs(pVol, links) || !WriteBarrier(pVol)) {
     LogError("  Error writing the FAT entries of clusters %d to %d, aborting!", dwStartClusterNew,
              dwStartClusterNew + dwCount - 1);
     UnlinkRun(pVol, dwStartClusterNew, dwCount);
@@ -302,6 +303,8 @@ bool CChainMover::ReleaseClusters(FATVOLUME* pVol, const std::vector<uint32_t>& 
 bool CChainMover::CommitFAT(FATVOLUME* pVol) {
   return !(pVol->bFATCached && pVol->bFATCacheWriteBack) || FlushFATCache(pVol);
 }
+
+bool CChainMover::WriteBarrier(FATVOLUME* pVol) { return CommitFAT(pVol) && CDsk::FlushCache(pVol->hDev); }
 
 bool CChainMover::MoveClusterChain(FATVOLUME* pVol, uint32_t dwStartClusterOld, uint32_t dwStartClusterNew,
                                    uint32_t dwTotalClusters) {

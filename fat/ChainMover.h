@@ -17,10 +17,11 @@ enum FATDefragPolicy : uint32_t {
 //
 // A move never leaves the card without a complete copy of the item: the
 // data is copied into free clusters, the new chain is linked in every FAT
-// copy and written to the card while the old chain stays as it is, and
-// only once the caller has pointed the directory entry at the new chain
-// does FreeClusterChain release the old one. A reset at any point leaves
-// at worst lost clusters.
+// copy and a write barrier makes all of it reach the medium while the old
+// chain stays as it is; only once the caller has pointed the directory
+// entry at the new chain (and put a barrier behind that) does
+// FreeClusterChain release the old one. A reset or power cut at any point
+// leaves at worst lost clusters.
 //
 // The searches work on an index of the clusters that may not be handed
 // out (FAT entry not 0, unreadable, or pinned): a defragmentation keeps
@@ -32,13 +33,17 @@ class CChainMover : public CFATTable, public CClusterCache {
   static bool FindFreeChain(FATVOLUME* pVol, uint32_t dwLen, bool bSeekFromStartOfFAT, bool bExactMatchOnly,
                             uint32_t* pStart, uint32_t* pFound, bool bCheckRsvMap);
   // Copies the chain at dwStartClusterOld (at most dwTotalClusters long)
-  // into the free run at dwStartClusterNew and links the run as a chain.
+  // into the free run at dwStartClusterNew and links the run as a chain,
+  // behind a write barrier.
   static bool MoveClusterChain(FATVOLUME* pVol, uint32_t dwStartClusterOld, uint32_t dwStartClusterNew,
                                uint32_t dwTotalClusters);
   // Frees a chain of at most dwTotalClusters in every FAT copy: the old
   // chain once nothing names it any more, or the new one when the
   // directory entry could not be pointed at it.
   static bool FreeClusterChain(FATVOLUME* pVol, uint32_t dwStartCluster, uint32_t dwTotalClusters);
+  // Everything written so far, the cached FAT included, is on the medium
+  // before anything written later.
+  static bool WriteBarrier(FATVOLUME* pVol);
 
   static bool PrepareForDefragmentation(uint32_t policy, FATVOLUME* pVol);
   static bool CleanupAfterDefragmentation(uint32_t policy);

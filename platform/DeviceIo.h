@@ -40,6 +40,7 @@ enum DeviceRequest : uint32_t {
   kIoctlDiskFormatVolume = 0x70220,
   kIoctlDiskGetInfo = 0x71C00,
   kIoctlDiskGetStorageId = 0x71C24,
+  kIoctlDiskFlushCache = 0x71C54,  // every write so far reaches the medium
   kIoctlDiskFormatMedia = 0x79C14,
 };
 

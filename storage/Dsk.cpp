@@ -434,6 +434,13 @@ uint32_t CDsk::WritePattern(platform::DeviceHandle handle, uint32_t first, uint3
   return result;
 }
 
+bool CDsk::FlushCache(platform::DeviceHandle handle) {
+  if (platform::DeviceIo::Control(handle, platform::kIoctlDiskFlushCache, nullptr, 0, nullptr, 0, nullptr)) return true;
+  ReportLastError();
+  LogError("  IOCTL_DISK_FLUSH_CACHE failed, the writes may not have reached the card...");
+  return false;
+}
+
 bool CDsk::FormatVolume(std::string_view strRes, uint32_t dwFormat, uint32_t dwParam, uint32_t dwsecClus,
                         uint32_t dwSectSize, uint32_t dwRootEntries, uint32_t dwVolumeSize) {
   LogInfo(

@@ -87,6 +87,8 @@ class CDsk {
   // elapsed milliseconds, at least 1, or 0 on failure.
   static uint32_t WritePattern(platform::DeviceHandle handle, uint32_t first, uint32_t count, uint32_t sectorSize,
                                uint32_t pattern, const void* source);
+  // A write barrier: every sector written so far is on the medium.
+  static bool FlushCache(platform::DeviceHandle handle);
 
   // Logical format through the volume driver strRes ("\Storage Card\VOL:");
   // dwFormat is one of kFormatFAT*, dwParam the option bits.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 #include <fmt/format.h>
 
@@ -21,6 +22,8 @@ namespace {
 
 // Write calls still allowed before the crash stop; 0 when disarmed.
 std::atomic<uint64_t> g_writesBeforeStop{0};
+std::atomic<uint64_t> g_stopSeed{0};
+std::atomic<BlockDevice::LostWrites> g_lostWrites{BlockDevice::LostWrites::kNone};
 std::atomic<uint64_t> g_sectorWrites{0};
 
 bool Fail(uint32_t error) {
@@ -114,7 +117,8 @@ bool BlockDevice::Write(uint64_t firstSector, uint32_t count, const void* buffer
   ++g_sectorWrites;
   uint32_t injected = 0;
   if (TestHooks::ShouldFail("BlockDevice::Write", &injected)) return Fail(injected);
-  if (g_writesBeforeStop.load() != 0 && g_writesBeforeStop.fetch_sub(1) == 1) ::_exit(BlockDevice::kCrashExitCode);
+  if (g_writesBeforeStop.load() != 0 && g_writesBeforeStop.fetch_sub(1) == 1) Crash(g_stopSeed.load());
+  if (g_lostWrites.load() != LostWrites::kNone) RememberOldContent(firstSector, count);
   const uint64_t offset = m_offset + firstSector * m_sectorSize;
   if (!Transfer(m_fd, static_cast<const char*>(buffer), size_t{count} * m_sectorSize, offset, ::pwrite))
     return Fail(kErrorWriteFault);
@@ -125,10 +129,38 @@ bool BlockDevice::Write(uint64_t firstSector, uint32_t count, const void* buffer
 bool BlockDevice::Flush() {
   if (m_fd < 0) return Fail(kErrorInvalidHandle);
   if (m_readOnly) return true;
-  return ::fsync(m_fd) == 0 || Fail(kErrorWriteFault);
+  uint32_t injected = 0;
+  if (TestHooks::ShouldFail("BlockDevice::Flush", &injected)) return Fail(injected);
+  if (::fdatasync(m_fd) != 0) return Fail(kErrorWriteFault);
+  m_unflushed.clear();
+  return true;
 }
 
-void BlockDevice::StopAtSectorWrite(uint64_t nth) { g_writesBeforeStop.store(nth); }
+void BlockDevice::RememberOldContent(uint64_t firstSector, uint32_t count) {
+  for (uint64_t sector = firstSector; sector < firstSector + count; ++sector) {
+    if (m_unflushed.count(sector)) continue;
+    std::vector<char> content(m_sectorSize);
+    if (::pread(m_fd, content.data(), content.size(), static_cast<off_t>(m_offset + sector * m_sectorSize)) < 0) {
+      continue;
+    }
+    m_unflushed.emplace(sector, std::move(content));
+  }
+}
+
+void BlockDevice::Crash(uint64_t seed) {
+  std::minstd_rand chance(static_cast<std::minstd_rand::result_type>(seed));
+  for (const auto& [sector, content] : m_unflushed) {
+    if (g_lostWrites.load() == LostWrites::kSome && chance() % 2 == 0) continue;
+    Transfer(m_fd, content.data(), content.size(), m_offset + sector * m_sectorSize, ::pwrite);
+  }
+  ::_exit(BlockDevice::kCrashExitCode);
+}
+
+void BlockDevice::StopAtSectorWrite(uint64_t nth, LostWrites lost) {
+  g_lostWrites.store(nth ? lost : LostWrites::kNone);
+  g_stopSeed.store(nth);
+  g_writesBeforeStop.store(nth);
+}
 
 uint64_t BlockDevice::SectorWrites() { return g_sectorWrites.load(); }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform::host {
 
@@ -14,7 +16,7 @@ namespace platform::host {
 //
 // Sector writes pass the test hooks "BlockDevice::Write" (fail with an
 // error) and the crash stop of StopAtSectorWrite, so tests can cut a run
-// at any write.
+// at any write; flushes pass "BlockDevice::Flush".
 class BlockDevice {
  public:
   ~BlockDevice();
@@ -39,20 +41,32 @@ class BlockDevice {
 
   bool Read(uint64_t firstSector, uint32_t count, void* buffer);
   bool Write(uint64_t firstSector, uint32_t count, const void* buffer);
+  // A write barrier: every write so far is on the medium when it returns
+  // (fdatasync on the image or block device).
   bool Flush();
 
   // Exit code of a process stopped by StopAtSectorWrite.
   static constexpr int kCrashExitCode = 86;
 
+  // What a power cut does to the writes made since the last Flush: a
+  // stopped process keeps them all; a medium that holds writes back and
+  // reorders them may lose all of them, or any part.
+  enum class LostWrites { kNone, kAll, kSome };
   // Crash tests: the process ends (with _exit, nothing flushed) right
-  // before the nth sector write from now; 0 disarms.
-  static void StopAtSectorWrite(uint64_t nth);
+  // before the nth sector write from now; 0 disarms. With lost writes the
+  // sectors written since the last Flush get back what they held at it
+  // first: every one, or a part chosen from nth.
+  static void StopAtSectorWrite(uint64_t nth, LostWrites lost = LostWrites::kNone);
   // Sector writes this process asked for so far, failed ones included;
   // tests count the writes of a run with it.
   static uint64_t SectorWrites();
 
  private:
   BlockDevice() = default;
+
+  // Keeps what the sectors held at the last Flush, for a lost-writes stop.
+  void RememberOldContent(uint64_t firstSector, uint32_t count);
+  [[noreturn]] void Crash(uint64_t seed);
 
   int m_fd = -1;
   std::string m_hostPath;
@@ -61,6 +75,7 @@ class BlockDevice {
   uint64_t m_sectorCount = 0;
   bool m_readOnly = false;
   bool m_written = false;  // synced to the medium when the device closes
+  std::map<uint64_t, std::vector<char>> m_unflushed;  // sector -> content at the last Flush
 };
 
 }  // namespace platform::host

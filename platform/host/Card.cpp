@@ -238,13 +238,16 @@ bool Card::GetStorageId(uint8_t* reply, uint32_t replySize, uint32_t* size) cons
 bool Card::ReadSectors(uint64_t first, uint32_t count, void* buffer) { return m_raw->Read(first, count, buffer); }
 
 // A written request is on the card for every reader at once, and stays
-// there when the program ends abruptly; syncing each one to the host's
-// disk as well would make raw-device work wait on the host for nothing
-// the handheld could observe. The device syncs when it closes.
+// there when the program ends abruptly, but not when the power goes: the
+// host may hold it back and reorder it. Writers that need an order on the
+// medium ask for a flush between the writes (Flush); the device also syncs
+// when it closes.
 bool Card::WriteSectors(uint64_t first, uint32_t count, const void* buffer) {
   if (m_readOnly) return Fail(kErrorAccessDenied);
   return m_raw->Write(first, count, buffer);
 }
+
+bool Card::Flush() { return m_raw->Flush(); }
 
 bool Card::Erase() {
   if (m_readOnly) return Fail(kErrorAccessDenied);

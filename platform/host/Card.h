@@ -65,6 +65,8 @@ class Card {
   bool GetStorageId(uint8_t* reply, uint32_t replySize, uint32_t* size) const;
   bool ReadSectors(uint64_t first, uint32_t count, void* buffer);
   bool WriteSectors(uint64_t first, uint32_t count, const void* buffer);
+  // Makes every write so far reach the medium (a write barrier).
+  bool Flush();
   // Low-level format: the whole device reads zero afterwards, partition
   // table included, and the folder has no file system until a format.
   bool Erase();

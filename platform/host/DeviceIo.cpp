@@ -149,6 +149,8 @@ bool RawDeviceRequest(Card& card, uint32_t code, void* in, uint32_t inSize, void
       return SectorRequest(card, in, inSize, false);
     case kDiskIoctlWrite:
       return SectorRequest(card, in, inSize, true);
+    case kIoctlDiskFlushCache:
+      return card.Flush();
     case kDiskIoctlFormatMedia:
     case kIoctlDiskFormatMedia:
       return card.Erase();

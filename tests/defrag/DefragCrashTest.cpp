@@ -35,9 +35,13 @@ bool IsHarmless(const std::string& line) {
   return false;
 }
 
+// How the card is cut off: the process stops (every write made so far
+// stays), or the power goes and the writes since the last barrier are
+// lost, all of them or some.
 struct CrashCase {
   CardLayout layout;
   bool bWriteBack;
+  BlockDevice::LostWrites lost;
 };
 
 class DefragCrashTest : public ::testing::TestWithParam<CrashCase> {
@@ -49,7 +53,7 @@ class DefragCrashTest : public ::testing::TestWithParam<CrashCase> {
     if (pid == 0) {
       card.Card().Attach();
       SetCacheSettings(true, false, GetParam().bWriteBack, false);
-      BlockDevice::StopAtSectorWrite(k);
+      BlockDevice::StopAtSectorWrite(k, GetParam().lost);
       {
         OpenedCard vol;
         CFATDefrag defrag;
@@ -97,10 +101,15 @@ TEST_P(DefragCrashTest, EveryStopPointKeepsEveryFile) {
   EXPECT_TRUE(bFinished);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, DefragCrashTest,
-                         ::testing::Values(CrashCase{{"fat12_write_back", 1440, "-F 12 -s 1", false}, true},
-                                           CrashCase{{"fat16_write_through", 8192, "-F 16 -s 2", false}, false},
-                                           CrashCase{{"fat32_write_back", 40000, "-F 32 -s 1", false}, true}),
-                         [](const auto& info) { return std::string(info.param.layout.name); });
+using Lost = BlockDevice::LostWrites;
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DefragCrashTest,
+    ::testing::Values(CrashCase{{"fat12_write_back", 1440, "-F 12 -s 1", false}, true, Lost::kNone},
+                      CrashCase{{"fat16_write_through", 8192, "-F 16 -s 2", false}, false, Lost::kNone},
+                      CrashCase{{"fat32_write_back", 40000, "-F 32 -s 1", false}, true, Lost::kNone},
+                      CrashCase{{"fat12_power_cut_loses_all", 1440, "-F 12 -s 1", false}, true, Lost::kAll},
+                      CrashCase{{"fat16_power_cut_loses_some", 8192, "-F 16 -s 2", false}, false, Lost::kSome},
+                      CrashCase{{"fat32_power_cut_loses_some", 40000, "-F 32 -s 1", false}, true, Lost::kSome}),
+    [](const auto& info) { return std::string(info.param.layout.name); });
 
 }  // namespace

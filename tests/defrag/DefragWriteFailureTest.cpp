@@ -1,7 +1,8 @@
 // Sector writes that fail during a defragmentation, at every write of the
 // run in turn: a single failed write, or every write from there on, as on
-// a card that died. The item whose move failed stays whole where the card
-// names it, the failure is reported as an error, and no file is damaged.
+// a card that died; and write barriers (flushes) that fail. The item whose
+// move failed stays whole where the card names it, the failure is reported
+// as an error, and no file is damaged.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ using platform::TestHooks;
 using platform::host::BlockDevice;
 
 constexpr const char* kWriteHook = "BlockDevice::Write";
+constexpr const char* kFlushHook = "BlockDevice::Flush";
 
 // The error texts of a run, as its report lists them.
 class ErrorList : public IProgressSink {
@@ -64,13 +66,13 @@ bool IsHarmless(const std::string& line, bool bDeadCard) {
 
 class DefragWriteFailureTest : public ::testing::TestWithParam<FailureCase> {
  protected:
-  // Defragments the card with the nth write of the run failing (0: none);
-  // the error texts of the run.
-  std::vector<std::string> Run(FragmentedCard& card, uint64_t nth) {
+  // Defragments the card with the nth call of the hooked request failing
+  // (0: none); the error texts of the run.
+  std::vector<std::string> Run(FragmentedCard& card, uint64_t nth, const char* pszHook = kWriteHook) {
     const FailureCase& param = GetParam();
     card.Card().Attach();
     SetCacheSettings(true, param.bDynamicCache, param.bWriteBack, false, 8);
-    if (nth) TestHooks::FailRequest(kWriteHook, platform::kErrorWriteFault, param.nFailures, static_cast<int>(nth - 1));
+    if (nth) TestHooks::FailRequest(pszHook, platform::kErrorWriteFault, param.nFailures, static_cast<int>(nth - 1));
     ErrorList list;
     {
       OpenedCard vol;
@@ -82,6 +84,15 @@ class DefragWriteFailureTest : public ::testing::TestWithParam<FailureCase> {
     card.Card().Detach();
     TestHooks::Reset();
     return list.errors;
+  }
+
+  // Every file as it was, and nothing on the card worse than lost clusters.
+  void ExpectKept(FragmentedCard& card, const CardSnapshot& before, const std::string& strWhere) {
+    EXPECT_TRUE(card.Snapshot().files == before.files) << strWhere;
+    std::istringstream lines(card.Check().output);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_TRUE(IsHarmless(line, GetParam().nFailures > 1)) << strWhere << ": " << line;
+    }
   }
 };
 
@@ -99,12 +110,27 @@ TEST_P(DefragWriteFailureTest, EveryFailedWriteIsReportedAndKeepsEveryFile) {
   for (uint64_t n = 1; n <= dwWrites && !HasFailure(); ++n) {
     std::filesystem::copy_file(pristine, card.Card().Image(), std::filesystem::copy_options::overwrite_existing);
     EXPECT_FALSE(Run(card, n).empty()) << "write " << n << " failed unreported";
-    EXPECT_TRUE(card.Snapshot().files == before.files) << "write " << n;
-    std::istringstream lines(card.Check().output);
-    for (std::string line; std::getline(lines, line);) {
-      EXPECT_TRUE(IsHarmless(line, GetParam().nFailures > 1)) << "write " << n << ": " << line;
-    }
+    ExpectKept(card, before, "write " + std::to_string(n));
   }
+}
+
+// A barrier that fails leaves it open what reached the card: the run
+// keeps both chains of the items it covers. The barriers are failed one
+// after the other until a run has none left to fail.
+TEST_P(DefragWriteFailureTest, EveryFailedBarrierIsReportedAndKeepsEveryFile) {
+  FragmentedCard card(GetParam().layout);
+  card.Fill();
+  const CardSnapshot before = card.Snapshot();
+  const std::string pristine = card.Card().Image() + ".pristine";
+  std::filesystem::copy_file(card.Card().Image(), pristine);
+  uint64_t n = 1;
+  for (; !HasFailure(); ++n) {
+    std::filesystem::copy_file(pristine, card.Card().Image(), std::filesystem::copy_options::overwrite_existing);
+    const bool bReported = !Run(card, n, kFlushHook).empty();
+    ExpectKept(card, before, "barrier " + std::to_string(n));
+    if (!bReported) break;
+  }
+  EXPECT_GT(n, 1u) << "a run without a barrier";
 }
 
 INSTANTIATE_TEST_SUITE_P(
