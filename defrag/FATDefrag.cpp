@@ -8,6 +8,7 @@
 #include "app/Cfg.h"
 #include "app/System.h"
 #include "fat/FATHelper.h"
+#include "fat/MoveBatch.h"
 #include "platform/Clock.h"
 #include "storage/FSUtil.h"
 
@@ -17,6 +18,10 @@ constexpr uint32_t kVolumeLabelAttr = 0x08;
 constexpr uint32_t kDirectoryAttr = 0x10;
 constexpr const char* kRootFolder = "\\";
 constexpr const char* kAllItems = "*";
+// A batch of moves is committed when it holds this many items or bytes:
+// large enough that its three write barriers cost little beside its data.
+constexpr size_t kBatchItems = 4096;
+constexpr uint64_t kBatchBytes = 64 << 20;
 
 
 const char* PolicyText(uint32_t policy) {
@@ -298,6 +303,20 @@ void CFATDefrag::FlushWriteBackCache() {
   if (m_pVolume->bFATCached && m_pVolume->bFATCacheWriteBack) CFATHelper::FlushFATCache(m_pVolume);
 }
 
+void CFATDefrag::WalkAndMove(const std::string& strFolder, const std::string& strItemMask) {
+  CMoveBatch batch(m_pVolume);
+  m_pBatch = &batch;
+  SetMode(kModeDefragment);
+  // Every subfolder is walked; the mask picks the items to move.
+  m_strItemMask = strItemMask;
+  CFATHelper::EnumFATFS(m_pVolume, strFolder, kAllItems, this, true);
+  m_strItemMask = kAllItems;
+  // The items staged last, also after a stop request.
+  CommitBatch();
+  SetMode(kModeIdle);
+  m_pBatch = nullptr;
+}
+
 void CFATDefrag::EndRun() {
   if (!m_bForceFlush_WB_FAT_Cache) FlushWriteBackCache();
   CFATHelper::CleanupAfterDefragmentation(m_defragPolicy);
@@ -321,9 +340,7 @@ bool CFATDefrag::DefragmentVolume(FATVOLUME* pVol) {
     LogError("  The clusters of the volume's items are not known, nothing is moved");
   } else {
     PinClaims();
-    SetMode(kModeDefragment);
-    CFATHelper::EnumFATFS(pVol, kRootFolder, kAllItems, this, true);
-    SetMode(kModeIdle);
+    WalkAndMove(kRootFolder, kAllItems);
   }
   EndRun();
   LogNotice("  Files defragmented: %d, folders defragmented: %d, total clusters moved: %d",
@@ -351,11 +368,7 @@ bool CFATDefrag::DefragmentFile(FATVOLUME* pVol, const std::string& strFolder, c
   CFATHelper::PrepareForDefragmentation(m_defragPolicy, pVol);
   if (bClaimed) {
     PinClaims();
-    SetMode(kModeDefragment);
-    // Every subfolder is walked; the mask picks the items to move.
-    m_strItemMask = strMask;
-    CFATHelper::EnumFATFS(pVol, strFolder, kAllItems, this, true);
-    m_strItemMask = kAllItems;
+    WalkAndMove(strFolder, strMask);
   }
   SetMode(kModeIdle);
   EndRun();
@@ -396,18 +409,17 @@ bool CFATDefrag::DefragmentItem(FATFINDDATA* pFind, const std::string& strFolder
     ++m_stats.dwFilesDefragmented;
     CSystem::KeepAwake();
   }
-  const bool bMoved = MoveItem(pFind, strFolder, bFolder, dwTotal);
+  MoveItem(pFind, strFolder, bFolder, dwTotal);
   ++m_dwProcessed;
   Notify(bFolder ? kEventFolderEnd : kEventFileEnd, pszName, pszFolder, m_dwProcessed, dwItemTotal,
          pFind->dwFirstCluster, dwSize);
-  if (bMoved) {
-    m_bRebootNeeded = true;
-    if (m_bForceFlush_WB_FAT_Cache) FlushWriteBackCache();
-  }
   return true;
 }
 
-bool CFATDefrag::MoveItem(FATFINDDATA* pFind, const std::string& strFolder, bool bFolder, uint32_t dwTotal) {
+void CFATDefrag::MoveItem(FATFINDDATA* pFind, const std::string& strFolder, bool bFolder, uint32_t dwTotal) {
+  // The batch keeps where its items' entries lie, and moving a folder
+  // moves entries: the folder goes alone, after what is pending.
+  if (bFolder) CommitBatch();
   const char* pszName = pFind->strName.c_str();
   uint32_t dwLen = dwTotal;
   if (IsGrowthPolicy()) {
@@ -423,7 +435,7 @@ bool CFATDefrag::MoveItem(FATFINDDATA* pFind, const std::string& strFolder, bool
                                  &dwFound, IsGrowthPolicy())) {
     Notify(kEventNoFreeChain, pszName, strFolder.c_str(), 0, 0, 0, dwLen);
     LogWarning("  Could not find a suitable free chain (found %d, need %d clusters)", 0, dwLen);
-    return false;
+    return;
   }
   if (dwFound != dwLen) {
     Notify(kEventNoFreeChain, pszName, strFolder.c_str(), 0, 0, dwFound, dwLen);
@@ -432,25 +444,59 @@ bool CFATDefrag::MoveItem(FATFINDDATA* pFind, const std::string& strFolder, bool
     } else {
       LogWarning("  Could not find a suitable free chain (found %d, need %d clusters)", dwFound, dwLen);
     }
-    return false;
+    return;
   }
-  bool bMoved = CFATHelper::MoveClusterChain(m_pVolume, pFind->dwFirstCluster, dwStart, dwTotal);
-  // The copy's "." reaches the medium before an entry names the copy.
-  if (bMoved && bFolder &&
-      !(CFATHelper::PointDotEntry(m_pVolume, dwStart) && CFATHelper::WriteBarrier(m_pVolume))) {
-    // Nothing names the copy yet: its clusters go back to the free space.
-    CFATHelper::FreeClusterChain(m_pVolume, dwStart, dwTotal);
-    bMoved = false;
-  }
-  if (!bMoved) {
+  if (!m_pBatch->Add(pFind, dwStart, dwTotal, bFolder)) {
     ReportNotMoved(pFind, strFolder, bFolder, dwTotal, dwStart);
-    return false;
+    return;
   }
-  return CommitMove(pFind, strFolder, bFolder, dwStart, dwTotal, dwLen);
+  // The room behind the run is promised at once, so later searches leave it.
+  if (IsGrowthPolicy()) {
+    for (uint32_t c = dwStart; c < dwStart + dwLen; ++c) CFATHelper::SetReservedCluster(c);
+  }
+  m_pendingFolders.push_back(strFolder);
+  const uint64_t qwBytes = m_pBatch->Clusters() * CFATHelper::ClusterBytes(m_pVolume);
+  if (bFolder || m_pBatch->Size() >= kBatchItems || qwBytes >= kBatchBytes) CommitBatch();
 }
 
-void CFATDefrag::ReportNotMoved(FATFINDDATA* pFind, const std::string& strFolder, bool bFolder, uint32_t dwTotal,
-                                uint32_t dwStart) {
+void CFATDefrag::CommitBatch() {
+  if (!m_pBatch || m_pBatch->Size() == 0) return;
+  CMoveBatch& batch = *m_pBatch;
+  batch.CopyAndLink();
+  batch.PointEntries();
+  for (size_t i = 0; i < batch.Size(); ++i) {
+    const FATFINDDATA& entry = batch.Entry(i);
+    if (IsFolder(&entry) && batch.ResultOf(i).bMoved) FixUpMovedFolder(i);
+  }
+  batch.FreeOldChains();
+  for (size_t i = 0; i < batch.Size(); ++i) ReportMove(i);
+  batch.Clear();
+  m_pendingFolders.clear();
+}
+
+void CFATDefrag::ReportMove(size_t i) {
+  const CMoveBatch::Result& result = m_pBatch->ResultOf(i);
+  const FATFINDDATA& entry = m_pBatch->Entry(i);
+  const std::string& strFolder = m_pendingFolders[i];
+  const uint32_t dwTotal = m_pBatch->ChainLength(i);
+  if (result.bNotCopied) ReportNotMoved(&entry, strFolder, IsFolder(&entry), dwTotal, m_pBatch->NewFirstCluster(i));
+  if (result.bEntryFailed) {
+    Notify(kEventEntryNotUpdated, entry.strName.c_str(), strFolder.c_str(), 0, 0, 0, 0);
+    LogWarning("  Could not update the directory entry");
+  }
+  if (!result.bMoved) return;
+  m_stats.dwClustersMoved += dwTotal;
+  m_bRebootNeeded = true;
+  if (result.bOldKept) {
+    // Nothing names the old chain any more: at worst its clusters are lost.
+    Notify(kEventOldChainNotFreed, entry.strName.c_str(), strFolder.c_str(), 0, dwTotal, entry.dwFirstCluster,
+           m_pBatch->NewFirstCluster(i));
+    LogWarning("  Could not free the old clusters (%d clusters from %d)", dwTotal, entry.dwFirstCluster);
+  }
+}
+
+void CFATDefrag::ReportNotMoved(const FATFINDDATA* pFind, const std::string& strFolder, bool bFolder,
+                                uint32_t dwTotal, uint32_t dwStart) {
   Notify(bFolder ? kEventFolderNotMoved : kEventFileNotMoved, pFind->strName.c_str(), strFolder.c_str(), 0, dwTotal,
          pFind->dwFirstCluster, dwStart);
   LogWarning(bFolder ? "  Could not move the folder clusters (%d clusters from %d to %d)"
@@ -458,57 +504,27 @@ void CFATDefrag::ReportNotMoved(FATFINDDATA* pFind, const std::string& strFolder
              dwTotal, pFind->dwFirstCluster, dwStart);
 }
 
-bool CFATDefrag::CommitMove(FATFINDDATA* pFind, const std::string& strFolder, bool bFolder, uint32_t dwStart,
-                            uint32_t dwTotal, uint32_t dwLen) {
-  const uint32_t dwOld = pFind->dwFirstCluster;
-  CSystem::KeepAwake();
-  if (!CFATHelper::UpdateDirEntry(m_pVolume, pFind, dwStart)) {
-    Notify(kEventEntryNotUpdated, pFind->strName.c_str(), strFolder.c_str(), 0, 0, 0, 0);
-    LogWarning("  Could not update the directory entry");
-    // What the card holds decides which chain is the item's; when that
-    // cannot be read both stay allocated.
-    uint32_t dwNamed = 0;
-    if (!CFATHelper::ReadDirEntryCluster(m_pVolume, pFind, &dwNamed) || (dwNamed != dwOld && dwNamed != dwStart)) {
-      return false;
-    }
-    if (dwNamed == dwOld) {
-      CFATHelper::FreeClusterChain(m_pVolume, dwStart, dwTotal);
-      return false;
-    }
-  }
-  if (bFolder && !FixUpMovedFolder(pFind, strFolder, dwOld, dwStart, dwTotal)) return false;
-  if (IsGrowthPolicy()) {
-    for (uint32_t c = dwStart; c < dwStart + dwLen; ++c) CFATHelper::SetReservedCluster(c);
-  }
-  m_stats.dwClustersMoved += dwTotal;
-  // The old chain is freed only once the entries that name the new one are
-  // on the medium.
-  if (!CFATHelper::WriteBarrier(m_pVolume) || !CFATHelper::FreeClusterChain(m_pVolume, dwOld, dwTotal)) {
-    // Nothing names the old chain any more: at worst its clusters are lost.
-    Notify(kEventOldChainNotFreed, pFind->strName.c_str(), strFolder.c_str(), 0, dwTotal, dwOld, dwStart);
-    LogWarning("  Could not free the old clusters (%d clusters from %d)", dwTotal, dwOld);
-  }
-  return true;
-}
-
 // Points the moved folder's "." and its subfolders' ".." at the new chain,
 // each subfolder found by the cluster its entry names. When a write fails,
 // the entries already rewritten and the folder's own entry are pointed back
-// at the old chain, which is whole and still allocated, and the new chain
-// is freed: the folder stays where it was.
-bool CFATDefrag::FixUpMovedFolder(FATFINDDATA* pFind, const std::string& strFolder, uint32_t dwOld, uint32_t dwNew,
-                                  uint32_t dwTotal) {
+// at the old chain, which is whole and still allocated, and the batch frees
+// the new chain: the folder stays where it was.
+void CFATDefrag::FixUpMovedFolder(size_t i) {
+  const FATFINDDATA& entry = m_pBatch->Entry(i);
+  const std::string& strFolder = m_pendingFolders[i];
+  const uint32_t dwOld = entry.dwFirstCluster;
+  const uint32_t dwNew = m_pBatch->NewFirstCluster(i);
   LogNotice("  Updating the '.' and '..' child folder pointers...");
   const uint32_t savedMode = m_mode;
   m_mode = kModeFixDot;
   m_dwMovedFolderCluster = dwNew;
   m_bFixUpFailed = false;
   m_rewrittenDotDots.clear();
-  CFATHelper::EnumFATFSAt(m_pVolume, dwNew, JoinPath(strFolder, pFind->strName), kAllItems, this, false);
+  CFATHelper::EnumFATFSAt(m_pVolume, dwNew, JoinPath(strFolder, entry.strName), kAllItems, this, false);
   m_mode = savedMode;
-  if (!m_bFixUpFailed) return true;
+  if (!m_bFixUpFailed) return;
 
-  bool bRestored = CFATHelper::UpdateDirEntry(m_pVolume, pFind, dwOld);
+  bool bRestored = CFATHelper::UpdateDirEntry(m_pVolume, &entry, dwOld);
   for (const FATFINDDATA& dotDot : m_rewrittenDotDots) {
     bRestored = CFATHelper::UpdateDirEntry(m_pVolume, &dotDot, dwOld) && bRestored;
   }
@@ -516,12 +532,9 @@ bool CFATDefrag::FixUpMovedFolder(FATFINDDATA* pFind, const std::string& strFold
     // Every entry names one of two whole copies, and both stay allocated.
     LogError("  Could not point the folder back at its old clusters, both copies are kept");
     m_bRebootNeeded = true;
-  } else if (CFATHelper::WriteBarrier(m_pVolume)) {
-    // The entries name the old chain on the medium: nothing names the new one.
-    CFATHelper::FreeClusterChain(m_pVolume, dwNew, dwTotal);
   }
-  ReportNotMoved(pFind, strFolder, true, dwTotal, dwNew);
-  return false;
+  m_pBatch->PointedBack(i, bRestored);
+  ReportNotMoved(&entry, strFolder, true, m_pBatch->ChainLength(i), dwNew);
 }
 
 bool CFATDefrag::PointAtMovedFolder(FATFINDDATA* pFind, const std::string& strFolder) {

@@ -9,6 +9,8 @@
 #include "fat/FATFindData.h"
 #include "fat/FATVolume.h"
 
+class CMoveBatch;
+
 // The fragmentation figures of a volume and the results of the last
 // defragmentation. The pages copy whole blocks.
 struct FRAGSTATS {
@@ -130,12 +132,17 @@ class CFATDefrag : public IEnumFATFS {
   bool IsSelected(bool bFolder, uint32_t dwTotal, uint32_t dwFragmented) const;
   uint32_t RunTotal() const;
   uint32_t ItemTotal() const;
-  bool MoveItem(FATFINDDATA* pFind, const std::string& strPath, bool bFolder, uint32_t dwTotal);
-  bool CommitMove(FATFINDDATA* pFind, const std::string& strPath, bool bFolder, uint32_t dwStart, uint32_t dwTotal,
-                  uint32_t dwLen);
-  bool FixUpMovedFolder(FATFINDDATA* pFind, const std::string& strFolder, uint32_t dwOld, uint32_t dwNew,
-                        uint32_t dwTotal);
-  void ReportNotMoved(FATFINDDATA* pFind, const std::string& strFolder, bool bFolder, uint32_t dwTotal,
+  // The walk of a defragmentation (mode 2), its moves made in batches.
+  void WalkAndMove(const std::string& strFolder, const std::string& strItemMask);
+  // Finds the item a run and takes it into the batch.
+  void MoveItem(FATFINDDATA* pFind, const std::string& strFolder, bool bFolder, uint32_t dwTotal);
+  // Moves the items of the batch and reports what became of each.
+  void CommitBatch();
+  void ReportMove(size_t nItem);
+  // The "." and ".." fix-ups of a folder of the batch whose entry names its
+  // new chain; when they fail the folder is pointed back.
+  void FixUpMovedFolder(size_t nItem);
+  void ReportNotMoved(const FATFINDDATA* pFind, const std::string& strFolder, bool bFolder, uint32_t dwTotal,
                       uint32_t dwStart);
   // Ends a run's walk: frees the growth map and the free-cluster index.
   void EndRun();
@@ -154,6 +161,9 @@ class CFATDefrag : public IEnumFATFS {
   bool m_bFixUpFailed = false;
   std::vector<FATFINDDATA> m_rewrittenDotDots;
   FATVOLUME* m_pVolume = nullptr;
+  // The moves under way and the folder of each item, while a defragmentation walks.
+  CMoveBatch* m_pBatch = nullptr;
+  std::vector<std::string> m_pendingFolders;
   IFragmentedItemSink* m_pFragmentedItemSink = nullptr;
   IProgressSink* m_pProgressSink = nullptr;
   uint32_t m_dwProcessed = 0;

@@ -18,8 +18,8 @@ namespace {
 
 // A search reports its position at most once per this many clusters.
 constexpr uint32_t kSearchEventStride = 1024;
-// Clusters copied in one transfer when the source chain is contiguous.
-constexpr uint32_t kCopyRunClusters = 256;
+// The most that is read or written in one transfer when chains are copied.
+constexpr uint64_t kCopyBufferBytes = 8 << 20;
 // Written as the end-of-chain value of the FAT's type.
 constexpr uint32_t kEndOfChain = 0xFFFFFFFF;
 
@@ -218,79 +218,155 @@ bool CChainMover::IsFreeRun(FATVOLUME* pVol, uint32_t dwStart, uint32_t dwCount)
   return true;
 }
 
-// Copies in transfers of up to kCopyRunClusters wherever the source chain
-// is contiguous; the destination run always is.
-bool CChainMover::CopyChain(FATVOLUME* pVol, const std::vector<uint32_t>& chain, uint32_t dwStartClusterNew,
-                            uint32_t dwTotalClusters, uint32_t* pCopied) {
-  const uint32_t dwClusterBytes = ClusterBytes(pVol);
-  uint32_t dwRunMax = std::min<uint32_t>(kCopyRunClusters, static_cast<uint32_t>(chain.size()));
-  auto* pBuffer = static_cast<uint8_t*>(platform::Memory::Allocate(size_t{dwRunMax} * dwClusterBytes));
-  if (!pBuffer && dwRunMax > 1) {
-    dwRunMax = 1;
-    pBuffer = static_cast<uint8_t*>(platform::Memory::Allocate(dwClusterBytes));
-  }
-  if (!pBuffer) {
-    LogError("  Failed to allocate %d bytes to hold a single cluster, aborting...", dwClusterBytes);
+bool CChainMover::PrepareMove(FATVOLUME* pVol, uint32_t dwOld, uint32_t dwNew, uint32_t dwTotal, ChainMove* pMove) {
+  pMove->chain.clear();
+  pMove->dwNew = dwNew;
+  pMove->stage = ChainMove::Stage::kFailed;
+  if (!CollectChain(pVol, dwOld, dwTotal, &pMove->chain) ||
+      !IsFreeRun(pVol, dwNew, static_cast<uint32_t>(pMove->chain.size()))) {
     return false;
   }
-  bool bResult = true;
-  for (size_t i = 0; i < chain.size() && bResult;) {
-    uint32_t n = 1;
-    while (n < dwRunMax && i + n < chain.size() && chain[i + n] == chain[i] + n) ++n;
-    const uint32_t dwDest = dwStartClusterNew + static_cast<uint32_t>(i);
-    CSystem::KeepAwake();
-    if (!ReadClusterRun(pVol, chain[i], n, pBuffer)) {
-      LogError("  Error reading cluster %d, aborting!", chain[i]);
-      bResult = false;
-    } else if (!WriteClusterRun(pVol, dwDest, n, pBuffer)) {
-      LogError("  Error writting cluster %d, aborting!", dwDest);
-      bResult = false;
-    } else {
-      for (uint32_t k = 0; k < n; ++k, ++*pCopied) {
-        NotifyProgress(kEventCopyStep, *pCopied, dwTotalClusters, chain[i + k], dwDest + k);
-      }
-      i += n;
-    }
+  if (s_pIndexVolume == pVol) {
+    for (uint32_t i = 0; i < pMove->chain.size(); ++i) s_taken.Set(dwNew + i);
   }
-  FreeBlock(pBuffer, "  Error releasing the memory for the read buffer...");
-  return bResult;
-}
-
-bool CChainMover::LinkRun(FATVOLUME* pVol, const std::vector<uint32_t>& chain, uint32_t dwStartClusterNew,
-                          uint32_t dwTotalClusters, uint32_t* pUpdated) {
-  NotifyProgress(kEventRelinkStart, 0, 2 * dwTotalClusters, 0);
-  const auto dwCount = static_cast<uint32_t>(chain.size());
-  std::vector<EntryUpdate> links;
-  for (uint32_t i = 0; i < dwCount; ++i) {
-    const uint32_t dwDest = dwStartClusterNew + i;
-    links.push_back({dwDest, i + 1 < dwCount ? dwDest + 1 : kEndOfChain});
-    if (s_pIndexVolume == pVol) s_taken.Set(dwDest);
-  }
-  CSystem::KeepAwake();
-  if (!SetFATClusterValuesInAllFATs(pVol, links) || !WriteBarrier(pVol)) {
-    LogError("  Error writing the FAT entries of clusters %d to %d, aborting!", dwStartClusterNew,
-             dwStartClusterNew + dwCount - 1);
-    UnlinkRun(pVol, dwStartClusterNew, dwCount);
-    return false;
-  }
-  for (uint32_t i = 0; i < dwCount; ++i) {
-    // Each pair counts the entry linked now and the one freed with the old chain.
-    *pUpdated += 2;
-    NotifyProgress(kEventRelinkStep, *pUpdated, 2 * dwTotalClusters, chain[i], dwStartClusterNew + i);
-  }
+  pMove->stage = ChainMove::Stage::kPrepared;
   return true;
 }
 
-// Takes back a run that nothing names; a write that fails here only
-// leaves lost clusters behind.
-void CChainMover::UnlinkRun(FATVOLUME* pVol, uint32_t dwStart, uint32_t dwCount) {
-  std::vector<uint32_t> run;
-  for (uint32_t c = dwStart; c < dwStart + dwCount; ++c) run.push_back(c);
-  ReleaseClusters(pVol, run);
+void CChainMover::FailMove(FATVOLUME* pVol, ChainMove* pMove) {
+  if (s_pIndexVolume == pVol) {
+    for (uint32_t i = 0; i < pMove->chain.size(); ++i) MarkFree(pMove->dwNew + i);
+  }
+  pMove->stage = ChainMove::Stage::kFailed;
+}
+
+// Gathers the clusters bound for consecutive destination clusters and
+// writes them in one transfer; remembers which moves each transfer
+// carries, so that a failed write fails all of them.
+class CChainMover::CopyBuffer {
+ public:
+  CopyBuffer(FATVOLUME* pVol, uint32_t dwClusters) : m_pVol(pVol), m_dwClusterBytes(ClusterBytes(pVol)) {
+    // Less room only means smaller transfers.
+    for (m_dwCapacity = dwClusters; m_dwCapacity > 0; m_dwCapacity /= 2) {
+      m_pBuffer = static_cast<uint8_t*>(platform::Memory::Allocate(size_t{m_dwCapacity} * m_dwClusterBytes));
+      if (m_pBuffer) return;
+    }
+    LogError("  Failed to allocate %d bytes to hold a single cluster, aborting...", m_dwClusterBytes);
+  }
+  ~CopyBuffer() { FreeBlock(m_pBuffer, "  Error releasing the memory for the read buffer..."); }
+  CopyBuffer(const CopyBuffer&) = delete;
+  CopyBuffer& operator=(const CopyBuffer&) = delete;
+
+  bool Usable() const { return m_pBuffer != nullptr; }
+  uint32_t Capacity() const { return m_dwCapacity; }
+
+  // Reads dwCount source clusters bound for dwDest behind what is gathered,
+  // writing that first when dwDest does not follow it or there is no room.
+  void Add(std::vector<ChainMove>* pMoves, size_t nMove, uint32_t dwSource, uint32_t dwDest,
+           uint32_t dwCount) {
+    if (m_dwFilled && (dwDest != m_dwDest + m_dwFilled || m_dwFilled + dwCount > m_dwCapacity)) Write(pMoves);
+    if ((*pMoves)[nMove].stage != ChainMove::Stage::kPrepared) return;
+    CSystem::KeepAwake();
+    if (!ReadClusterRun(m_pVol, dwSource, dwCount, m_pBuffer + size_t{m_dwFilled} * m_dwClusterBytes)) {
+      LogError("  Error reading cluster %d, aborting!", dwSource);
+      (*pMoves)[nMove].stage = ChainMove::Stage::kFailed;
+      return;
+    }
+    if (!m_dwFilled) m_dwDest = dwDest;
+    m_dwFilled += dwCount;
+    if (m_carried.empty() || m_carried.back() != nMove) m_carried.push_back(nMove);
+  }
+
+  void Write(std::vector<ChainMove>* pMoves) {
+    if (!m_dwFilled) return;
+    if (!WriteClusterRun(m_pVol, m_dwDest, m_dwFilled, m_pBuffer)) {
+      LogError("  Error writting cluster %d, aborting!", m_dwDest);
+      for (size_t nMove : m_carried) (*pMoves)[nMove].stage = ChainMove::Stage::kFailed;
+    }
+    m_dwFilled = 0;
+    m_carried.clear();
+  }
+
+ private:
+  FATVOLUME* m_pVol;
+  uint32_t m_dwClusterBytes;
+  uint32_t m_dwCapacity = 0;
+  uint8_t* m_pBuffer = nullptr;
+  uint32_t m_dwDest = 0;
+  uint32_t m_dwFilled = 0;
+  std::vector<size_t> m_carried;
+};
+
+// Each move's chain is read piece by piece where its clusters follow one
+// another; the destinations of all moves are gathered into transfers of up
+// to kCopyBufferBytes, so moves into neighbouring runs share their writes.
+void CChainMover::CopyChains(FATVOLUME* pVol, std::vector<ChainMove>* pMoves) {
+  uint64_t qwClusters = 0;
+  for (const ChainMove& move : *pMoves) qwClusters += move.chain.size();
+  const auto dwWanted = static_cast<uint32_t>(std::clamp<uint64_t>(qwClusters, 1, kCopyBufferBytes / ClusterBytes(pVol)));
+  CopyBuffer buffer(pVol, dwWanted);
+  for (size_t m = 0; m < pMoves->size(); ++m) {
+    ChainMove& move = (*pMoves)[m];
+    if (move.stage != ChainMove::Stage::kPrepared) continue;
+    const std::vector<uint32_t>& chain = move.chain;
+    for (size_t i = 0; i < chain.size() && buffer.Usable() && move.stage == ChainMove::Stage::kPrepared;) {
+      uint32_t n = 1;
+      while (n < buffer.Capacity() && i + n < chain.size() && chain[i + n] == chain[i] + n) ++n;
+      buffer.Add(pMoves, m, chain[i], move.dwNew + static_cast<uint32_t>(i), n);
+      i += n;
+    }
+    if (!buffer.Usable()) move.stage = ChainMove::Stage::kFailed;
+  }
+  buffer.Write(pMoves);
+  for (ChainMove& move : *pMoves) {
+    const auto dwTotal = static_cast<uint32_t>(move.chain.size());
+    NotifyProgress(kEventCopyStart, 0, dwTotal, 0);
+    if (move.stage == ChainMove::Stage::kPrepared) {
+      for (uint32_t i = 0; i < dwTotal; ++i) NotifyProgress(kEventCopyStep, i, dwTotal, move.chain[i], move.dwNew + i);
+      move.stage = ChainMove::Stage::kCopied;
+    } else if (move.stage == ChainMove::Stage::kFailed) {
+      FailMove(pVol, &move);
+    }
+    NotifyProgress(kEventCopyEnd, dwTotal, dwTotal, 0);
+  }
+}
+
+void CChainMover::LinkRuns(FATVOLUME* pVol, std::vector<ChainMove>* pMoves) {
+  std::vector<EntryUpdate> links;
+  std::vector<uint32_t> runs;
+  for (const ChainMove& move : *pMoves) {
+    if (move.stage != ChainMove::Stage::kCopied) continue;
+    const auto dwCount = static_cast<uint32_t>(move.chain.size());
+    NotifyProgress(kEventRelinkStart, 0, 2 * dwCount, 0);
+    for (uint32_t i = 0; i < dwCount; ++i) {
+      const uint32_t dwDest = move.dwNew + i;
+      links.push_back({dwDest, i + 1 < dwCount ? dwDest + 1 : kEndOfChain});
+      runs.push_back(dwDest);
+    }
+  }
+  CSystem::KeepAwake();
+  const bool bLinked = links.empty() || (SetFATClusterValuesInAllFATs(pVol, links) && WriteBarrier(pVol));
+  if (!bLinked) {
+    LogError("  Error writing the FAT entries of %d clusters, aborting!", links.size());
+    // Nothing names the runs; a write that fails here only leaves lost clusters.
+    ReleaseClusters(pVol, runs);
+  }
+  for (ChainMove& move : *pMoves) {
+    const auto dwCount = static_cast<uint32_t>(move.chain.size());
+    if (move.stage == ChainMove::Stage::kCopied) {
+      move.stage = bLinked ? ChainMove::Stage::kLinked : ChainMove::Stage::kFailed;
+      // Each pair counts the entry linked now and the one freed with the old chain.
+      for (uint32_t i = 0; bLinked && i < dwCount; ++i) {
+        NotifyProgress(kEventRelinkStep, 2 * (i + 1), 2 * dwCount, move.chain[i], move.dwNew + i);
+      }
+    }
+    NotifyProgress(kEventMoveEnd, 2 * dwCount, 2 * dwCount, 0);
+  }
 }
 
 bool CChainMover::ReleaseClusters(FATVOLUME* pVol, const std::vector<uint32_t>& clusters) {
   std::vector<EntryUpdate> frees;
+  frees.reserve(clusters.size());
   for (uint32_t c : clusters) frees.push_back({c, 0});
   CSystem::KeepAwake();
   const bool bWritten = SetFATClusterValuesInAllFATs(pVol, frees) && CommitFAT(pVol);
@@ -310,16 +386,20 @@ bool CChainMover::MoveClusterChain(FATVOLUME* pVol, uint32_t dwStartClusterOld, 
                                    uint32_t dwTotalClusters) {
   LogInfo("CFATHelper::MoveClusterChain(dwStartClusterOld = %d, dwTotalClusters = %d, dwStartClusterNew = %d)...",
           dwStartClusterOld, dwTotalClusters, dwStartClusterNew);
-  NotifyProgress(kEventCopyStart, 0, dwTotalClusters, 0);
-  std::vector<uint32_t> chain;
+  std::vector<ChainMove> moves(1);
+  ChainMove& move = moves[0];
   uint32_t dwCopied = 0;
-  const bool bCopied = CollectChain(pVol, dwStartClusterOld, dwTotalClusters, &chain) &&
-                       IsFreeRun(pVol, dwStartClusterNew, static_cast<uint32_t>(chain.size())) &&
-                       CopyChain(pVol, chain, dwStartClusterNew, dwTotalClusters, &dwCopied);
-  NotifyProgress(kEventCopyEnd, dwTotalClusters, dwTotalClusters, 0);
-  uint32_t dwUpdated = 0;
-  const bool bResult = bCopied && LinkRun(pVol, chain, dwStartClusterNew, dwTotalClusters, &dwUpdated);
-  NotifyProgress(kEventMoveEnd, 2 * dwTotalClusters, 2 * dwTotalClusters, 0);
+  if (PrepareMove(pVol, dwStartClusterOld, dwStartClusterNew, dwTotalClusters, &move)) {
+    CopyChains(pVol, &moves);
+    if (move.stage == ChainMove::Stage::kCopied) dwCopied = static_cast<uint32_t>(move.chain.size());
+    LinkRuns(pVol, &moves);
+  } else {
+    NotifyProgress(kEventCopyStart, 0, dwTotalClusters, 0);
+    NotifyProgress(kEventCopyEnd, dwTotalClusters, dwTotalClusters, 0);
+    NotifyProgress(kEventMoveEnd, 2 * dwTotalClusters, 2 * dwTotalClusters, 0);
+  }
+  const bool bResult = move.stage == ChainMove::Stage::kLinked;
+  const uint32_t dwUpdated = bResult ? 2 * dwCopied : 0;
   LogNotice("  %d %s moved, %d FAT %s updated", dwCopied, Plural(dwCopied, "cluster", "clusters"), dwUpdated,
             "entries");
   LogInfo("CFATHelper::MoveClusterChain()");

@@ -19,17 +19,29 @@ enum FATDefragPolicy : uint32_t {
 // data is copied into free clusters, the new chain is linked in every FAT
 // copy and a write barrier makes all of it reach the medium while the old
 // chain stays as it is; only once the caller has pointed the directory
-// entry at the new chain (and put a barrier behind that) does
-// FreeClusterChain release the old one. A reset or power cut at any point
-// leaves at worst lost clusters.
+// entry at the new chain (and put a barrier behind that) is the old chain
+// freed. A reset or power cut at any point leaves at worst lost clusters.
+// Many moves can go through these steps together (PrepareMove, CopyChains,
+// LinkRuns): their data then travels in large transfers, and one barrier
+// covers them all.
 //
 // The searches work on an index of the clusters that may not be handed
-// out (FAT entry not 0, unreadable, or pinned): a defragmentation keeps
-// one from PrepareForDefragmentation to CleanupAfterDefragmentation and
-// every move updates it; a search outside a run builds one for itself.
-// It finds the same runs as a scan of the FAT entry by entry would.
+// out (FAT entry not 0, unreadable, pinned, or promised to a move under
+// way): a defragmentation keeps one from PrepareForDefragmentation to
+// CleanupAfterDefragmentation and every move updates it; a search outside
+// a run builds one for itself. It finds the same runs as a scan of the FAT
+// entry by entry would.
 class CChainMover : public CFATTable, public CClusterCache {
  public:
+  // A chain on its way to a free run: the source chain, checked link by
+  // link, the run's first cluster, and how far the move got.
+  struct ChainMove {
+    enum class Stage { kPrepared, kCopied, kLinked, kFailed };
+    std::vector<uint32_t> chain;
+    uint32_t dwNew = 0;
+    Stage stage = Stage::kFailed;
+  };
+
   static bool FindFreeChain(FATVOLUME* pVol, uint32_t dwLen, bool bSeekFromStartOfFAT, bool bExactMatchOnly,
                             uint32_t* pStart, uint32_t* pFound, bool bCheckRsvMap);
   // Copies the chain at dwStartClusterOld (at most dwTotalClusters long)
@@ -41,6 +53,22 @@ class CChainMover : public CFATTable, public CClusterCache {
   // chain once nothing names it any more, or the new one when the
   // directory entry could not be pointed at it.
   static bool FreeClusterChain(FATVOLUME* pVol, uint32_t dwStartCluster, uint32_t dwTotalClusters);
+
+  // The steps of a move, for many chains at once. PrepareMove checks the
+  // chain at dwOld (at most dwTotal clusters) and the free run at dwNew and
+  // promises the run to the move (kPrepared); false, and nothing promised,
+  // when either is unfit.
+  static bool PrepareMove(FATVOLUME* pVol, uint32_t dwOld, uint32_t dwNew, uint32_t dwTotal, ChainMove* pMove);
+  // Gives up a move before its run was linked: kFailed, the run free again.
+  static void FailMove(FATVOLUME* pVol, ChainMove* pMove);
+  // Copies the data of every prepared move into its run: kCopied, or
+  // kFailed (its run free again) when a read or write failed.
+  static void CopyChains(FATVOLUME* pVol, std::vector<ChainMove>* pMoves);
+  // Links the run of every copied move in every FAT copy, behind a write
+  // barrier: kLinked, or for all of them kFailed when that failed.
+  static void LinkRuns(FATVOLUME* pVol, std::vector<ChainMove>* pMoves);
+  // Frees the clusters in every FAT copy at once (not yet on the medium).
+  static bool ReleaseClusters(FATVOLUME* pVol, const std::vector<uint32_t>& clusters);
   // Everything written so far, the cached FAT included, is on the medium
   // before anything written later.
   static bool WriteBarrier(FATVOLUME* pVol);
@@ -76,13 +104,7 @@ class CChainMover : public CFATTable, public CClusterCache {
   static bool CollectChain(FATVOLUME* pVol, uint32_t dwStart, uint32_t dwTotalClusters,
                            std::vector<uint32_t>* pChain);
   static bool IsFreeRun(FATVOLUME* pVol, uint32_t dwStart, uint32_t dwCount);
-  static bool CopyChain(FATVOLUME* pVol, const std::vector<uint32_t>& chain, uint32_t dwStartClusterNew,
-                        uint32_t dwTotalClusters, uint32_t* pCopied);
-  static bool LinkRun(FATVOLUME* pVol, const std::vector<uint32_t>& chain, uint32_t dwStartClusterNew,
-                      uint32_t dwTotalClusters, uint32_t* pUpdated);
-  static void UnlinkRun(FATVOLUME* pVol, uint32_t dwStart, uint32_t dwCount);
-  // Frees the clusters in every FAT copy and on the card.
-  static bool ReleaseClusters(FATVOLUME* pVol, const std::vector<uint32_t>& clusters);
+  class CopyBuffer;
   // Makes the cached FAT reach the card whatever the cache mode.
   static bool CommitFAT(FATVOLUME* pVol);
 

@@ -103,13 +103,16 @@ bool CClusterCache::WriteClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t 
   return true;
 }
 
-bool CClusterCache::WriteClusterSector(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwSectorInCluster,
-                                       const uint8_t* pCluster) {
+bool CClusterCache::WriteClusterSectors(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwFirstSector, uint32_t dwCount,
+                                        const uint8_t* pCluster) {
   CSystem::KeepAwake();
   const uint32_t dwSector = GetFirstSectorOfCluster(pVol, dwCluster);
-  if (dwSector == kFATNone || dwSectorInCluster >= pVol->dwSecPerClus) return false;
-  if (CDsk::WritePattern(pVol->hDev, dwSector + dwSectorInCluster, 1, pVol->dwBytsPerSec, 0,
-                         pCluster + size_t{dwSectorInCluster} * pVol->dwBytsPerSec) == 0) {
+  if (dwSector == kFATNone || dwCount == 0 || dwFirstSector >= pVol->dwSecPerClus ||
+      dwCount > pVol->dwSecPerClus - dwFirstSector) {
+    return false;
+  }
+  if (CDsk::WritePattern(pVol->hDev, dwSector + dwFirstSector, dwCount, pVol->dwBytsPerSec, 0,
+                         pCluster + size_t{dwFirstSector} * pVol->dwBytsPerSec) == 0) {
     return false;
   }
   RefreshCachedClusters(pVol, dwCluster, 1, pCluster);

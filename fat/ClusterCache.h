@@ -17,9 +17,10 @@ class CClusterCache : public CFATEngine {
   // dwCount consecutive clusters in one transfer; the read bypasses the cache.
   static bool ReadClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, uint8_t* pBuffer);
   static bool WriteClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, const uint8_t* pBuffer);
-  // Writes one sector of a cluster whose whole new content pCluster holds.
-  static bool WriteClusterSector(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwSectorInCluster,
-                                 const uint8_t* pCluster);
+  // Writes dwCount sectors from dwFirstSector on of a cluster whose whole
+  // new content pCluster holds.
+  static bool WriteClusterSectors(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwFirstSector, uint32_t dwCount,
+                                  const uint8_t* pCluster);
   static bool InitClustCache(FATVOLUME* pVol);
   static bool ReleaseClustCache(FATVOLUME* pVol);
   static bool FindClusterInCache(FATVOLUME* pVol, uint32_t dwCluster, uint8_t* pBuffer);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "app/AppLog.h"
 #include "app/System.h"
@@ -479,6 +480,13 @@ bool CDirWalker::ReadEntryUnit(FATVOLUME* pVol, const FATFINDDATA* pFind, uint8_
                            : ReadCluster(pVol, pFind->dwEntryUnit, pBuffer, true);
 }
 
+bool CDirWalker::WriteEntrySectors(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwFirst, uint32_t dwCount,
+                                   const uint8_t* pUnit) {
+  if (!pFind->bFixedRoot) return WriteClusterSectors(pVol, pFind->dwEntryUnit, dwFirst, dwCount, pUnit);
+  return CDsk::WritePattern(pVol->hDev, pFind->dwEntryUnit + dwFirst, dwCount, pVol->dwBytsPerSec, 0,
+                            pUnit + size_t{dwFirst} * pVol->dwBytsPerSec) != 0;
+}
+
 bool CDirWalker::UpdateDirEntry(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwNewFirstCluster) {
   const uint32_t dwSize = ClusterBytes(pVol);
   auto* pBuffer = static_cast<uint8_t*>(platform::Memory::Allocate(dwSize));
@@ -487,21 +495,62 @@ bool CDirWalker::UpdateDirEntry(FATVOLUME* pVol, const FATFINDDATA* pFind, uint3
     return false;
   }
   CSystem::KeepAwake();
-  const uint32_t dwUnit = pFind->dwEntryUnit;
   bool bWritten = false;
   if (ReadEntryUnit(pVol, pFind, pBuffer)) {
     SetEntryCluster(pBuffer + pFind->dwEntryIndex * kEntrySize, dwNewFirstCluster);
-    if (pFind->bFixedRoot) {
-      bWritten = CDsk::WritePattern(pVol->hDev, dwUnit, 1, pVol->dwBytsPerSec, 0, pBuffer) != 0;
-      if (!bWritten) LogError("  Could not update sector %d", dwUnit);
-    } else {
-      // Only the sector that holds the entry changes.
-      bWritten = WriteClusterSector(pVol, dwUnit, pFind->dwEntryIndex * kEntrySize / pVol->dwBytsPerSec, pBuffer);
-      if (!bWritten) LogError("  Could not update cluster %d", dwUnit);
-    }
+    // Only the sector that holds the entry changes.
+    bWritten = WriteEntrySectors(pVol, pFind, pFind->dwEntryIndex * kEntrySize / pVol->dwBytsPerSec, 1, pBuffer);
+    if (!bWritten) LogError(pFind->bFixedRoot ? "  Could not update sector %d" : "  Could not update cluster %d",
+                            pFind->dwEntryUnit);
   }
   FreeBlock(pBuffer, "  Error releasing the buffer memory...");
   return bWritten;
+}
+
+void CDirWalker::UpdateDirEntries(FATVOLUME* pVol, std::vector<EntryPointer>* pEntries) {
+  std::vector<EntryPointer*> order;
+  for (EntryPointer& entry : *pEntries) {
+    entry.bWritten = false;
+    order.push_back(&entry);
+  }
+  const auto place = [](const EntryPointer* p) {
+    return std::make_tuple(p->pFind->bFixedRoot, p->pFind->dwEntryUnit, p->pFind->dwEntryIndex);
+  };
+  std::sort(order.begin(), order.end(), [&place](const EntryPointer* a, const EntryPointer* b) {
+    return place(a) < place(b);
+  });
+  std::vector<uint8_t> unit(ClusterBytes(pVol));
+  const uint32_t dwEntriesPerSector = pVol->dwBytsPerSec / kEntrySize;
+  for (size_t i = 0; i < order.size();) {
+    const FATFINDDATA* pFirst = order[i]->pFind;
+    size_t end = i + 1;
+    while (end < order.size() && order[end]->pFind->bFixedRoot == pFirst->bFixedRoot &&
+           order[end]->pFind->dwEntryUnit == pFirst->dwEntryUnit) {
+      ++end;
+    }
+    CSystem::KeepAwake();
+    if (!ReadEntryUnit(pVol, pFirst, unit.data())) {
+      i = end;
+      continue;
+    }
+    for (size_t k = i; k < end; ++k) {
+      SetEntryCluster(unit.data() + order[k]->pFind->dwEntryIndex * kEntrySize, order[k]->dwNewFirstCluster);
+    }
+    // Sectors with changed entries that follow one another go in one write.
+    for (size_t k = i; k < end;) {
+      const uint32_t dwFirst = order[k]->pFind->dwEntryIndex / dwEntriesPerSector;
+      uint32_t dwLast = dwFirst;
+      size_t next = k + 1;
+      while (next < end && order[next]->pFind->dwEntryIndex / dwEntriesPerSector <= dwLast + 1) {
+        dwLast = order[next++]->pFind->dwEntryIndex / dwEntriesPerSector;
+      }
+      const bool bWritten = WriteEntrySectors(pVol, pFirst, dwFirst, dwLast - dwFirst + 1, unit.data());
+      if (!bWritten) LogError(pFirst->bFixedRoot ? "  Could not update sector %d" : "  Could not update cluster %d",
+                              pFirst->dwEntryUnit);
+      for (; k < next; ++k) order[k]->bWritten = bWritten;
+    }
+    i = end;
+  }
 }
 
 bool CDirWalker::ReadDirEntryCluster(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t* pCluster) {

@@ -37,6 +37,15 @@ class CDirWalker : public CFATTable, public CClusterCache {
   static bool EnumFATFSAt(FATVOLUME* pVol, uint32_t dwFolderCluster, std::string_view strFolder,
                           std::string_view strMask, IEnumFATFS* pEnum, bool bRecursive);
   static bool UpdateDirEntry(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwNewFirstCluster);
+  // UpdateDirEntry for many entries: each unit that holds some is read
+  // once, and its changed sectors are written together where they follow
+  // one another. bWritten tells which writes succeeded.
+  struct EntryPointer {
+    const FATFINDDATA* pFind;
+    uint32_t dwNewFirstCluster;
+    bool bWritten;
+  };
+  static void UpdateDirEntries(FATVOLUME* pVol, std::vector<EntryPointer>* pEntries);
   // The first cluster that the entry last returned names on the card now.
   static bool ReadDirEntryCluster(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t* pCluster);
   // Points the "." entry that opens a folder's first cluster at that cluster.
@@ -54,6 +63,9 @@ class CDirWalker : public CFATTable, public CClusterCache {
   static Step NextShortEntry(FATFINDDATA* pFind, bool* pPrevLong);
   static bool LoadUnit(FATFINDDATA* pFind);
   static bool ReadEntryUnit(FATVOLUME* pVol, const FATFINDDATA* pFind, uint8_t* pBuffer);
+  // Writes sectors dwFirst .. dwFirst + dwCount - 1 of the entry's unit from pUnit.
+  static bool WriteEntrySectors(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwFirst, uint32_t dwCount,
+                                const uint8_t* pUnit);
   // Moves dwCurUnit on to the directory's next unit; kEnd past its last.
   static Step AdvanceUnit(FATFINDDATA* pFind);
   static uint32_t EntriesPerUnit(const FATFINDDATA* pFind);

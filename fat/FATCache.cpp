@@ -374,13 +374,19 @@ bool CFATCache::FlushFATCache(FATVOLUME* pVol) {
     const uint8_t* pData = CachedCopy(pVol, first + k);
     if (!pData) {
       LogWarning("  Warning, tried to flush a sector (%d) that was not found in the dynamic cache buffer!", first + k);
-    } else if (WriteFATSector(pVol, first + k, pData)) {
-      ClearBit(DirtyMap(pVol), k);
-      ++dwFlushed;
+      continue;
+    }
+    // The dirty sectors that follow lie behind it in the static buffer: one write.
+    uint32_t dwRun = 1;
+    while (!pVol->bFATCacheDynamic && k + dwRun < pVol->dwFATSz && TestBit(DirtyMap(pVol), k + dwRun)) ++dwRun;
+    if (WriteFATSectors(pVol, first + k, dwRun, pData)) {
+      for (uint32_t i = 0; i < dwRun; ++i) ClearBit(DirtyMap(pVol), k + i);
+      dwFlushed += dwRun;
     } else {
-      LogWarning("  Warning, sector %d was not flushed!", first + k);
+      for (uint32_t i = 0; i < dwRun; ++i) LogWarning("  Warning, sector %d was not flushed!", first + k + i);
       bResult = false;
     }
+    k += dwRun - 1;
   }
   LogNotice("  %d %s flushed", dwFlushed, dwFlushed == 1 ? "sector" : "sectors");
   LogInfo("CFATHelper::FlushFATCache()");
@@ -388,7 +394,11 @@ bool CFATCache::FlushFATCache(FATVOLUME* pVol) {
 }
 
 bool CFATCache::WriteFATSector(FATVOLUME* pVol, uint32_t dwSector, const uint8_t* pData) {
-  if (CDsk::WritePattern(pVol->hDev, dwSector, 1, pVol->dwBytsPerSec, 0, pData) != 0) return true;
+  return WriteFATSectors(pVol, dwSector, 1, pData);
+}
+
+bool CFATCache::WriteFATSectors(FATVOLUME* pVol, uint32_t dwSector, uint32_t dwCount, const uint8_t* pData) {
+  if (CDsk::WritePattern(pVol->hDev, dwSector, dwCount, pVol->dwBytsPerSec, 0, pData) != 0) return true;
   LogError("  Failed writting sector FAT sector %d, aborting...", dwSector);
   return false;
 }

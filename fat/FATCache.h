@@ -26,6 +26,8 @@ class CFATCache : public CFATEngine {
   static bool CommitFATSectors(FATVOLUME* pVol, uint32_t dwSector, uint32_t dwCount, const uint8_t* pData);
   static bool FlushFATCache(FATVOLUME* pVol);
   static bool WriteFATSector(FATVOLUME* pVol, uint32_t dwSector, const uint8_t* pData);
+  // dwCount sectors in one transfer.
+  static bool WriteFATSectors(FATVOLUME* pVol, uint32_t dwSector, uint32_t dwCount, const uint8_t* pData);
 
  private:
   static uint32_t FirstCachedSector(const FATVOLUME* pVol);

@@ -179,37 +179,50 @@ bool CFATTable::SetFATClusterValuesInAllFATs(FATVOLUME* pVol, const std::vector<
   return bResult;
 }
 
-// One read and one write of the sectors that hold all the entries, when
-// they span no more than kMaxBatchSectors.
+// The sectors that hold the entries are read and written once per run of
+// sectors that follow one another, however many entries a run holds.
 CFATTable::Batch CFATTable::UpdateCopyDirect(FATVOLUME* pVol, uint32_t dwFAT, const std::vector<EntryUpdate>& updates) {
-  constexpr uint32_t kMaxBatchSectors = 16;
-  uint32_t dwFirst = kFATNone;
-  uint32_t dwEnd = 0;
-  std::vector<uint32_t> offsets;
-  for (const EntryUpdate& u : updates) {
-    uint32_t dwSector = 0;
-    uint32_t dwOffset = 0;
-    if (!GetFATEntry(pVol, u.dwCluster, dwFAT, &dwSector, &dwOffset)) return Batch::kNotBatched;
-    dwFirst = std::min(dwFirst, dwSector);
-    dwEnd = std::max(dwEnd, dwSector + SectorsForEntry(pVol, dwSector, dwFAT));
-    offsets.push_back(dwSector);
-    offsets.push_back(dwOffset);
-  }
-  if (updates.empty() || dwEnd - dwFirst > kMaxBatchSectors) return Batch::kNotBatched;
-  std::vector<uint8_t> sectors(size_t{dwEnd - dwFirst} * pVol->dwBytsPerSec);
-  ++pVol->dwFATCacheMisses;
-  if (!CDsk::ReadSectors(pVol->hDev, dwFirst, dwEnd - dwFirst, pVol->dwBytsPerSec, sectors.data())) {
-    return Batch::kFailed;
-  }
+  // A run ends at this length where no entry straddles the cut.
+  constexpr uint32_t kMaxRunSectors = 2048;
+  struct Place {
+    uint32_t dwSector;
+    uint32_t dwOffset;
+    size_t nUpdate;
+  };
+  std::vector<Place> places;
+  places.reserve(updates.size());
   for (size_t i = 0; i < updates.size(); ++i) {
-    const size_t at = size_t{offsets[2 * i] - dwFirst} * pVol->dwBytsPerSec + offsets[2 * i + 1];
-    EncodeEntry(pVol, updates[i].dwCluster, updates[i].dwValue, sectors.data() + at);
+    Place place{0, 0, i};
+    if (!GetFATEntry(pVol, updates[i].dwCluster, dwFAT, &place.dwSector, &place.dwOffset)) return Batch::kNotBatched;
+    places.push_back(place);
   }
-  if (CDsk::WritePattern(pVol->hDev, dwFirst, dwEnd - dwFirst, pVol->dwBytsPerSec, 0, sectors.data()) != 0) {
-    return Batch::kWritten;
+  if (places.empty()) return Batch::kNotBatched;
+  std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.dwSector < b.dwSector; });
+  Batch result = Batch::kWritten;
+  std::vector<uint8_t> sectors;
+  for (size_t i = 0; i < places.size();) {
+    const uint32_t dwFirst = places[i].dwSector;
+    uint32_t dwEnd = dwFirst + SectorsForEntry(pVol, dwFirst, dwFAT);
+    size_t j = i + 1;
+    for (; j < places.size() && places[j].dwSector <= dwEnd; ++j) {
+      if (places[j].dwSector == dwEnd && dwEnd - dwFirst >= kMaxRunSectors) break;
+      dwEnd = std::max(dwEnd, places[j].dwSector + SectorsForEntry(pVol, places[j].dwSector, dwFAT));
+    }
+    sectors.resize(size_t{dwEnd - dwFirst} * pVol->dwBytsPerSec);
+    ++pVol->dwFATCacheMisses;
+    if (!CDsk::ReadSectors(pVol->hDev, dwFirst, dwEnd - dwFirst, pVol->dwBytsPerSec, sectors.data())) {
+      result = Batch::kFailed;
+    } else {
+      for (size_t k = i; k < j; ++k) {
+        const size_t at = size_t{places[k].dwSector - dwFirst} * pVol->dwBytsPerSec + places[k].dwOffset;
+        const EntryUpdate& u = updates[places[k].nUpdate];
+        EncodeEntry(pVol, u.dwCluster, u.dwValue, sectors.data() + at);
+      }
+      if (!WriteFATSectors(pVol, dwFirst, dwEnd - dwFirst, sectors.data())) result = Batch::kFailed;
+    }
+    i = j;
   }
-  LogError("  Failed writting sector FAT sector %d, aborting...", dwFirst);
-  return Batch::kFailed;
+  return result;
 }
 
 bool CFATTable::IsEndOfChain(const FATVOLUME* pVol, uint32_t dwValue) {

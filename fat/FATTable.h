@@ -20,7 +20,7 @@ class CFATTable : public CFATCache {
   static bool SetFATClusterValue(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwValue, uint32_t dwFAT = kFATNone);
   static bool SetFATClusterValueInAllFATs(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwValue);
   // Several entries at once: a copy on the device is read and written once
-  // for entries that lie close together, instead of once per entry.
+  // for entries whose sectors follow one another, instead of once per entry.
   struct EntryUpdate {
     uint32_t dwCluster;
     uint32_t dwValue;
@@ -44,8 +44,9 @@ class CFATTable : public CFATCache {
   static bool IsCachedCopy(const FATVOLUME* pVol, uint32_t dwFAT) {
     return pVol->bFATCached && pVol->dwCachedFAT == dwFAT;
   }
-  // A copy's entries changed on the device in one read and one write; a
-  // batch that failed is not repeated entry by entry, so the failure shows.
+  // A copy's entries changed on the device with one read and one write per
+  // run of their sectors; a batch that failed is not repeated entry by
+  // entry, so the failure shows.
   enum class Batch { kNotBatched, kWritten, kFailed };
   static Batch UpdateCopyDirect(FATVOLUME* pVol, uint32_t dwFAT, const std::vector<EntryUpdate>& updates);
   // Reads the entry from the device; with pNewValue also changes it there.
