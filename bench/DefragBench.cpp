@@ -124,7 +124,10 @@ bool DefragBench(const fs::path& work, const DefragCard& card, uint32_t dwScaleD
   MovePhase moves;
   defrag.AttachProgressSink(&moves);
   const auto start = Clock::now();
-  if (!CFATHelper::FATInit(&vol, "Storage Card")) return false;
+  if (!CFATHelper::FATInit(&vol, "Storage Card")) {
+    std::cerr << "defrag-bench: the engine could not open the card\n";
+    return false;
+  }
   defrag.DefragmentVolume(&vol);
   CFATHelper::FATClose(&vol);
   const double run = SecondsSince(start);

@@ -22,10 +22,12 @@ class Fat32ImageWriter {
     bool bWriteData = false;       // fill every file cluster with bytes
 
     // The same card made n times smaller: bytes and top folders divided
-    // by n, at least one top folder.
+    // by n, at least one top folder, and never too small for FAT32 at its
+    // 4 KB clusters (65,525 of them at least).
     Shape ScaledDown(uint32_t n) const {
+      constexpr uint64_t kMinFat32Bytes = 300ull * 1024 * 1024;
       Shape small = *this;
-      small.qwBytes = qwBytes / n;
+      small.qwBytes = qwBytes / n > kMinFat32Bytes ? qwBytes / n : kMinFat32Bytes;
       small.dwTopFolders = dwTopFolders / n > 0 ? dwTopFolders / n : 1;
       return small;
     }
