@@ -109,7 +109,11 @@ bool CheckBench(const fs::path& work, uint32_t dwScaleDown) {
 bool DefragBench(const fs::path& work, const DefragCard& card, uint32_t dwScaleDown) {
   std::cout << "card of " << card.pszName << "\n";
   const fs::path image = work / "defrag32.img";
-  if (!WriteCard(image, DefragShape(card, dwScaleDown))) return false;
+  // The image writer leaves its writes in the page cache; the defragmenter's
+  // first barrier would pay for writing all of them otherwise.
+  if (!WriteCard(image, DefragShape(card, dwScaleDown)) || TimeCommand("sync '" + image.string() + "'") < 0) {
+    return false;
+  }
   const fs::path copy = work / "copy.img";
   const uint64_t qwImageBytes = fs::file_size(image);
   // The faster of two copies, as the image may still be reaching the disk.
