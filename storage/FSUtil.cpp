@@ -598,7 +598,7 @@ bool CFSUtil::PathMatch(std::string_view path, std::string_view base, bool bWith
 
 bool CFSUtil::WildMatch(std::string_view nameText, std::string_view maskText) {
   // The mask of every walk, matched without converting the name.
-  if (maskText == "*") return !nameText.empty();
+  if (maskText == "*") return true;
   // '?' stands for one character, so both are compared as UTF-16 units.
   const std::u16string name = platform::Utf8ToUtf16(nameText);
   const std::u16string mask = platform::Utf8ToUtf16(maskText);
