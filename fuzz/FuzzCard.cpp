@@ -46,6 +46,9 @@ FuzzCard::FuzzCard() {
   std::filesystem::create_directory(m_folder + "/" + platform::host::HostDevice::kRegistryFolder);
 
   platform::host::DeviceDescription description;
+  // Short names read in Windows-1252, whose undefined bytes decode alike, so
+  // cards with two such names reach the walks' same-name paths.
+  description.dwOemCodePage = 1252;
   platform::host::CardDescription card;
   card.strImage = m_image;
   card.strFolder = kFolder;

@@ -74,9 +74,29 @@ mbr "$work/twice.img" 0x0c 2048 $((sectors - 2048))
 mkfs.fat -F 32 -s 1 -f 1 --offset=2048 -h 2048 "$work/twice.img" $(((sectors - 2048) / 2)) >/dev/null
 fill "$work/twice.img@@1048576"
 
+# Two folders whose short names differ only in bytes 0x90 and 0x8F, which
+# Windows-1252 (the fuzz device's short-name code page) leaves undefined: both
+# decode to the same name. Each has a subfolder and files of the same names.
+mkfs.fat -C -F 16 -s 4 "$work/alike.img" $((sectors / 2)) >/dev/null
+fill "$work/alike.img"
+mmd -i "$work/alike.img" ::/FOLDX ::/FOLDY ::/FOLDX/SUB ::/FOLDY/SUB
+for folder in FOLDX FOLDY; do
+  mcopy -i "$work/alike.img" "$work/b.bin" "::/$folder/SUB/IN.TXT"
+  mcopy -i "$work/alike.img" "$work/c.bin" "::/$folder/F0.BIN"
+done
+python3 - "$work/alike.img" <<'PY'
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, 'rb').read())
+for name, byte in ((b'FOLDX', 0x90), (b'FOLDY', 0x8F)):
+    at = data.find(name + b' ' * (11 - len(name)) + b'\x10')
+    data[at + len(name) - 1] = byte
+open(path, 'wb').write(data)
+PY
+
 # Whole cards for the walks; for the layout targets the first 64 KiB of
 # each volume, behind what comes before it.
-for card in "fat12 0" "fat16 32256" "fat32 0" "twice 1048576"; do
+for card in "fat12 0" "fat16 32256" "fat32 0" "twice 1048576" "alike 0"; do
   set -- $card
   trim "$work/$1.img" "$corpus/cards/$1"
   head -c $(($2 + 65536)) "$corpus/cards/$1" > "$corpus/layouts/$1"
