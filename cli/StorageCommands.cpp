@@ -9,9 +9,9 @@
 
 #include "app/FormatText.h"
 #include "app/StringTable.h"
-#include "cli/Commands.h"
+#include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
-#include "cli/OpenVolume.h"
+#include "cli/ExitCodes.h"
 #include "platform/LastError.h"
 #include "platform/host/CardSet.h"
 #include "platform/host/HostDevice.h"
@@ -124,18 +124,11 @@ void PrintVolume(const FATINFO& fi) {
   if (pDI) std::cout << "  Raw device: " << pDI->strDevice << "\n";
 }
 
-uint32_t FormatTypeOf(uint32_t bits) {
-  if (bits == 12) return CDsk::kFormatFAT12;
-  if (bits == 16) return CDsk::kFormatFAT16;
-  return CDsk::kFormatFAT32;
-}
-
-// Whether the card's volume driver can lay the volume out as the arguments
+// Whether the card's volume driver can lay the volume out as the options
 // ask: its plan, or the reason it cannot. Nothing is written.
-bool PlanFormat(platform::host::Card& card, const FormatArgs& args, platform::host::FormatPlan* plan,
+bool PlanFormat(platform::host::Card& card, const FORMATOPTIONS& options, platform::host::FormatPlan* plan,
                 std::string* problem) {
-  const platform::FormatVolumeRequest request = CDsk::MakeFormatRequest(
-      args.dwFormat, args.dwParam, args.dwsecClus, card.SectorSize(), args.dwRootEntries, args.dwVolumeSize);
+  const platform::FormatVolumeRequest request = CFormatRequest::DriverRequest(options, card.SectorSize());
   return card.PlanFormat(&request, plan, problem);
 }
 
@@ -146,7 +139,7 @@ StorageCommands::StorageCommands(CLI::App& app) {
   m_volumes->add_flag("--json", m_bJson, "print the tables as JSON");
 
   m_format = app.add_subcommand("format", "format a storage card volume");
-  m_format->add_option("VOLUME", m_strVolume, "folder name of the volume, such as \"Storage Card\"")->required();
+  AddVolumeArgument(m_format, &m_strVolume);
   m_format->add_option("--fat", m_dwFATType, "file system (default: the volume's)")
       ->check(CLI::IsMember({12, 16, 32}));
   m_format->add_option("--cluster", m_dwSectorsPerCluster, "sectors per cluster, 1 to 128 (default: the volume's)")
@@ -193,62 +186,59 @@ uint32_t StorageCommands::KeptFATType(platform::host::Card& card, const FATINFO&
   return static_cast<uint32_t>(plan.options.fatType);
 }
 
-FormatArgs StorageCommands::RequestedFormat(platform::host::Card& card, const FATINFO& fi) const {
-  FormatArgs args;
-  args.dwFormat = FormatTypeOf(m_dwFATType ? m_dwFATType : KeptFATType(card, fi));
-  args.dwsecClus = m_dwSectorsPerCluster;
-  if (!args.dwsecClus && fi.bStorageCard) args.dwsecClus = fi.dwSectorsPerCluster;
-  args.dwParam = platform::kFormatClusterSize;
+FORMATOPTIONS StorageCommands::RequestedFormat(platform::host::Card& card, const FATINFO& fi) const {
+  FORMATOPTIONS options;
+  options.dwFATType = m_dwFATType ? m_dwFATType : KeptFATType(card, fi);
+  options.dwSectorsPerCluster = m_dwSectorsPerCluster;
+  if (!options.dwSectorsPerCluster && fi.bStorageCard) options.dwSectorsPerCluster = fi.dwSectorsPerCluster;
+  options.bQuick = !m_bFull;
+  options.bBackupFAT = m_bBackupFAT;
   // A low-level format erases the partition table with everything else,
   // so the new volume fills the device.
-  if (m_bLowLevel) args.dwParam |= platform::kFormatDisk;
-  if (!m_bFull) args.dwParam |= platform::kFormatQuick;
-  if (m_bBackupFAT) args.dwParam |= platform::kFormatBackupFat;
-  if (m_dwRootEntries) args.dwParam |= platform::kFormatRootEntries;
-  if (m_dwVolumeSize) args.dwParam |= platform::kFormatVolumeSize;
-  args.dwRootEntries = m_dwRootEntries;
-  args.dwVolumeSize = m_dwVolumeSize;
-  return args;
+  options.bWholeDisk = m_bLowLevel;
+  if (m_dwRootEntries) options.rootEntries = m_dwRootEntries;
+  if (m_dwVolumeSize) options.volumeSize = m_dwVolumeSize;
+  return options;
 }
 
-bool StorageCommands::PlanRequested(platform::host::Card& card, const FATINFO& fi, FormatArgs* args,
+bool StorageCommands::PlanRequested(platform::host::Card& card, const FATINFO& fi, FORMATOPTIONS* options,
                                     std::string* problem) const {
   platform::host::FormatPlan plan;
-  bool bPlanned = PlanFormat(card, *args, &plan, problem);
-  if (!bPlanned && !m_dwSectorsPerCluster && args->dwsecClus) {
+  bool bPlanned = PlanFormat(card, *options, &plan, problem);
+  if (!bPlanned && !m_dwSectorsPerCluster && options->dwSectorsPerCluster) {
     // The volume's cluster size does not suit the new layout: the driver
     // picks one that does.
-    args->dwsecClus = 0;
-    bPlanned = PlanFormat(card, *args, &plan, problem);
+    options->dwSectorsPerCluster = 0;
+    bPlanned = PlanFormat(card, *options, &plan, problem);
   }
   if (!bPlanned) {
-    *problem = fmt::format("{} cannot be met: {}", UnmetOptions(card, fi, *args), *problem);
+    *problem = fmt::format("{} cannot be met: {}", UnmetOptions(card, fi, *options), *problem);
     return false;
   }
   // The request names the cluster size it gets, as the log and report show it.
-  args->dwsecClus = plan.layout.sectorsPerCluster;
+  options->dwSectorsPerCluster = plan.layout.sectorsPerCluster;
   return true;
 }
 
 std::string StorageCommands::UnmetOptions(platform::host::Card& card, const FATINFO& fi,
-                                          const FormatArgs& args) const {
+                                          const FORMATOPTIONS& requested) const {
   struct Option {
     uint32_t dwValue;
     const char* pszName;
-    std::function<void(FormatArgs*)> leaveOut;
+    std::function<void(FORMATOPTIONS*)> leaveOut;
   };
   const Option options[] = {
-      {m_dwRootEntries, "--root-entries", [](FormatArgs* a) { a->dwParam &= ~platform::kFormatRootEntries; }},
-      {m_dwSectorsPerCluster, "--cluster", [](FormatArgs* a) { a->dwsecClus = 0; }},
-      {m_dwVolumeSize, "--volume-size", [](FormatArgs* a) { a->dwParam &= ~platform::kFormatVolumeSize; }},
-      {m_dwFATType, "--fat", [&](FormatArgs* a) { a->dwFormat = FormatTypeOf(KeptFATType(card, fi)); }},
+      {m_dwRootEntries, "--root-entries", [](FORMATOPTIONS* o) { o->rootEntries.reset(); }},
+      {m_dwSectorsPerCluster, "--cluster", [](FORMATOPTIONS* o) { o->dwSectorsPerCluster = 0; }},
+      {m_dwVolumeSize, "--volume-size", [](FORMATOPTIONS* o) { o->volumeSize.reset(); }},
+      {m_dwFATType, "--fat", [&](FORMATOPTIONS* o) { o->dwFATType = KeptFATType(card, fi); }},
   };
   // The option without which the rest could be met; else all of them.
   std::vector<std::string> given;
   for (const Option& option : options) {
     if (!option.dwValue) continue;
     given.push_back(fmt::format("{} {}", option.pszName, option.dwValue));
-    FormatArgs without = args;
+    FORMATOPTIONS without = requested;
     option.leaveOut(&without);
     platform::host::FormatPlan plan;
     std::string ignored;
@@ -260,7 +250,7 @@ std::string StorageCommands::UnmetOptions(platform::host::Card& card, const FATI
 int StorageCommands::Format(const std::string& device) {
   DeviceSession booted(device, true);
   if (booted.Failure() != kExitOk) return booted.Failure();
-  const std::string volume = VolumeFolderName(m_strVolume);
+  const std::string& volume = m_strVolume;
   const FATINFO* pFI = CFSUtil::FindVolumeByFolder(volume);
   if (!pFI) {
     std::cerr << "klemmick-cli: no volume named \"" << volume << "\"\n";
@@ -273,9 +263,9 @@ int StorageCommands::Format(const std::string& device) {
     std::cerr << "klemmick-cli: Volume \"" << volume << "\" is not a supported file system and cannot be formatted.\n";
     return kExitError;
   }
-  FormatArgs args = RequestedFormat(*card, *pFI);
+  FORMATOPTIONS options = RequestedFormat(*card, *pFI);
   std::string problem;
-  if (!PlanRequested(*card, *pFI, &args, &problem)) {
+  if (!PlanRequested(*card, *pFI, &options, &problem)) {
     std::cerr << "klemmick-cli: " << problem << "; \"" << volume << "\" was not changed\n";
     return kExitError;
   }
@@ -283,16 +273,9 @@ int StorageCommands::Format(const std::string& device) {
   const FORMATSNAPSHOT before = CFormatReport::TakeSnapshot(pFI);
 
   const bool bLowLevel = m_bLowLevel && CDsk::FormatMedia(card->Description().strRawName);
-  const bool bFormatted = CDsk::FormatVolume(FormatText("\\%s\\VOL:", volume), args.dwFormat, args.dwParam,
-                                             args.dwsecClus, card->SectorSize(), args.dwRootEntries,
-                                             args.dwVolumeSize);
+  const bool bFormatted = CFormatRequest::Run(volume, options, card->SectorSize());
   const uint32_t error = platform::LastErrorCode();
-  FORMATSNAPSHOT after = before;
-  if (bFormatted) {
-    CDsk::Refresh();
-    CFSUtil::Refresh();
-    after = CFormatReport::TakeSnapshot(CFSUtil::FindVolumeByFolder(volume));
-  }
+  const FORMATSNAPSHOT after = bFormatted ? CFormatReport::TakeSnapshot(CFSUtil::FindVolumeByFolder(volume)) : before;
 
   std::cout << LoadStringText(kStrFormatReportTitle) << "\n"
             << FormatText(LoadStringText(kStrFormatReportSubtitle), volume) << "\n";

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "storage/FormatRequest.h"
+
 struct FATINFO;
 namespace platform::host {
 class Card;
@@ -14,15 +16,6 @@ class Card;
 // volume tables, "format" formats a card volume. Each boots the program on
 // the device, does its work and shuts down again.
 namespace cli {
-
-// What the format command asks the card's volume driver for.
-struct FormatArgs {
-  uint32_t dwFormat = 0;
-  uint32_t dwParam = 0;
-  uint32_t dwsecClus = 0;  // 0: the driver's choice
-  uint32_t dwRootEntries = 0;
-  uint32_t dwVolumeSize = 0;
-};
 
 class StorageCommands {
  public:
@@ -39,14 +32,15 @@ class StorageCommands {
   int Format(const std::string& device);
   // The type a format keeps when --fat is left out.
   static uint32_t KeptFATType(platform::host::Card& card, const FATINFO& fi);
-  // The request of the command line: options left out keep what the
-  // volume has.
-  FormatArgs RequestedFormat(platform::host::Card& card, const FATINFO& fi) const;
+  // The options of the command line: those left out keep what the volume
+  // has.
+  FORMATOPTIONS RequestedFormat(platform::host::Card& card, const FATINFO& fi) const;
   // Checks with the card's driver, before anything is written, that the
   // request can be met, and names the cluster size it gets; false with the
   // reason, which names the option that cannot be met.
-  bool PlanRequested(platform::host::Card& card, const FATINFO& fi, FormatArgs* args, std::string* problem) const;
-  std::string UnmetOptions(platform::host::Card& card, const FATINFO& fi, const FormatArgs& args) const;
+  bool PlanRequested(platform::host::Card& card, const FATINFO& fi, FORMATOPTIONS* options,
+                     std::string* problem) const;
+  std::string UnmetOptions(platform::host::Card& card, const FATINFO& fi, const FORMATOPTIONS& requested) const;
 
   CLI::App* m_volumes = nullptr;
   CLI::App* m_format = nullptr;

@@ -68,6 +68,13 @@ enum SpecialFolder : uint32_t {
   kCsidlProgramFiles = 38,
 };
 
+// What a change of the display's orientation came to.
+enum class DisplayChange {
+  kDone,
+  kNotKept,  // the display turned, but will not start turned next time (last error set)
+  kFailed,   // the display did not turn (last error set)
+};
+
 class Device {
  public:
   static OsVersion GetVersion();
@@ -96,6 +103,12 @@ class Device {
   // The OEM code page of the device, in which short names on its cards are
   // written (850 unless the description says otherwise).
   static uint32_t OemCodePage();
+  // The display's orientation in degrees: 0, 90, 180 or 270. false (last
+  // error set) when the display cannot be asked.
+  static bool GetDisplayOrientation(uint32_t* degrees);
+  // Turns the display to 0, 90, 180 or 270 degrees; it stays turned across
+  // restarts.
+  static DisplayChange SetDisplayOrientation(uint32_t degrees);
 };
 
 }  // namespace platform

@@ -144,4 +144,22 @@ uint32_t Device::AnsiCodePage() { return Description().dwAnsiCodePage; }
 
 uint32_t Device::OemCodePage() { return Description().dwOemCodePage; }
 
+bool Device::GetDisplayOrientation(uint32_t* degrees) {
+  const host::HostDevice* device = OpenDevice();
+  if (!device) return false;
+  *degrees = device->Description().dwOrientation;
+  return true;
+}
+
+// The description is the display's state: the new orientation goes into the
+// open device and into its description file, so the next run starts turned.
+DisplayChange Device::SetDisplayOrientation(uint32_t degrees) {
+  host::HostDevice* device = OpenDevice();
+  if (!device) return DisplayChange::kFailed;
+  std::string error;
+  if (device->SetOrientation(degrees, &error)) return DisplayChange::kDone;
+  SetLastErrorCode(kErrorWriteFault);
+  return DisplayChange::kNotKept;
+}
+
 }  // namespace platform

@@ -1,7 +1,10 @@
 #include "tools/shortcuts/LinkFile.h"
 
+#include "app/FormatText.h"
 #include "platform/Device.h"
+#include "platform/ErrorCodes.h"
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
 
@@ -90,4 +93,18 @@ LinkRead ReadLinkTarget(std::string_view path, std::string* pTarget) {
   const LinkCommand command = ParseLinkCommand(text);
   if (!command.bShellItem) *pTarget = command.Target();
   return result;
+}
+
+std::string MakeLinkText(std::string_view target) {
+  const std::string commandLine = "\"" + std::string(target) + "\"";
+  return FormatText("%d#%s", static_cast<int>(platform::Utf16Length(commandLine)), commandLine);
+}
+
+bool WriteLinkText(std::string_view path, std::string_view text) {
+  const std::string bytes = platform::Utf8ToAnsi(text, platform::Device::AnsiCodePage());
+  if (bytes.size() >= kLinkFileLimit) {
+    platform::SetLastErrorCode(platform::kErrorInvalidParameter);
+    return false;
+  }
+  return platform::FileSystem::WriteFileAtomically(path, bytes.data(), bytes.size());
 }

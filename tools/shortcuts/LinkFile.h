@@ -12,8 +12,8 @@
 // command line that starts with a double quote names its target in quotes;
 // otherwise the target ends at the first space.
 //
-// This is the one reader of shortcut files: the invalid-shortcut finder,
-// the launcher and the folder picker all go through it.
+// This is the one reader and writer of shortcut files: the invalid-shortcut
+// finder, the launcher and the folder picker all go through it.
 
 // Files of this many bytes or more are not shortcuts.
 constexpr size_t kLinkFileLimit = 512;
@@ -56,3 +56,12 @@ LinkCommand ParseLinkCommand(std::u16string_view text);
 // The target of a shortcut file, empty when it has none (it cannot be
 // read, is too small or too large, or is a shell item).
 LinkRead ReadLinkTarget(std::string_view path, std::string* pTarget);
+
+// The text of a shortcut that starts target: the command line's length in
+// characters, "#", and the target in double quotes, so that a target with
+// spaces is read whole.
+std::string MakeLinkText(std::string_view target);
+// Writes a shortcut's text to path in the device's code page, replacing
+// any file there in one step. false when the text would take
+// kLinkFileLimit bytes or more, or the write failed (last error set).
+bool WriteLinkText(std::string_view path, std::string_view text);

@@ -2,7 +2,7 @@
 
 #include "app/AppLog.h"
 #include "platform/Device.h"
-#include "platform/host/HostDevice.h"
+#include "platform/LastError.h"
 
 namespace {
 
@@ -22,11 +22,11 @@ bool CDisplayOrientation::IsAvailable() {
   return version.dwMajor > kMinimumMajor || (version.dwMajor == kMinimumMajor && version.dwMinor >= kMinimumMinor);
 }
 
-// The emulated display turns to every orientation.
+// The device's display turns to every orientation.
 bool CDisplayOrientation::Query(uint32_t* pCurrent, uint32_t* pSupported) {
-  const platform::host::HostDevice* device = platform::host::HostDevice::Current();
-  if (!device) return false;
-  *pCurrent = FromDegrees(device->Description().dwOrientation);
+  uint32_t nDegrees = 0;
+  if (!platform::Device::GetDisplayOrientation(&nDegrees)) return false;
+  *pCurrent = FromDegrees(nDegrees);
   *pSupported = kValueBits;
   return true;
 }
@@ -49,14 +49,11 @@ uint32_t CDisplayOrientation::FitSupported(uint32_t nValue, uint32_t dwSupported
   return nValue;
 }
 
-// The description is the display's state: the new orientation goes into the
-// open device and into its description file, so the next run starts turned.
 bool CDisplayOrientation::Apply(uint32_t nValue) {
-  platform::host::HostDevice* device = platform::host::HostDevice::Current();
-  if (!device) return false;
-  std::string error;
-  if (!device->SetOrientation(ToDegrees(nValue), &error)) LogError("  Unable to keep the display orientation: %s", error);
-  return true;
+  const platform::DisplayChange change = platform::Device::SetDisplayOrientation(ToDegrees(nValue));
+  if (change == platform::DisplayChange::kNotKept)
+    LogError("  Unable to keep the display orientation: %s", platform::ErrorCodeText(platform::LastErrorCode()));
+  return change != platform::DisplayChange::kFailed;
 }
 
 bool CDisplayOrientation::Rotate(uint32_t nCommand) {

@@ -1,6 +1,5 @@
 #include "ui/launcher/CShellIntegration.h"
 
-#include "app/FormatText.h"
 #include "app/Lifecycle.h"
 #include "app/StringTable.h"
 #include "platform/Device.h"
@@ -8,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "tools/shortcuts/CFSBadLnkEnumerator.h"
+#include "tools/shortcuts/LinkFile.h"
 #include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageHelpers.h"
 #include "ui/frame/UiStrings.h"
@@ -37,21 +37,10 @@ bool CShellIntegration::FindProgramShortcut() {
   return false;
 }
 
-std::string CShellIntegration::ShortcutText(std::string_view target) {
-  const std::string commandLine = "\"" + std::string(target) + "\"";
-  return FormatText("%d#%s", static_cast<int>(platform::Utf16Length(commandLine)), commandLine);
-}
-
 bool CShellIntegration::CreateStartMenuShortcut() {
   std::string folder;
   if (!platform::Device::GetSpecialFolderPath(platform::kCsidlStartMenu, &folder)) return false;
-  const std::string path = folder + kShortcutName;
-  if (platform::FileSystem::GetAttributes(path) != platform::kInvalidFileAttributes)
-    platform::FileSystem::DeleteFile(path);
-  const std::string bytes = platform::Utf8ToAnsi(ShortcutText(ProgramPath()), platform::Device::AnsiCodePage());
-  platform::File file;
-  return file.Open(path, platform::File::kWrite, platform::File::kCreateNew) && file.Write(bytes.data(), bytes.size()) &&
-         file.Close();
+  return WriteLinkText(folder + kShortcutName, MakeLinkText(ProgramPath()));
 }
 
 void CShellIntegration::Offer(QWidget* pParent) {

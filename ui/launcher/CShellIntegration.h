@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 class QWidget;
 
@@ -19,8 +18,4 @@ class CShellIntegration {
   static bool FindProgramShortcut();
   // Replaces "\Klemmick.lnk" in the Start Menu folder.
   static bool CreateStartMenuShortcut();
-
-  // The shortcut text for a target: its character count, "#", the target
-  // in double quotes.
-  static std::string ShortcutText(std::string_view target);
 };

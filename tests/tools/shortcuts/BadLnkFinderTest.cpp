@@ -1,5 +1,5 @@
 // The invalid-shortcut finder over a table of shortcut texts, its target
-// reader, and the fix that rewrites a shortcut.
+// reader, the fix that rewrites a shortcut, and the writer of new ones.
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ struct LinkCase {
 
 TEST_F(BadLnkFinderTest, JudgesEachKindOfShortcutText) {
   const LinkCase cases[] = {
-      {"quoted.lnk", "32#\"\\Program Files\\My App\\app.exe\"", true, 0, "", nullptr, nullptr},
+      {"quoted.lnk", "36#\"\\Program Files\\My App\\app.exe\"", true, 0, "", nullptr, nullptr},
       {"spaces.lnk", "29#\\Program Files\\My App\\app.exe", false, kIssueBadTarget, "\\Program",
        "29#\"\\Program Files\\My App\\app.exe\"", "\\Program Files\\My App\\app.exe"},
       {"args.lnk", "40#\"\\Program Files\\My App\\app.exe\" -open x", true, 0, "", nullptr, nullptr},
@@ -95,7 +95,7 @@ TEST_F(BadLnkFinderTest, AShortcutThatCannotBeOpenedIsListed) {
 }
 
 TEST_F(BadLnkFinderTest, GetLinkTargetTellsTooSmallAndTooLarge) {
-  m_tree.Put("t/good.lnk", "32#\"\\Program Files\\My App\\app.exe\"");
+  m_tree.Put("t/good.lnk", "36#\"\\Program Files\\My App\\app.exe\"");
   m_tree.Put("t/two.lnk", "ab");
   m_tree.Put("t/large.lnk", std::string(600, 'x'));
   std::string target;
@@ -131,6 +131,23 @@ TEST_F(BadLnkFinderTest, AFixThatCannotBeMadeChangesNothing) {
   // A shortcut that vanished is not made again.
   EXPECT_FALSE(CFSBadLnkEnumerator::FixInvalidLnk("\\t\\gone.lnk", "8#calc.exe"));
   EXPECT_EQ(platform::FileSystem::GetAttributes("\\t\\gone.lnk"), platform::kInvalidFileAttributes);
+}
+
+// A written shortcut reads back whole with its target, spaces and letters
+// outside ASCII included, and takes the place of the file there.
+TEST_F(BadLnkFinderTest, AWrittenShortcutReadsBackItsTarget) {
+  const std::string target = "\\Program Files\\My App\\Caf\u00e9 app.exe";
+  m_tree.Put("t/new.lnk", "an older shortcut");
+  EXPECT_EQ(MakeLinkText(target), "36#\"" + target + "\"");
+  ASSERT_TRUE(WriteLinkText("\\t\\new.lnk", MakeLinkText(target)));
+  std::string read;
+  EXPECT_EQ(ReadLinkTarget("\\t\\new.lnk", &read), LinkRead::kText);
+  EXPECT_EQ(read, target);
+  EXPECT_EQ(m_device.ReadStoreFile("t/new.lnk"), "36#\"\\Program Files\\My App\\Caf\xe9 app.exe\"");
+
+  const std::string written = m_device.ReadStoreFile("t/new.lnk");
+  EXPECT_FALSE(WriteLinkText("\\t\\new.lnk", MakeLinkText(std::string(kLinkFileLimit, 'a'))));
+  EXPECT_EQ(m_device.ReadStoreFile("t/new.lnk"), written) << "a text too long changes nothing";
 }
 
 }  // namespace

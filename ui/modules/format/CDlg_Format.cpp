@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
-#include "platform/DeviceIo.h"
 #include "platform/LastError.h"
 #include "storage/Dsk.h"
 #include "storage/FSUtil.h"
@@ -24,7 +23,6 @@
 namespace {
 
 constexpr int kHeaderIconSize = 32;
-constexpr const char* kVolumeDriverFormat = "\\%s\\VOL:";
 constexpr const char* kDigitsOnly = "\\d{0,10}";
 
 const int kFATTypes[] = {12, 16, 32};
@@ -99,14 +97,6 @@ const PlacementRecord kSquareTable[] = {
     {Page::kIdNext, 108, 101, 50, 13, kRoleNext, 1, kFont8},
     {},
 };
-
-uint32_t FormatTypeOf(int nFATType) {
-  switch (nFATType) {
-    case 12: return CDsk::kFormatFAT12;
-    case 16: return CDsk::kFormatFAT16;
-    default: return CDsk::kFormatFAT32;
-  }
-}
 
 uint32_t FieldNumber(const QLineEdit* pField) { return pField->text().toUInt(); }
 
@@ -237,24 +227,17 @@ void CDlg_Format::UpdateControls() {
   m_pSizeText->setText(FormatPageText(kStrFormatSectorsSize, CDsk::FormatSize(qwBytes, false, true)));
 }
 
-bool CDlg_Format::ReadControls(FormatRequest* pRequest) const {
+bool CDlg_Format::ReadControls(FORMATOPTIONS* pOptions) const {
   const int nFATItem = m_pFATType->currentIndex();
   const int nClusterItem = m_pClusterSize->currentIndex();
   if (nFATItem < 0 || nClusterItem < 0 || m_pFATType->count() <= 1 || m_pClusterSize->count() <= 1) return false;
-  pRequest->dwFormat = FormatTypeOf(m_pFATType->itemData(nFATItem).toInt());
-  pRequest->dwsecClus = m_pClusterSize->itemData(nClusterItem).toUInt();
-  pRequest->dwParam = platform::kFormatClusterSize;
-  if (m_pQuick->isChecked()) pRequest->dwParam |= platform::kFormatQuick;
-  if (m_pBackupFAT->isChecked()) pRequest->dwParam |= platform::kFormatBackupFat;
-  if (m_pSurface->isChecked()) pRequest->dwParam |= platform::kFormatDisk;
-  if (m_pRootEntriesCheck->isChecked()) {
-    pRequest->dwParam |= platform::kFormatRootEntries;
-    pRequest->dwRootEntries = FieldNumber(m_pRootEntries);
-  }
-  if (m_pVolumeSizeCheck->isChecked()) {
-    pRequest->dwParam |= platform::kFormatVolumeSize;
-    pRequest->dwVolumeSize = FieldNumber(m_pVolumeSize);
-  }
+  pOptions->dwFATType = m_pFATType->itemData(nFATItem).toUInt();
+  pOptions->dwSectorsPerCluster = m_pClusterSize->itemData(nClusterItem).toUInt();
+  pOptions->bQuick = m_pQuick->isChecked();
+  pOptions->bBackupFAT = m_pBackupFAT->isChecked();
+  pOptions->bWholeDisk = m_pSurface->isChecked();
+  if (m_pRootEntriesCheck->isChecked()) pOptions->rootEntries = FieldNumber(m_pRootEntries);
+  if (m_pVolumeSizeCheck->isChecked()) pOptions->volumeSize = FieldNumber(m_pVolumeSize);
   return true;
 }
 
@@ -264,17 +247,15 @@ void CDlg_Format::OnFormat() {
                                LoadQText(kStrFormatConfirmTitle), LoadQText(kStrFormatConfirmHeader), 0, this);
   if (nAnswer != kBoxResultYes) return;
   repaint();
-  FormatRequest request;
-  if (!ReadControls(&request)) return;
+  FORMATOPTIONS options;
+  if (!ReadControls(&options)) return;
   m_bLowLevelRequested = m_pLowLevel->isChecked();
   // The logical format follows whatever the low-level one gave.
   if (m_bLowLevelRequested)
     m_bLowLevelResult = RunInWaitWindow(kStrFormatWaitLowLevel, [this] { return CDsk::FormatMedia(m_strDevice); });
   uint32_t dwError = 0;
   const bool bFormatted = RunInWaitWindow(kStrFormatWaitLogical, [&] {
-    const bool bDone = CDsk::FormatVolume(FormatText(kVolumeDriverFormat, m_strVolume), request.dwFormat,
-                                          request.dwParam, request.dwsecClus, m_dwBytesPerSector,
-                                          request.dwRootEntries, request.dwVolumeSize);
+    const bool bDone = CFormatRequest::Run(m_strVolume, options, m_dwBytesPerSector);
     dwError = platform::LastErrorCode();
     return bDone;
   });
@@ -305,8 +286,6 @@ void CDlg_Format::ReportSuccess() {
   m_bFormatted = true;
   CMessageBoxService::Show(kBoxSuccess, FormatPageText(kStrFormatDone, m_strVolume), LoadQText(kStrFormatDoneTitle),
                            LoadQText(kStrFormatDoneHeader), 0, this);
-  CDsk::Refresh();
-  CFSUtil::Refresh();
   FillFromVolume();
   m_pNext->setEnabled(true);
 }

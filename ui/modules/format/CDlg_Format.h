@@ -6,6 +6,7 @@
 #include <string>
 
 #include "storage/FormatReport.h"
+#include "storage/FormatRequest.h"
 #include "ui/frame/CWizardPage.h"
 
 class QCheckBox;
@@ -63,15 +64,6 @@ class CDlg_Format : public CWizardPage {
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
  private:
-  // The words of the volume format request, as read from the controls.
-  struct FormatRequest {
-    uint32_t dwFormat = 0;
-    uint32_t dwParam = 0;
-    uint32_t dwsecClus = 0;
-    uint32_t dwRootEntries = 0;
-    uint32_t dwVolumeSize = 0;
-  };
-
   template <typename T>
   T* AddControl(uint32_t nID, T* pControl);
   QCheckBox* AddCheckBox(uint32_t nID, uint32_t nTextID, bool bChecked);
@@ -79,7 +71,8 @@ class CDlg_Format : public CWizardPage {
   void FillFromVolume();
   void DisableVolumeControls();
   void UpdateControls();
-  bool ReadControls(FormatRequest* pRequest) const;
+  // The format options as the controls show them.
+  bool ReadControls(FORMATOPTIONS* pOptions) const;
   // Runs one format request while a wait window names it.
   bool RunInWaitWindow(uint32_t nDetailsID, const std::function<bool()>& format);
   void ReportFailure(uint32_t dwError);
