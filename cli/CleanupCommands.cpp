@@ -5,8 +5,9 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "cli/Commands.h"
+#include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
+#include "cli/ExitCodes.h"
 #include "platform/Text.h"
 #include "storage/Dsk.h"
 #include "storage/FSUtil.h"
@@ -97,24 +98,26 @@ ordered_json FileRulesJson(const std::vector<FileRule>& rules) {
   return list;
 }
 
+// The rule set in keys of its own; its rules are printed as the records they
+// are.
 ordered_json RuleSetJson(const CFSCollect& c, const std::string& file) {
   const CFSCollect::AttributeMasks& masks = c.GetAttributeMasks();
   return {
-      {"strName", c.GetName()},
-      {"strFile", file},
-      {"bEnabled", c.IsEnabled()},
-      {"strStartFolder", c.GetStartFolder()},
-      {"strGlobalMask", c.GetGlobalMask()},
-      {"bIncludeSubfolders", c.GetIncludeSubfolders()},
-      {"dwFlags", c.GetFlags()},
-      {"ftAccessedAfter", c.GetAccessedAfter()},
-      {"ftAccessedBefore", c.GetAccessedBefore()},
-      {"qwMinSize", c.GetMinSize()},
-      {"qwMaxSize", c.GetMaxSize()},
-      {"dwFolderAttributesInclude", masks.dwFolderInclude},
-      {"dwFileAttributesInclude", masks.dwFileInclude},
-      {"dwFolderAttributesExclude", masks.dwFolderExclude},
-      {"dwFileAttributesExclude", masks.dwFileExclude},
+      {"name", c.GetName()},
+      {"file", file},
+      {"enabled", c.IsEnabled()},
+      {"startFolder", c.GetStartFolder()},
+      {"globalMask", c.GetGlobalMask()},
+      {"includeSubfolders", c.GetIncludeSubfolders()},
+      {"flags", c.GetFlags()},
+      {"accessedAfter", c.GetAccessedAfter()},
+      {"accessedBefore", c.GetAccessedBefore()},
+      {"minSize", c.GetMinSize()},
+      {"maxSize", c.GetMaxSize()},
+      {"folderAttributesInclude", masks.dwFolderInclude},
+      {"fileAttributesInclude", masks.dwFileInclude},
+      {"folderAttributesExclude", masks.dwFolderExclude},
+      {"fileAttributesExclude", masks.dwFileExclude},
       {"includeFolders", FolderRulesJson(c.IncludeFolders())},
       {"excludeFolders", FolderRulesJson(c.ExcludeFolders())},
       {"includeFiles", FileRulesJson(c.IncludeFiles())},
@@ -251,7 +254,8 @@ CleanupCommands::CleanupCommands(CLI::App& app) {
 
   m_delete = m_cleanup->add_subcommand("delete", "delete what the enabled rule sets select now");
   CLI::Option* all = m_delete->add_flag("--all", m_bAll, "every selected item");
-  CLI::Option* item = m_delete->add_option("--item", m_items, "a selected item, by its full path (repeatable)");
+  CLI::Option* item = m_delete->add_option("--item", m_items, "a selected item, by its full path (repeatable)")
+                          ->transform(DevicePathArgument());
   all->excludes(item);
   m_delete->add_flag("--yes", m_bYes, "confirm the delete");
 }
@@ -401,7 +405,7 @@ int CleanupCommands::Delete() const {
   CCleanupDeleter::DeleteSelected(results.Items(), checked, &outcome, nullptr);
   for (const CleanupReportRow& row : CleanupReportRows(outcome))
     std::cout << fmt::format("{:<40} {}\n", row.strLabel, row.strValue);
-  return outcome.failed.empty() ? kExitOk : kExitError;
+  return outcome.failed.empty() ? kExitOk : kExitErrorRows;
 }
 
 }  // namespace cli

@@ -2,13 +2,11 @@
 
 #include <string>
 
+#include "cli/ExitCodes.h"
+
 // The commands of klemmick-cli. Each returns the process exit code and
 // writes its errors to stderr.
 namespace cli {
-
-constexpr int kExitOk = 0;
-constexpr int kExitBootFailed = 1;
-constexpr int kExitError = 2;
 
 int MakeDevice(const std::string& folder, bool demo);
 int Boot(const std::string& device, bool printLog);

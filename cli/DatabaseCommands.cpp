@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/IProgressSink.h"
-#include "cli/Commands.h"
 #include "cli/DeviceSession.h"
+#include "cli/ExitCodes.h"
 #include "platform/Database.h"
 #include "platform/LastError.h"
 #include "tools/cedb/CEDB.h"

@@ -1,13 +1,15 @@
 #include "cli/DefragCommands.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "cli/Commands.h"
+#include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
+#include "cli/ExitCodes.h"
 #include "cli/OpenVolume.h"
 #include "defrag/DefragReport.h"
 #include "defrag/FATDefrag.h"
@@ -86,13 +88,15 @@ class ItemList : public IFragmentedItemSink {
 };
 
 // One status line on stderr, rewritten as the items go by, and the error
-// texts of the items that could not be moved.
+// texts of the items that could not be moved. The line is drawn with
+// terminal escapes, so it is left out where stderr is no terminal.
 class ProgressLine : public IProgressSink {
  public:
   void Notify(const char* pszText1, const char* pszText2, uint32_t dwPosition, uint32_t dwTotal, uint32_t dwEvent,
               uint32_t dwValue1, uint32_t dwValue2) override {
     const std::string error = CDefragReport::ErrorText(dwEvent, pszText1, pszText2, dwTotal, dwValue1, dwValue2);
     if (!error.empty()) errors.push_back(error);
+    if (!m_bTerminal) return;
     if (dwEvent == kEventFileStart || dwEvent == kEventFolderStart) Show(dwPosition, dwTotal, pszText2, pszText1);
     if (dwEvent == kEventDefragEnd && m_bShown) std::cerr << "\n";
   }
@@ -106,6 +110,7 @@ class ProgressLine : public IProgressSink {
     m_bShown = true;
     std::cerr << fmt::format("\r\x1b[K[{}/{}] {}\\{}", dwPosition + 1, dwTotal, pszFolder, pszName) << std::flush;
   }
+  const bool m_bTerminal = isatty(STDERR_FILENO) != 0;
   std::chrono::steady_clock::time_point m_last;
   bool m_bShown = false;
 };
@@ -114,11 +119,11 @@ class ProgressLine : public IProgressSink {
 
 DefragCommands::DefragCommands(CLI::App& app) {
   m_fragcheck = app.add_subcommand("fragcheck", "measure the fragmentation of a card volume");
-  m_fragcheck->add_option("VOLUME", m_strVolume, "folder name of the volume, such as \"Storage Card\"")->required();
+  AddVolumeArgument(m_fragcheck, &m_strVolume);
   m_fragcheck->add_flag("--json", m_bJson, "print JSON");
 
   m_defrag = app.add_subcommand("defrag", "defragment a card volume (the device should be reset afterwards)");
-  m_defrag->add_option("VOLUME", m_strVolume, "folder name of the volume, such as \"Storage Card\"")->required();
+  AddVolumeArgument(m_defrag, &m_strVolume);
   m_defrag->add_option("--item", m_item, "only the items MASK matches in FOLDER and its subfolders")
       ->expected(2)
       ->type_name("FOLDER MASK");
@@ -141,9 +146,8 @@ bool DefragCommands::Parsed() const { return m_fragcheck->parsed() || m_defrag->
 int DefragCommands::Run(const std::string& device) {
   DeviceSession booted(device, true);
   if (booted.Failure() != kExitOk) return booted.Failure();
-  m_strVolume = VolumeFolderName(m_strVolume);
-  // "\Mail\" is the folder "\Mail".
-  if (!m_item.empty()) m_item[0] = CFSUtil::StripTrailingBackslash(m_item[0]);
+  // The folder of --item is a path on the volume, spelt as device paths are.
+  if (!m_item.empty()) m_item[0] = DevicePath(m_item[0]);
   OpenVolume vol(m_strVolume);
   if (!vol) {
     std::cerr << "klemmick-cli: cannot open \"" << m_strVolume << "\" as a FAT volume on its raw device\n";
@@ -176,9 +180,9 @@ int DefragCommands::FragCheck(FATVOLUME* pVol) {
     for (const FragmentedItem& item : list.items) {
       items.push_back({{"folder", item.strFolder},
                        {"name", item.strName},
-                       {"dwFragmented", item.dwFragmented},
-                       {"dwTotal", item.dwTotal},
-                       {"dwFirstCluster", item.dwFirstCluster}});
+                       {"fragmentedClusters", item.dwFragmented},
+                       {"clusters", item.dwTotal},
+                       {"firstCluster", item.dwFirstCluster}});
     }
     std::cout << ordered_json{{"volume", m_strVolume}, {"stats", StatsJson(stats)}, {"items", items}}.dump(2) << "\n";
     return kExitOk;
@@ -242,7 +246,7 @@ int DefragCommands::Defrag(FATVOLUME* pVol) {
   }
   if (progress.errors.empty()) return kExitOk;
   std::cerr << "klemmick-cli: " << FailureLine(progress.errors.size(), defrag.IsRebootNeeded()) << "\n";
-  return kExitError;
+  return kExitErrorRows;
 }
 
 }  // namespace cli

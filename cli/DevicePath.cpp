@@ -9,12 +9,25 @@ namespace cli {
 
 namespace {
 
+constexpr char kSeparator = '\\';
+
+std::string_view WithoutSeparators(std::string_view text) {
+  while (!text.empty() && text.front() == kSeparator) text.remove_prefix(1);
+  while (!text.empty() && text.back() == kSeparator) text.remove_suffix(1);
+  return text;
+}
+
+CLI::Validator Argument(std::string (*form)(std::string_view), const char* what) {
+  return CLI::Validator(
+      [form, what](std::string& text) {
+        if (text.empty()) return std::string(what) + " cannot be empty";
+        text = form(text);
+        return std::string();
+      },
+      "");
+}
+
 bool CheckDeviceItem(const std::string& path, bool bFolder) {
-  if (path.empty() || path[0] != '\\') {
-    std::cerr << "klemmick-cli: \"" << path
-              << "\" is not a full device path starting with a backslash, such as \"\\Storage Card\"\n";
-    return false;
-  }
   const uint32_t attributes = platform::FileSystem::GetAttributes(path);
   if (attributes == platform::kInvalidFileAttributes ||
       static_cast<bool>(attributes & platform::kAttrDirectory) != bFolder) {
@@ -25,6 +38,20 @@ bool CheckDeviceItem(const std::string& path, bool bFolder) {
 }
 
 }  // namespace
+
+std::string VolumeName(std::string_view text) { return std::string(WithoutSeparators(text)); }
+
+std::string DevicePath(std::string_view text) { return kSeparator + std::string(WithoutSeparators(text)); }
+
+CLI::Validator VolumeArgument() { return Argument(&VolumeName, "a volume name"); }
+
+CLI::Validator DevicePathArgument() { return Argument(&DevicePath, "a device path"); }
+
+void AddVolumeArgument(CLI::App* command, std::string* volume) {
+  command->add_option("VOLUME", *volume, "folder name of the volume, such as \"Storage Card\"")
+      ->required()
+      ->transform(VolumeArgument());
+}
 
 bool CheckDeviceFolder(const std::string& path) { return CheckDeviceItem(path, true); }
 

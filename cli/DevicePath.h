@@ -1,11 +1,30 @@
 #pragma once
 
-#include <string>
+#include <CLI/CLI.hpp>
 
+#include <string>
+#include <string_view>
+
+// How every command takes volumes and device paths. A volume is named by
+// its folder: "Storage Card", "\Storage Card" and "\Storage Card\" are one
+// volume. The device has no current folder, so a device path may leave out
+// its leading backslash: "Storage Card\DCIM" is "\Storage Card\DCIM"; a
+// trailing backslash is dropped.
 namespace cli {
 
-// Tells on stderr when path is not a full device path ("\My Documents")
-// of a folder of the open device; false then.
+// The folder name of a volume: "Storage Card".
+std::string VolumeName(std::string_view text);
+// The full device path: "\Storage Card\DCIM", "\" for the root.
+std::string DevicePath(std::string_view text);
+
+// Option transforms that hand a command those forms; an empty argument is
+// a usage error.
+CLI::Validator VolumeArgument();
+CLI::Validator DevicePathArgument();
+// Adds the required VOLUME argument of a command.
+void AddVolumeArgument(CLI::App* command, std::string* volume);
+
+// Tells on stderr when path is not a folder of the open device; false then.
 bool CheckDeviceFolder(const std::string& path);
 // The same for a file.
 bool CheckDeviceFile(const std::string& path);

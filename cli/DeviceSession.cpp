@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "app/Lifecycle.h"
-#include "cli/Commands.h"
+#include "cli/ExitCodes.h"
 #include "platform/host/CardSet.h"
 #include "platform/host/HostDevice.h"
 

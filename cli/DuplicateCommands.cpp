@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/Cfg.h"
-#include "cli/Commands.h"
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
+#include "cli/ExitCodes.h"
 #include "cli/Switches.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
@@ -64,7 +64,9 @@ bool DeleteDuplicate(const std::string& master, const std::string& file) {
 
 DuplicateCommands::DuplicateCommands(CLI::App& app) {
   m_duplicates = app.add_subcommand("duplicates", "find files of equal content below a folder");
-  m_duplicates->add_option("PATH", m_strPath, "a device folder, such as \"\\\" or \"\\Storage Card\\DCIM\"")->required();
+  m_duplicates->add_option("PATH", m_strPath, "a device folder, such as \"\\\" or \"\\Storage Card\\DCIM\"")
+      ->required()
+      ->transform(DevicePathArgument());
   m_duplicates->add_option("--min-size", m_minSize, "leave out files smaller than this many bytes");
   AddSwitch(m_duplicates, "--crc", &m_crc, "compare contents (0: sizes, and names when they must match)");
   AddSwitch(m_duplicates, "--match-names", &m_matchNames, "only files of one name (ignoring case) can be equal");
@@ -144,7 +146,7 @@ int DuplicateCommands::Run(const std::string& device) {
                              finder.Entries().size(), finder.Duplicates(), finder.DuplicateBytes());
     if (m_bDelete) std::cout << fmt::format("{} deleted, {} bytes reclaimed\n", deleted.size(), qwReclaimed);
   }
-  return bFailed ? kExitError : kExitOk;
+  return bFailed ? kExitErrorRows : kExitOk;
 }
 
 }  // namespace cli

@@ -2,14 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "cli/Commands.h"
+#include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
+#include "cli/ExitCodes.h"
 #include "cli/OpenVolume.h"
 #include "fat/FATHelper.h"
+#include "platform/FatShortName.h"
+#include "platform/Text.h"
 
 namespace cli {
 
@@ -25,11 +29,22 @@ struct Entry {
   uint32_t dwSize;
 };
 
+// The 8.3 name without the padding of its two parts: "README  TXT" is
+// "README.TXT". The walker keeps the entry's 11 characters as they stand.
+std::string ShortName(const std::string& raw) {
+  constexpr size_t kBaseSize = platform::FatShortName::kBaseSize;
+  std::u16string base = platform::Utf8ToUtf16(raw);
+  std::u16string ext = base.size() > kBaseSize ? base.substr(kBaseSize) : std::u16string();
+  base.resize(std::min(base.size(), kBaseSize));
+  for (std::u16string* part : {&base, &ext}) part->erase(part->find_last_not_of(u' ') + 1);
+  return platform::Utf16ToUtf8(ext.empty() ? base : base + u'.' + ext);
+}
+
 class EntryList : public IEnumFATFS {
  public:
   bool EnumItemFATFS(FATFINDDATA* pFind, const std::string&) override {
-    entries.push_back({pFind->strName, pFind->strShortName, pFind->dwFileAttributes, pFind->dwFirstCluster,
-                       pFind->nFileSizeLow});
+    entries.push_back({pFind->strName, ShortName(pFind->strShortName), pFind->dwFileAttributes,
+                       pFind->dwFirstCluster, pFind->nFileSizeLow});
     return true;
   }
   std::vector<Entry> entries;
@@ -37,11 +52,9 @@ class EntryList : public IEnumFATFS {
 
 // "\Storage Card\DCIM" gives the card folder "Storage Card" and "\DCIM".
 bool SplitPath(const std::string& path, std::string* card, std::string* below) {
-  if (path.size() < 2 || path[0] != '\\') return false;
   const size_t slash = path.find('\\', 1);
   *card = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
   *below = slash == std::string::npos ? "\\" : path.substr(slash);
-  while (below->size() > 1 && below->back() == '\\') below->pop_back();
   return !card->empty();
 }
 
@@ -71,7 +84,8 @@ void PrintJson(const std::string& path, const std::vector<Entry>& entries) {
 FatCommands::FatCommands(CLI::App& app) {
   m_ls = app.add_subcommand("ls", "list a folder of a card as the FAT engine reads it from the raw device");
   m_ls->add_option("PATH", m_strPath, "the card folder and a path below it, such as \"\\Storage Card\\DCIM\"")
-      ->required();
+      ->required()
+      ->transform(DevicePathArgument());
   m_ls->add_flag("--json", m_bJson, "print JSON");
 }
 
@@ -83,7 +97,7 @@ int FatCommands::List(const std::string& device) {
   std::string card;
   std::string below;
   if (!SplitPath(m_strPath, &card, &below)) {
-    std::cerr << "klemmick-cli: PATH must start with a backslash and name a card folder, such as \"\\Storage Card\"\n";
+    std::cerr << "klemmick-cli: PATH must name a card folder, such as \"\\Storage Card\"\n";
     return kExitError;
   }
   DeviceSession booted(device, true);

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Cfg.h"
-#include "cli/Commands.h"
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
+#include "cli/ExitCodes.h"
 #include "cli/Switches.h"
 #include "tools/largeitems/CFSLargeFileEnumerator.h"
 #include "tools/largeitems/CFSLargeFolderEnumerator.h"
@@ -50,7 +50,7 @@ LargeItemCommands::LargeItemCommands(CLI::App& app) {
   m_files = app.add_subcommand("large-files", "the largest files below a folder, largest first");
   m_folders = app.add_subcommand("large-folders", "the folders below a folder that hold the most, largest first");
   for (CLI::App* command : {m_files, m_folders}) {
-    command->add_option("PATH", m_strPath, kFolderHelp)->required();
+    command->add_option("PATH", m_strPath, kFolderHelp)->required()->transform(DevicePathArgument());
     command->add_option("--count", m_count, "how many to list (0 or less: 1)");
     m_skip.Add(command);
     command->add_flag("--json", m_bJson, "print JSON");

@@ -4,8 +4,9 @@
 
 #include <iostream>
 
-#include "cli/Commands.h"
+#include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
+#include "cli/ExitCodes.h"
 #include "cli/OpenVolume.h"
 #include "defrag/FATGfx.h"
 #include "storage/FSUtil.h"
@@ -21,7 +22,7 @@ constexpr const char* kLegend =
 
 MapCommands::MapCommands(CLI::App& app) {
   m_map = app.add_subcommand("map", fmt::format("print the cluster map of a storage card volume: {}", kLegend));
-  m_map->add_option("VOLUME", m_strVolume, "folder name of the volume, such as \"Storage Card\"")->required();
+  AddVolumeArgument(m_map, &m_strVolume);
   m_map->add_option("--cells", m_dwCells, fmt::format("cells of the map (default {})", kDefaultCells))
       ->check(CLI::Range(1u, kMaxCells));
 }
@@ -50,7 +51,7 @@ void MapCommands::Print(const CFATGfx& map) {
 int MapCommands::Run(const std::string& device) {
   DeviceSession booted(device, true);
   if (booted.Failure() != kExitOk) return booted.Failure();
-  const std::string volume = VolumeFolderName(m_strVolume);
+  const std::string& volume = m_strVolume;
   if (!CFSUtil::FindVolumeByFolder(volume)) {
     std::cerr << "klemmick-cli: no volume named \"" << volume << "\"\n";
     return kExitError;

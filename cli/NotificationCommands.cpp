@@ -8,8 +8,8 @@
 #include <set>
 
 #include "app/Cfg.h"
-#include "cli/Commands.h"
 #include "cli/DeviceSession.h"
+#include "cli/ExitCodes.h"
 #include "platform/LastError.h"
 #include "tools/notifyq/CNotifyQueue.h"
 
@@ -133,7 +133,7 @@ int NotificationCommands::Run(const std::string& device) {
   for (const auto& [label, value] :
        CNotifyQueue::ReportRows(static_cast<int32_t>(rows.size()), nDuplicates, nDeleted, qwReclaimed))
     std::cout << fmt::format("{:<32} {}\n", label, value);
-  return nDeleted == static_cast<int32_t>(chosen.size()) ? kExitOk : kExitError;
+  return nDeleted == static_cast<int32_t>(chosen.size()) ? kExitOk : kExitErrorRows;
 }
 
 }  // namespace cli

@@ -6,14 +6,6 @@
 
 namespace cli {
 
-// The folder name of a volume as it may be given: "Storage Card",
-// "\Storage Card" and "\Storage Card\" name the same volume.
-inline std::string VolumeFolderName(std::string name) {
-  while (!name.empty() && name.front() == '\\') name.erase(0, 1);
-  while (!name.empty() && name.back() == '\\') name.pop_back();
-  return name;
-}
-
 // A volume opened raw by the FAT engine for a command, closed with it.
 class OpenVolume {
  public:

@@ -8,8 +8,8 @@
 
 #include "app/Cfg.h"
 #include "app/RegHelpers.h"
-#include "cli/Commands.h"
 #include "cli/DeviceSession.h"
+#include "cli/ExitCodes.h"
 #include "tools/regclean/CRegCleanup.h"
 #include "tools/regclean/CRegCleanupDeleter.h"
 #include "tools/regclean/CRegCleanupReport.h"
@@ -120,7 +120,7 @@ int RegCleanCommands::Run(const std::string& device) {
   CRegCleanupDeleter deleter;
   deleter.Delete(entries, std::vector<size_t>(selected.begin(), selected.end()), {});
   PrintReport(CRegCleanupReport::Rows(entries, deleter), m_bJson);
-  return deleter.Failed().empty() ? kExitOk : kExitError;
+  return deleter.Failed().empty() ? kExitOk : kExitErrorRows;
 }
 
 }  // namespace cli

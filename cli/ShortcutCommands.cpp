@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Cfg.h"
-#include "cli/Commands.h"
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
+#include "cli/ExitCodes.h"
 #include "storage/FSUtil.h"
 #include "tools/shortcuts/CFSBadLnkEnumerator.h"
 
@@ -31,12 +31,15 @@ bool JudgeShortcut(const std::string& path, LinkFileEntry* pEntry) {
 
 ShortcutCommands::ShortcutCommands(CLI::App& app) {
   m_shortcuts = app.add_subcommand("shortcuts", "find invalid shortcut files below a folder, fix or delete one");
-  m_shortcuts->add_option("PATH", m_strPath, "a device folder, such as \"\\\" or \"\\Windows\\Start Menu\"");
+  m_shortcuts->add_option("PATH", m_strPath, "a device folder, such as \"\\\" or \"\\Windows\\Start Menu\"")
+      ->transform(DevicePathArgument());
   m_shortcuts->add_flag("--json", m_bJson, "print JSON");
   m_fix = m_shortcuts->add_subcommand("fix", "put the longer target that exists of a shortcut cut at a space in quotes");
-  m_fix->add_option("LNK", m_strLink, "the shortcut file's device path")->required();
+  m_fix->add_option("LNK", m_strLink, "the shortcut file's device path")->required()->transform(DevicePathArgument());
   m_delete = m_shortcuts->add_subcommand("delete", "delete an invalid shortcut file");
-  m_delete->add_option("LNK", m_strLink, "the shortcut file's device path")->required();
+  m_delete->add_option("LNK", m_strLink, "the shortcut file's device path")
+      ->required()
+      ->transform(DevicePathArgument());
 }
 
 bool ShortcutCommands::Parsed() const { return m_shortcuts->parsed(); }

@@ -5,9 +5,9 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "cli/Commands.h"
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
+#include "cli/ExitCodes.h"
 #include "storage/Dsk.h"
 #include "tools/slack/FSStats.h"
 
@@ -66,7 +66,6 @@ void PrintJson(const std::string& path, const FSSTATS& s) {
                      {"qwSizeOnDisk", entry.qwSizeOnDisk}});
   }
   const ordered_json stats = {
-      {"folder", path},
       {"qwMountSize", s.qwMountSize},
       {"dwFileCount", s.dwFileCount},
       {"dwFolderCount", s.dwFolderCount},
@@ -87,7 +86,7 @@ void PrintJson(const std::string& path, const FSSTATS& s) {
       {"qwSlackBytes", s.qwSlackBytes},
       {"aSlack", slack},
   };
-  std::cout << stats.dump(2) << "\n";
+  std::cout << ordered_json{{"folder", path}, {"stats", stats}}.dump(2) << "\n";
 }
 
 }  // namespace
@@ -95,7 +94,8 @@ void PrintJson(const std::string& path, const FSSTATS& s) {
 SlackCommands::SlackCommands(CLI::App& app) {
   m_slack = app.add_subcommand("slack", "count a folder's files and folders and work out their slack");
   m_slack->add_option("PATH", m_strPath, "a device folder, such as \"\\Storage Card\" or \"\\My Documents\"")
-      ->required();
+      ->required()
+      ->transform(DevicePathArgument());
   m_slack->add_flag("--json", m_bJson, "print JSON");
 }
 

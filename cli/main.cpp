@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/DatabaseCommands.h"
 #include "cli/DefragCommands.h"
+#include "cli/DevicePath.h"
 #include "cli/DuplicateCommands.h"
 #include "cli/FatCommands.h"
 #include "cli/LargeItemCommands.h"
@@ -14,9 +15,41 @@
 #include "cli/SlackCommands.h"
 #include "cli/StorageCommands.h"
 
+namespace {
+
+// The command the parse stopped in: the program, or the deepest command
+// chosen on the line.
+const CLI::App* LastCommand(const CLI::App& app) {
+  const CLI::App* command = &app;
+  for (bool bDeeper = true; bDeeper;) {
+    bDeeper = false;
+    for (const CLI::App* sub : command->get_subcommands()) {
+      if (!sub->parsed()) continue;
+      command = sub;
+      bDeeper = true;
+      break;
+    }
+  }
+  return command;
+}
+
+// Where a command was due and a word that names none came instead, says
+// so; false for every other parse error.
+bool ReportUnknownCommand(const CLI::App& app) {
+  const CLI::App* command = LastCommand(app);
+  const std::vector<std::string> words = app.remaining(true);
+  if (command->get_require_subcommand_min() == 0 || words.empty() || words.front().rfind('-', 0) == 0) return false;
+  std::cerr << "klemmick-cli: unknown command: " << words.front() << "\n"
+            << "Run with --help for the commands" << (command == &app ? "" : " of " + command->get_name()) << ".\n";
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   CLI::App app{"Klemmick, headless: runs the suite's engines on an emulated handheld"};
   app.require_subcommand(1);
+  app.footer(cli::kExitCodesHelp);
   std::string device;
   app.add_option("--device", device, "device folder to work on");
 
@@ -56,7 +89,8 @@ int main(int argc, char** argv) {
   auto* cardAttach = card->add_subcommand("attach", "add a FAT image or block device as a storage card");
   cardAttach->add_option("IMAGE", image, "image file or block device")->required();
   cardAttach->add_option("--folder", cardFolder, "folder of the root it is mounted at, such as \"Storage Card\"")
-      ->required();
+      ->required()
+      ->transform(cli::VolumeArgument());
   cardAttach->add_option("--raw-name", rawName, "raw device name, such as DSK1: (default: the first free one)");
 
   cli::StorageCommands storage(app);
@@ -75,6 +109,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
+    // A call for help is no error, whatever else the line holds.
+    if (e.get_exit_code() != 0 && ReportUnknownCommand(app)) return cli::kExitError;
     return app.exit(e) == 0 ? cli::kExitOk : cli::kExitError;
   }
 

@@ -21,7 +21,7 @@ constexpr int kExitError = 2;
 using platform::host::HostDevice;
 
 const char* const kUsage =
-    "usage: klemmick [--device DIR]\n"
+    "usage: klemmick [--device DIR] [--help]\n"
     "Starts the launcher on the emulated handheld in DIR; without --device on the\n"
     "demo device \"demo-device\" in the current folder, created when it is missing.\n";
 
@@ -30,6 +30,12 @@ bool HasDisplay() {
     const char* value = std::getenv(name);
     if (value && *value) return true;
   }
+  return false;
+}
+
+bool AsksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return true;
   return false;
 }
 
@@ -91,6 +97,10 @@ int RunHeadless() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    std::cout << kUsage;
+    return 0;
+  }
   std::string device;
   if (!ParseArguments(argc, argv, &device)) {
     std::cerr << kUsage;

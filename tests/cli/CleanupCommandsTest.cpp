@@ -104,10 +104,10 @@ TEST_F(CleanupCommandsTest, RuleSetsAreAddedShownChangedAndDeleted) {
   EXPECT_EQ(Cleanup("rules add X --start '\\' --recurse 2").exitCode, 2);
 
   const nlohmann::json set = nlohmann::json::parse(Cleanup("rules show 'Old/notes' --json").out);
-  EXPECT_EQ(set["strFile"], "Old_notes");
-  EXPECT_EQ(set["bIncludeSubfolders"], false);
-  EXPECT_EQ(set["dwFlags"], 0x30);
-  EXPECT_EQ(set["qwMaxSize"], 5000000000ull);
+  EXPECT_EQ(set["file"], "Old_notes");
+  EXPECT_EQ(set["includeSubfolders"], false);
+  EXPECT_EQ(set["flags"], 0x30);
+  EXPECT_EQ(set["maxSize"], 5000000000ull);
   EXPECT_EQ(set["includeFolders"][0]["bIncludeFilesInSubfolders"], true);
   EXPECT_EQ(set["excludeFolders"][0]["strExpandedPath"], "\\My Documents\\Personal");
   EXPECT_EQ(set["excludeFiles"][0]["strMask"], "keep*");

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-// klemmick-cli run with arguments (quoted for the shell), its stdout
-// captured and stderr dropped, or captured with it when bWithErrors.
+// A program of the suite run with arguments (quoted for the shell), its
+// stdout captured and stderr dropped, or captured with it when bWithErrors.
 struct CliResult {
   int exitCode = -1;
   std::string out;
@@ -21,10 +21,10 @@ struct CliResult {
   }
 };
 
-inline CliResult RunCli(const std::string& arguments, bool bWithErrors = false) {
+inline CliResult RunProgram(const std::string& program, const std::string& arguments, bool bWithErrors = false) {
   CliResult result;
   const char* errors = bWithErrors ? " 2>&1" : " 2>/dev/null";
-  FILE* pipe = popen((std::string("'") + KLEMMICK_CLI + "' " + arguments + errors).c_str(), "r");
+  FILE* pipe = popen(("'" + program + "' " + arguments + errors).c_str(), "r");
   if (!pipe) return result;
   char buffer[4096];
   size_t n = 0;
@@ -32,4 +32,8 @@ inline CliResult RunCli(const std::string& arguments, bool bWithErrors = false) 
   const int status = pclose(pipe);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+inline CliResult RunCli(const std::string& arguments, bool bWithErrors = false) {
+  return RunProgram(KLEMMICK_CLI, arguments, bWithErrors);
 }

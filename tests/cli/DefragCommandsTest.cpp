@@ -68,7 +68,7 @@ TEST(DefragCommandsTest, DefragmentsBothDemoCardsAndKeepsEveryFile) {
 }
 
 // A card that refuses every write: each item that could not be moved is
-// an error row, the card is as it was, and the run ends with exit code 2.
+// an error row, the card is as it was, and the run ends with exit code 3.
 TEST(DefragCommandsTest, FailedWritesAreErrorRowsAndFailTheRun) {
   fatimage::TempFolder temp;
   const std::string device = temp.File("demo");
@@ -83,7 +83,7 @@ TEST(DefragCommandsTest, FailedWritesAreErrorRowsAndFailTheRun) {
   const std::string before = fatimage::ReadHostFile(image);
 
   const CliResult run = RunCli("--device " + fatimage::Quote(device) + " defrag 'Storage Card2' --json");
-  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.exitCode, 3);
   const json report = json::parse(run.out);
   EXPECT_FALSE(report["errors"].empty());
   EXPECT_EQ(report["errors"].size(), report["before"]["dwFragmentedFiles"].get<size_t>() +

@@ -147,7 +147,7 @@ TEST_F(FinderCommandsTest, DeleteKeepsEachMasterAndWhatDiffersFromIt) {
   for (const char* name : {"t/a/one.txt", "t/b/two.txt", "t/b/three.txt"}) std::ofstream(Store(name)) << "same text";
   std::ofstream(Store("t/b/other.txt")) << "different";
   const CliResult result = RunCli("--device " + Quoted(m_root / "dev") + " duplicates '\\t' --json --delete --crc 0 --min-size 1");
-  EXPECT_EQ(result.exitCode, 2) << "a file that differs from its master is not deleted";
+  EXPECT_EQ(result.exitCode, 3) << "a file that differs from its master is not deleted";
   const json deleted = json::parse(result.out);
   ASSERT_EQ(deleted["groups"].size(), 1u);
   EXPECT_EQ(deleted["groups"][0]["files"].size(), 4u);

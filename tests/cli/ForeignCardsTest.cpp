@@ -304,8 +304,8 @@ TEST_F(FragmentedFoldersTest, ItemTakesEverySubfolderOfItsFolder) {
   EXPECT_EQ(Get("A/B/big.txt"), Fill(7, 3000));
 }
 
-// Runs that cannot move anything end with one line that says why, and exit
-// code 2.
+// Runs that cannot move anything end with one line that says why: exit
+// code 2 when the command cannot start, 3 when every item is an error row.
 TEST_F(FragmentedFoldersTest, RunsThatCannotMoveSayWhyInOneLine) {
   const CommandResult missing = Cli("defrag 'Storage Card' --item '\\A\\X' '*'");
   EXPECT_EQ(missing.exitCode, 2);
@@ -317,7 +317,7 @@ TEST_F(FragmentedFoldersTest, RunsThatCannotMoveSayWhyInOneLine) {
   fatimage::WriteHostFile(description, text);
   const std::string before = fatimage::ReadHostFile(m_image);
   const CommandResult readOnly = Cli("defrag 'Storage Card'");
-  EXPECT_EQ(readOnly.exitCode, 2);
+  EXPECT_EQ(readOnly.exitCode, 3);
   EXPECT_NE(readOnly.output.find("klemmick-cli: no item could be moved: 2 error(s), listed in the report; "
                                  "\"Storage Card\" lies on read-only media (DSK1:)\n"),
             std::string::npos)
@@ -331,7 +331,7 @@ TEST_F(FragmentedFoldersTest, RunsThatCannotMoveSayWhyInOneLine) {
 TEST_F(FragmentedFoldersTest, GrowthPolicyReportsTheLengthItNeeds) {
   ASSERT_NO_FATAL_FAILURE(Put("filler.bin", std::string(FreeBytes() - 20 * kSectorSize, 'f')));
   const CommandResult run = Cli("defrag 'Storage Card' --item '\\C' 'big.txt' --policy growth --growth 500");
-  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_EQ(run.exitCode, 3) << run.output;
   // Six clusters and five times as many for growth.
   EXPECT_NE(run.output.find("\"\\C\\big.txt\" (found "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(", need 36 clusters)"), std::string::npos) << run.output;

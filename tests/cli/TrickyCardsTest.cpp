@@ -131,7 +131,7 @@ TEST_P(TrickyCardsTest, EveryCommandSeesTheWholeVolumeAndKeepsEveryFile) {
 
   const CliResult slack = Cli("slack '\\Storage Card' --json");
   ASSERT_EQ(slack.exitCode, 0);
-  EXPECT_EQ(json::parse(slack.out)["dwFileCount"], before.files.size());
+  EXPECT_EQ(json::parse(slack.out)["stats"]["dwFileCount"], before.files.size());
 
   const CliResult run = Cli("defrag 'Storage Card' --json");
   EXPECT_EQ(run.exitCode, 0);

@@ -318,8 +318,10 @@ TEST(SlackCliTest, JsonStatisticsOfACardFolder) {
 
   const CliResult slack = RunCli("--device " + device + " slack '\\Storage Card' --json");
   ASSERT_EQ(slack.exitCode, 0);
-  const nlohmann::json json = nlohmann::json::parse(slack.out, nullptr, false);
-  ASSERT_FALSE(json.is_discarded()) << slack.out;
+  const nlohmann::json output = nlohmann::json::parse(slack.out, nullptr, false);
+  ASSERT_FALSE(output.is_discarded()) << slack.out;
+  EXPECT_EQ(output["folder"], "\\Storage Card");
+  const nlohmann::json& json = output["stats"];
   EXPECT_EQ(json["dwFileCount"], 2);
   EXPECT_EQ(json["dwFolderCount"], 1);
   EXPECT_EQ(json["qwFileSize"], 5001);
@@ -339,7 +341,7 @@ TEST(SlackCliTest, JsonStatisticsOfACardFolder) {
   EXPECT_NE(text.out.find("Slack:"), std::string::npos) << text.out;
   EXPECT_EQ(RunCli("--device " + device + " slack '\\Storage Card\\Nowhere'").exitCode, 2);
   EXPECT_EQ(RunCli("--device " + device + " slack '\\Storage Card\\one.txt'").exitCode, 2);
-  EXPECT_EQ(RunCli("--device " + device + " slack 'Storage Card'").exitCode, 2);
+  EXPECT_EQ(RunCli("--device " + device + " slack ''").exitCode, 2);
 }
 
 }  // namespace
