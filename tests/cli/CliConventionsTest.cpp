@@ -156,9 +156,9 @@ TEST_F(CliConventionsTest, JsonKeysKeepOneStyleInEachObject) {
     check(output, command);
   }
 
+  const json listing = json::parse(On("ls '\\Storage Card' --json").out);
   std::map<std::string, std::string> shortNames;
-  for (const json& entry : json::parse(On("ls '\\Storage Card' --json").out)["entries"])
-    shortNames[entry["strName"]] = entry["strShortName"];
+  for (const json& entry : listing["entries"]) shortNames[entry["strName"]] = entry["strShortName"];
   EXPECT_EQ(shortNames["CARDINFO.SYS"], "CARDINFO.SYS");
   EXPECT_EQ(shortNames["DCIM"], "DCIM");
   EXPECT_EQ(shortNames["My Documents"], "MYDOCU~1");
