@@ -5,62 +5,15 @@
 
 #include "app/AppLog.h"
 #include "platform/Device.h"
+#include "platform/FatLayout.h"
 #include "platform/Mbr.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
 #include "storage/Dsk.h"
 
+using namespace platform::fatlayout;
+
 namespace {
-
-// Boot sector layout (little-endian).
-constexpr uint32_t kJmpBoot = 0;
-constexpr uint32_t kOEMName = 3;
-constexpr uint32_t kBytsPerSec = 11;
-constexpr uint32_t kSecPerClus = 13;
-constexpr uint32_t kRsvdSecCnt = 14;
-constexpr uint32_t kNumFATs = 16;
-constexpr uint32_t kRootEntCnt = 17;
-constexpr uint32_t kTotSec16 = 19;
-constexpr uint32_t kMedia = 21;
-constexpr uint32_t kFATSz16 = 22;
-constexpr uint32_t kSecPerTrk = 24;
-constexpr uint32_t kNumHeads = 26;
-constexpr uint32_t kHiddSec = 28;
-constexpr uint32_t kTotSec32 = 32;
-constexpr uint32_t kFATSz32 = 36;
-constexpr uint32_t kExtFlags = 40;
-constexpr uint32_t kFSVer = 42;
-constexpr uint32_t kRootClus = 44;
-constexpr uint32_t kFSInfo = 48;
-constexpr uint32_t kBkBootSec = 50;
-constexpr uint32_t kExtBootFAT16 = 36;  // BS_DrvNum and what follows it
-constexpr uint32_t kExtBootFAT32 = 64;
-constexpr uint32_t kSignature = 510;
-// Offsets within the extended boot fields.
-constexpr uint32_t kDrvNum = 0;
-constexpr uint32_t kReserved1 = 1;
-constexpr uint32_t kBootSig = 2;
-constexpr uint32_t kVolID = 3;
-constexpr uint32_t kVolLab = 7;
-constexpr uint32_t kFilSysType = 18;
-
-constexpr uint16_t kBootSignature = 0xAA55;
-constexpr uint8_t kExtendedBootSignature = 0x29;
-constexpr uint32_t kDirEntrySize = 32;
-constexpr uint32_t kFAT12MaxClusters = 4085;
-constexpr uint32_t kFAT16MaxClusters = 65525;
-constexpr uint32_t kActiveFATFlag = 0x80;
-constexpr uint32_t kActiveFATMask = 0x0F;
-
-// FSINFO layout.
-constexpr uint32_t kFSILeadSig = 0;
-constexpr uint32_t kFSIStrucSig = 484;
-constexpr uint32_t kFSIFreeCount = 488;
-constexpr uint32_t kFSINextFree = 492;
-constexpr uint32_t kFSITrailSig = 508;
-constexpr uint32_t kFSILeadSignature = 0x41615252;
-constexpr uint32_t kFSIStrucSignature = 0x61417272;
-constexpr uint32_t kFSITrailSignature = 0xAA550000;
 
 // How far the scans look: the first sectors of the device hold the boot
 // sector, possibly behind a partition table, or a backup copy of it.
@@ -68,19 +21,15 @@ constexpr uint32_t kBootScanSectors = 65535;
 constexpr uint32_t kBPBScanSectors = 4096;
 constexpr uint32_t kDumpLineBytes = 16;
 
-uint32_t Get8(const uint8_t* p, uint32_t at) { return p[at]; }
-uint32_t Get16(const uint8_t* p, uint32_t at) { return p[at] | (p[at + 1] << 8); }
-uint32_t Get32(const uint8_t* p, uint32_t at) { return Get16(p, at) | (Get16(p, at + 2) << 16); }
-
 bool IsValidJmpBoot(const uint8_t* p) {
-  return (p[kJmpBoot] == 0xEB && p[kJmpBoot + 2] == 0x90) || p[kJmpBoot] == 0xE9;
+  return (p[bs::kJump] == 0xEB && p[bs::kJump + 2] == 0x90) || p[bs::kJump] == 0xE9;
 }
 bool IsValidBytsPerSec(uint32_t v) { return v == 512 || v == 1024 || v == 2048 || v == 4096; }
 bool IsValidSecPerClus(uint32_t v) { return v >= 1 && v <= 128 && (v & (v - 1)) == 0; }
 bool IsValidMedia(uint32_t v) { return v == 0xF0 || v >= 0xF8; }
 
 // A fixed-width text of the sector, up to its first NUL.
-std::string SectorText(const uint8_t* p, uint32_t at, uint32_t width) {
+std::string SectorText(const uint8_t* p, size_t at, size_t width) {
   const auto* begin = reinterpret_cast<const char*>(p + at);
   const std::string bytes(begin, std::find(begin, begin + width, '\0'));
   return platform::AnsiToUtf8(bytes, platform::Device::AnsiCodePage());
@@ -103,25 +52,26 @@ bool CBootSector::IsUsableSectorSize(uint32_t dwSectorSize) {
 }
 
 bool CBootSector::IsFSInfoSector(const uint8_t* pSector, uint32_t dwSector) {
-  if (Get32(pSector, kFSILeadSig) != kFSILeadSignature || Get32(pSector, kFSIStrucSig) != kFSIStrucSignature ||
-      Get32(pSector, kFSITrailSig) != kFSITrailSignature) {
+  if (Get32(pSector + fsinfo::kLeadSignature) != fsinfo::kLeadValue ||
+      Get32(pSector + fsinfo::kStructSignature) != fsinfo::kStructValue ||
+      Get32(pSector + fsinfo::kTrailSignature) != fsinfo::kTrailValue) {
     return false;
   }
   LogNotice("  Found the FSINFO sector at sector %d", dwSector);
-  LogNotice("  Last free known cluster on the volume = %d", Get32(pSector, kFSIFreeCount));
-  LogNotice("  Driver should start looking for free clusters at cluster %d", Get32(pSector, kFSINextFree));
+  LogNotice("  Last free known cluster on the volume = %d", Get32(pSector + fsinfo::kFreeCount));
+  LogNotice("  Driver should start looking for free clusters at cluster %d", Get32(pSector + fsinfo::kNextFree));
   return true;
 }
 
 bool CBootSector::IsBootSectorCandidate(const uint8_t* pSector, uint32_t dwSector, uint32_t dwSize) {
-  if (Get16(pSector, kSignature) != kBootSignature || !IsValidJmpBoot(pSector)) return false;
+  if (Get16(pSector + bs::kSignature) != bs::kSignatureValue || !IsValidJmpBoot(pSector)) return false;
   LogNotice("  Boot sector candidate at sector %d:", dwSector);
   DumpSector(pSector, dwSize);
-  if (!IsValidBytsPerSec(Get16(pSector, kBytsPerSec))) {
+  if (!IsValidBytsPerSec(Get16(pSector + bs::kBytesPerSector))) {
     LogNotice("  Not a boot sector, (invalid BPB_BytsPerSec) continuing...");
     return false;
   }
-  if (!IsValidSecPerClus(Get8(pSector, kSecPerClus))) {
+  if (!IsValidSecPerClus(pSector[bs::kSectorsPerCluster])) {
     LogNotice("  Not a boot sector (invalid BPB_SecPerClus), continuing...");
     return false;
   }
@@ -265,9 +215,9 @@ bool CBootSector::OpenBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DS
 }
 
 bool CBootSector::ParseBPB(FATVOLUME* pVol, const uint8_t* pSector) {
-  if (Get16(pSector, kSignature) != kBootSignature) {
-    LogWarning("  BS_Signature does not match (0x%x, should be 0x%x), aborting", Get16(pSector, kSignature),
-               kBootSignature);
+  if (Get16(pSector + bs::kSignature) != bs::kSignatureValue) {
+    LogWarning("  BS_Signature does not match (0x%x, should be 0x%x), aborting", Get16(pSector + bs::kSignature),
+               bs::kSignatureValue);
     return false;
   }
   if (!IsValidJmpBoot(pSector)) {
@@ -275,36 +225,37 @@ bool CBootSector::ParseBPB(FATVOLUME* pVol, const uint8_t* pSector) {
   } else {
     LogNotice("  Valid boot code format (jmpBoot[0] = 0x%x, jmpBoot[2] = 0x%x)...", pSector[0], pSector[2]);
   }
-  LogNotice("  BS_OEMName = '%s'", SectorText(pSector, kOEMName, 8));
+  LogNotice("  BS_OEMName = '%s'", SectorText(pSector, bs::kOemName, bs::kOemNameLength));
 
-  pVol->dwBytsPerSec = Get16(pSector, kBytsPerSec);
+  pVol->dwBytsPerSec = Get16(pSector + bs::kBytesPerSector);
   LogNotice("  Bytes per sector: %d", pVol->dwBytsPerSec);
   if (!IsValidBytsPerSec(pVol->dwBytsPerSec)) {
     LogWarning("  Warning, invalid bytes per sector value!");
     return false;
   }
   bool bCritical = false;
-  pVol->dwSecPerClus = Get8(pSector, kSecPerClus);
+  pVol->dwSecPerClus = pSector[bs::kSectorsPerCluster];
   LogNotice("  Sectors per cluster: %d", pVol->dwSecPerClus);
   if (!IsValidSecPerClus(pVol->dwSecPerClus)) {
     LogWarning("  Warning, invalid sectors per cluster value!");
     bCritical = true;
   }
-  pVol->dwRsvdSecCnt = Get16(pSector, kRsvdSecCnt);
-  pVol->dwNumFATs = Get8(pSector, kNumFATs);
-  pVol->dwRootEntCnt = Get16(pSector, kRootEntCnt);
+  pVol->dwRsvdSecCnt = Get16(pSector + bs::kReservedSectors);
+  pVol->dwNumFATs = pSector[bs::kNumFats];
+  pVol->dwRootEntCnt = Get16(pSector + bs::kRootEntries);
   LogNotice("  Reserved sectors: %d", pVol->dwRsvdSecCnt);
   LogNotice("  Number of FATs: %d", pVol->dwNumFATs);
   LogNotice("  Root folder entries: %d", pVol->dwRootEntCnt);
-  if ((pVol->dwRootEntCnt * kDirEntrySize) % pVol->dwBytsPerSec != 0) {
+  if ((pVol->dwRootEntCnt * dir::kEntrySize) % pVol->dwBytsPerSec != 0) {
     LogWarning("  Warning, root folder entries number looks strange!");
     bCritical = true;
   }
-  pVol->dwTotSec = Get16(pSector, kTotSec16) ? Get16(pSector, kTotSec16) : Get32(pSector, kTotSec32);
+  pVol->dwTotSec = Get16(pSector + bs::kTotalSectors16) ? Get16(pSector + bs::kTotalSectors16)
+                                                         : Get32(pSector + bs::kTotalSectors32);
   LogNotice("  Total sectors: %d", pVol->dwTotSec);
-  pVol->dwRootDirSectors = (pVol->dwRootEntCnt * kDirEntrySize + pVol->dwBytsPerSec - 1) / pVol->dwBytsPerSec;
+  pVol->dwRootDirSectors = (pVol->dwRootEntCnt * dir::kEntrySize + pVol->dwBytsPerSec - 1) / pVol->dwBytsPerSec;
   LogNotice("  Root directory sectors: %d", pVol->dwRootDirSectors);
-  pVol->dwFATSz = Get16(pSector, kFATSz16) ? Get16(pSector, kFATSz16) : Get32(pSector, kFATSz32);
+  pVol->dwFATSz = Get16(pSector + bs::kFatSize16) ? Get16(pSector + bs::kFatSize16) : Get32(pSector + bs::kFatSize32);
   LogNotice("  Sectors per FAT copy: %d", pVol->dwFATSz);
   if (pVol->dwFATSz == 0) {
     LogWarning("  Warning, BPB_FATSz32 and BPB_FATSz16 are 0!");
@@ -325,25 +276,18 @@ bool CBootSector::ParseBPB(FATVOLUME* pVol, const uint8_t* pSector) {
     pVol->dwCountOfClusters = pVol->dwDataSec / pVol->dwSecPerClus;
     LogNotice("  Total clusters: %d", pVol->dwCountOfClusters);
   }
-  if (pVol->dwCountOfClusters < kFAT12MaxClusters) {
-    pVol->btFATType = kFAT12;
-    LogNotice("  Volume is FAT12");
-  } else if (pVol->dwCountOfClusters < kFAT16MaxClusters) {
-    pVol->btFATType = kFAT16;
-    LogNotice("  Volume is FAT16");
-  } else {
-    pVol->btFATType = kFAT32;
-    LogNotice("  Volume is FAT32");
-  }
-  pVol->btMedia = static_cast<uint8_t>(Get8(pSector, kMedia));
+  const int fatBits = FatBitsForClusters(pVol->dwCountOfClusters);
+  pVol->btFATType = fatBits == 12 ? kFAT12 : fatBits == 16 ? kFAT16 : kFAT32;
+  LogNotice("  Volume is FAT%d", fatBits);
+  pVol->btMedia = static_cast<uint8_t>(pSector[bs::kMedia]);
   LogNotice("  BPB_Media = 0x%x", pVol->btMedia);
   if (!IsValidMedia(pVol->btMedia)) {
     LogWarning("  Warning, BPB_Media looks suspicious (0x%x)!", pVol->btMedia);
     bCritical = true;
   }
-  pVol->dwSecPerTrk = Get16(pSector, kSecPerTrk);
-  pVol->dwNumHeads = Get16(pSector, kNumHeads);
-  pVol->dwHiddSec = Get32(pSector, kHiddSec);
+  pVol->dwSecPerTrk = Get16(pSector + bs::kSectorsPerTrack);
+  pVol->dwNumHeads = Get16(pSector + bs::kHeads);
+  pVol->dwHiddSec = Get32(pSector + bs::kHiddenSectors);
   LogNotice("  Sectors per track: %d", pVol->dwSecPerTrk);
   LogNotice("  Number of heads: %d", pVol->dwNumHeads);
   LogNotice("  Hidden sectors: %d", pVol->dwHiddSec);
@@ -368,32 +312,32 @@ bool CBootSector::ParseBPB(FATVOLUME* pVol, const uint8_t* pSector) {
 }
 
 void CBootSector::ParseFAT32Part(FATVOLUME* pVol, const uint8_t* pSector) {
-  const uint32_t dwFlags = Get16(pSector, kExtFlags);
+  const uint32_t dwFlags = Get16(pSector + bs::kExtFlags);
   LogNotice("  Extended flags = 0x%x", dwFlags);
-  if (dwFlags & kActiveFATFlag) {
-    pVol->nActiveFAT = static_cast<int32_t>(dwFlags & kActiveFATMask);
+  if (dwFlags & bs::kMirroredFatsOff) {
+    pVol->nActiveFAT = static_cast<int32_t>(dwFlags & bs::kActiveFatMask);
     LogNotice("  Active FAT = %d", pVol->nActiveFAT);
   } else {
     pVol->nActiveFAT = -1;
     LogNotice("  FAT is mirrored at runtime into all FATs");
   }
-  const uint32_t dwVersion = Get16(pSector, kFSVer);
+  const uint32_t dwVersion = Get16(pSector + bs::kFsVersion);
   pVol->btFSVerMajor = static_cast<uint8_t>(dwVersion >> 8);
   pVol->btFSVerMinor = static_cast<uint8_t>(dwVersion & 0x0F);
   LogNotice("  FAT version: %d.%d", pVol->btFSVerMajor, pVol->btFSVerMinor);
-  pVol->dwRootClus = Get32(pSector, kRootClus);
-  pVol->dwFSInfo = Get16(pSector, kFSInfo);
-  const uint32_t dwBkBootSec = Get16(pSector, kBkBootSec);
+  pVol->dwRootClus = Get32(pSector + bs::kRootCluster);
+  pVol->dwFSInfo = Get16(pSector + bs::kFsInfoSector);
+  const uint32_t dwBkBootSec = Get16(pSector + bs::kBackupBootSector);
   LogNotice("  Root directory cluster = %d", pVol->dwRootClus);
   LogNotice("  Sector number of the FSINFO structure = %d", pVol->dwFSInfo);
   LogNotice("  BPB_BkBootSec = %d", dwBkBootSec);
   if (dwBkBootSec != 0 && dwBkBootSec != 6) LogWarning("  Warning, BPB_BkBootSec should be equal to 0 or 6!");
-  ParseExtendedBoot(pVol, pSector, kExtBootFAT32, " Warning, BS_Reserved1 should be 0!", true);
+  ParseExtendedBoot(pVol, pSector, bs::kExtended32, " Warning, BS_Reserved1 should be 0!", true);
   pVol->dwFirstRootDirSector = kFATNone;
 }
 
 void CBootSector::ParseFAT16Part(FATVOLUME* pVol, const uint8_t* pSector) {
-  ParseExtendedBoot(pVol, pSector, kExtBootFAT16, "  Warning, BS_Reserved1 should be 0!", false);
+  ParseExtendedBoot(pVol, pSector, bs::kExtended16, "  Warning, BS_Reserved1 should be 0!", false);
   pVol->btFSVerMajor = pVol->btFSVerMinor = 0xFF;
   pVol->dwRootClus = pVol->dwFSInfo = kFATNone;
   pVol->nActiveFAT = 0;
@@ -403,22 +347,22 @@ void CBootSector::ParseFAT16Part(FATVOLUME* pVol, const uint8_t* pSector) {
 
 void CBootSector::ParseExtendedBoot(FATVOLUME* pVol, const uint8_t* pSector, uint32_t dwBase,
                                     const char* pszReservedWarning, bool bFAT32) {
-  LogNotice("  Int 0x13 drive number: 0x%x", Get8(pSector, dwBase + kDrvNum));
-  const uint32_t dwReserved = Get8(pSector, dwBase + kReserved1);
+  LogNotice("  Int 0x13 drive number: 0x%x", pSector[dwBase + bs::kDriveNumber]);
+  const uint32_t dwReserved = pSector[dwBase + bs::kReserved1];
   LogNotice("  BS_Reserved1: 0x%x", dwReserved);
   if (dwReserved != 0) LogWarning(pszReservedWarning);
-  const uint32_t dwBootSig = Get8(pSector, dwBase + kBootSig);
+  const uint32_t dwBootSig = pSector[dwBase + bs::kBootSignature];
   LogNotice("  Extended boot signature: 0x%x", dwBootSig);
-  if (dwBootSig != kExtendedBootSignature) {
+  if (dwBootSig != bs::kExtendedBootSignature) {
     pVol->dwVolID = kFATNone;
     pVol->strVolLab = "N/A";
     return;
   }
-  pVol->dwVolID = Get32(pSector, dwBase + kVolID);
+  pVol->dwVolID = Get32(pSector + dwBase + bs::kVolumeId);
   LogNotice("  Volume serial number: %d", pVol->dwVolID);
-  pVol->strVolLab = SectorText(pSector, dwBase + kVolLab, 11);
+  pVol->strVolLab = SectorText(pSector, dwBase + bs::kVolumeLabel, bs::kLabelLength);
   LogNotice("  Volume label = '%s'", pVol->strVolLab);
-  const std::string strType = SectorText(pSector, dwBase + kFilSysType, 8);
+  const std::string strType = SectorText(pSector, dwBase + bs::kFsType, bs::kFsTypeLength);
   LogNotice("  BS_FilSysType = '%s'", strType);
   const bool bExpected = bFAT32 ? strType == "FAT32   "
                                 : strType == "FAT12   " || strType == "FAT16   " || strType == "FAT     ";

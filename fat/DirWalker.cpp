@@ -7,68 +7,34 @@
 #include "app/AppLog.h"
 #include "app/System.h"
 #include "platform/Clock.h"
+#include "platform/FatLayout.h"
 #include "platform/FatShortName.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
 #include "storage/Dsk.h"
 #include "storage/FSUtil.h"
 
+using namespace platform::fatlayout;
+
 namespace {
-
-// Directory entry layout (32 bytes, little-endian).
-constexpr uint32_t kEntrySize = 32;
-constexpr uint32_t kNameSize = 11;
-constexpr uint32_t kAttr = 11;
-constexpr uint32_t kNTRes = 12;
-constexpr uint32_t kCrtTimeTenth = 13;
-constexpr uint32_t kCrtTime = 14;
-constexpr uint32_t kCrtDate = 16;
-constexpr uint32_t kLstAccDate = 18;
-constexpr uint32_t kFstClusHI = 20;
-constexpr uint32_t kWrtTime = 22;
-constexpr uint32_t kWrtDate = 24;
-constexpr uint32_t kFstClusLO = 26;
-constexpr uint32_t kFileSize = 28;
-// Long-name entry fields.
-constexpr uint32_t kLdirOrd = 0;
-constexpr uint32_t kLdirName1 = 1;
-constexpr uint32_t kLdirType = 12;
-constexpr uint32_t kLdirChksum = 13;
-constexpr uint32_t kLdirName2 = 14;
-constexpr uint32_t kLdirFstClusLO = 26;
-constexpr uint32_t kLdirName3 = 28;
-
-constexpr uint8_t kEndOfDirectory = 0x00;
-constexpr uint8_t kDeletedEntry = 0xE5;
-constexpr uint8_t kLongNameAttr = 0x0F;
-constexpr uint8_t kLastLongEntry = 0x40;
-constexpr uint8_t kLongOrderMask = 0x3F;
-constexpr uint32_t kCharsPerLongEntry = 13;
-constexpr uint16_t kNameEnd = 0x0000;
-constexpr uint16_t kNamePad = 0xFFFF;
-constexpr uint32_t kDirectoryAttr = 0x10;
-constexpr uint32_t kMaxCreationTenths = 199;
 
 constexpr char kDotName[] = ".          ";
 
-uint32_t Get16(const uint8_t* p, uint32_t at) { return p[at] | (p[at + 1] << 8); }
-uint32_t Get32(const uint8_t* p, uint32_t at) { return Get16(p, at) | (Get16(p, at + 2) << 16); }
-
-uint32_t EntryCluster(const uint8_t* pEntry) { return (Get16(pEntry, kFstClusHI) << 16) | Get16(pEntry, kFstClusLO); }
+uint32_t EntryCluster(const uint8_t* pEntry) {
+  return static_cast<uint32_t>(Get16(pEntry + dir::kClusterHigh)) << 16 | Get16(pEntry + dir::kClusterLow);
+}
 void SetEntryCluster(uint8_t* pEntry, uint32_t dwCluster) {
-  pEntry[kFstClusLO] = static_cast<uint8_t>(dwCluster);
-  pEntry[kFstClusLO + 1] = static_cast<uint8_t>(dwCluster >> 8);
-  pEntry[kFstClusHI] = static_cast<uint8_t>(dwCluster >> 16);
-  pEntry[kFstClusHI + 1] = static_cast<uint8_t>(dwCluster >> 24);
+  Put16(pEntry + dir::kClusterLow, dwCluster);
+  Put16(pEntry + dir::kClusterHigh, dwCluster >> 16);
 }
 
 // The characters of one name field of a long entry: up to its first NUL,
 // nothing when it starts with padding. They go to pOut at *pCount.
-void AppendNameField(const uint8_t* p, uint32_t chars, char16_t* pOut, size_t* pCount) {
-  if (Get16(p, 0) == kNamePad) return;
-  for (uint32_t i = 0; i < chars; ++i) {
-    const auto ch = static_cast<char16_t>(Get16(p, 2 * i));
-    if (ch == kNameEnd) return;
+void AppendNameField(const uint8_t* p, size_t chars, char16_t* pOut, size_t* pCount) {
+  if (Get16(p) == dir::kLfnPadding) return;
+  for (size_t i = 0; i < chars; ++i) {
+    const auto ch = static_cast<char16_t>(Get16(p + 2 * i));
+    if (ch == dir::kLfnNameEnd) return;
     pOut[(*pCount)++] = ch;
   }
 }
@@ -134,16 +100,29 @@ struct FieldDef {
 };
 
 constexpr FieldDef kShortFields[] = {
-    {"DIR_Name", 0, 11, true},         {"DIR_Attr", 11, 1, false},      {"DIR_NTRes", 12, 1, false},
-    {"DIR_CrtTimeTenth", 13, 1, false}, {"DIR_CrtTime", 14, 2, false},   {"DIR_CrtDate", 16, 2, false},
-    {"DIR_LstAccDate", 18, 2, false},  {"DIR_FstClusHI", 20, 2, false}, {"DIR_WrtTime", 22, 2, false},
-    {"DIR_WrtDate", 24, 2, false},     {"DIR_FstClusLO", 26, 2, false}, {"DIR_FileSize", 28, 4, false},
+    {"DIR_Name", dir::kName, dir::kNameLength, true},
+    {"DIR_Attr", dir::kAttributes, 1, false},
+    {"DIR_NTRes", dir::kCaseFlags, 1, false},
+    {"DIR_CrtTimeTenth", dir::kCreateTenths, 1, false},
+    {"DIR_CrtTime", dir::kCreateTime, 2, false},
+    {"DIR_CrtDate", dir::kCreateDate, 2, false},
+    {"DIR_LstAccDate", dir::kAccessDate, 2, false},
+    {"DIR_FstClusHI", dir::kClusterHigh, 2, false},
+    {"DIR_WrtTime", dir::kWriteTime, 2, false},
+    {"DIR_WrtDate", dir::kWriteDate, 2, false},
+    {"DIR_FstClusLO", dir::kClusterLow, 2, false},
+    {"DIR_FileSize", dir::kFileSize, 4, false},
 };
 
 constexpr FieldDef kLongFields[] = {
-    {"LDIR_Ord", 0, 1, false},    {"LDIR_Name1", 1, 10, true},      {"LDIR_Attr", 11, 1, false},
-    {"LDIR_Type", 12, 1, false},  {"LDIR_Chksum", 13, 1, false},    {"LDIR_Name2", 14, 12, true},
-    {"LDIR_FstClusLO", 26, 2, false}, {"LDIR_Name3", 28, 4, true},
+    {"LDIR_Ord", dir::kLfnOrder, 1, false},
+    {"LDIR_Name1", dir::kLfnName1, 2 * dir::kLfnName1Chars, true},
+    {"LDIR_Attr", dir::kAttributes, 1, false},
+    {"LDIR_Type", dir::kLfnType, 1, false},
+    {"LDIR_Chksum", dir::kLfnChecksum, 1, false},
+    {"LDIR_Name2", dir::kLfnName2, 2 * dir::kLfnName2Chars, true},
+    {"LDIR_FstClusLO", dir::kLfnCluster, 2, false},
+    {"LDIR_Name3", dir::kLfnName3, 2 * dir::kLfnName3Chars, true},
 };
 
 template <size_t N>
@@ -157,11 +136,7 @@ void DumpEntry(const char* pszKind, const uint8_t* pEntry, const FATFINDDATA* pF
 
 }  // namespace
 
-uint8_t CDirWalker::ChkSum(const uint8_t* pName) {
-  uint8_t sum = 0;
-  for (uint32_t i = 0; i < kNameSize; ++i) sum = static_cast<uint8_t>(((sum & 1) ? 0x80 : 0) + (sum >> 1) + pName[i]);
-  return sum;
-}
+uint8_t CDirWalker::ChkSum(const uint8_t* pName) { return dir::ShortNameChecksum(pName); }
 
 void CDirWalker::DumpShortDirEntry(const uint8_t* pEntry, const FATFINDDATA* pFind, bool bDump) {
   if (bDump) DumpEntry("SHORT", pEntry, pFind, kShortFields);
@@ -173,33 +148,33 @@ void CDirWalker::DumpLongDirEntry(const uint8_t* pEntry, const FATFINDDATA* pFin
 
 void CDirWalker::ParseLongEntry(FATFINDDATA* pFind, const uint8_t* pEntry) {
   bool bDump = false;
-  const uint8_t ord = pEntry[kLdirOrd];
-  if (ord & kLastLongEntry) {
+  const uint8_t ord = pEntry[dir::kLfnOrder];
+  if (ord & dir::kLfnLastFlag) {
     if (pFind->btOrder != 0) {
       LogWarning("  Warning, LAST_LONG_ENTRY but the previous entity order did not finish (was at %d)",
                  pFind->btOrder);
       bDump = true;
     }
-    pFind->btChkSum = pEntry[kLdirChksum];
+    pFind->btChkSum = pEntry[dir::kLfnChecksum];
     pFind->strName.clear();
   }
-  pFind->btOrder = ord & kLongOrderMask;
-  char16_t part[kCharsPerLongEntry];
+  pFind->btOrder = ord & dir::kLfnOrderMask;
+  char16_t part[dir::kLfnCharsPerSlot];
   size_t dwChars = 0;
-  AppendNameField(pEntry + kLdirName1, 5, part, &dwChars);
-  AppendNameField(pEntry + kLdirName2, 6, part, &dwChars);
-  AppendNameField(pEntry + kLdirName3, 2, part, &dwChars);
+  AppendNameField(pEntry + dir::kLfnName1, dir::kLfnName1Chars, part, &dwChars);
+  AppendNameField(pEntry + dir::kLfnName2, dir::kLfnName2Chars, part, &dwChars);
+  AppendNameField(pEntry + dir::kLfnName3, dir::kLfnName3Chars, part, &dwChars);
   // The part goes in front of the name so far, in the string's own room.
   std::string& name = pFind->strName;
   const size_t dwBefore = name.size();
   platform::AppendUtf16AsUtf8(std::u16string_view(part, dwChars), &name);
   std::rotate(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(dwBefore), name.end());
-  if (pEntry[kLdirType] != 0) {
-    LogWarning("  Warning, LDIR_Type is not zero (0x%x)", pEntry[kLdirType]);
+  if (pEntry[dir::kLfnType] != 0) {
+    LogWarning("  Warning, LDIR_Type is not zero (0x%x)", pEntry[dir::kLfnType]);
     bDump = true;
   }
-  if (Get16(pEntry, kLdirFstClusLO) != 0) {
-    LogWarning("  Warning, LDIR_FstClusLO is not zero (0x%x)", Get16(pEntry, kLdirFstClusLO));
+  if (Get16(pEntry + dir::kLfnCluster) != 0) {
+    LogWarning("  Warning, LDIR_FstClusLO is not zero (0x%x)", Get16(pEntry + dir::kLfnCluster));
     DumpLongDirEntry(pEntry, pFind, true);
     return;
   }
@@ -211,16 +186,16 @@ void CDirWalker::ParseShortEntry(FATFINDDATA* pFind, const uint8_t* pEntry) {
   const bool bAfterLongName = pFind->btOrder != 0;
   pFind->btOrder = 0;
   pFind->strShortName = platform::FatShortName::Raw(pEntry);
-  if (pFind->strName.empty()) pFind->strName = platform::FatShortName::Display(pEntry, pEntry[kNTRes]);
-  pFind->dwFileAttributes = pEntry[kAttr];
+  if (pFind->strName.empty()) pFind->strName = platform::FatShortName::Display(pEntry, pEntry[dir::kCaseFlags]);
+  pFind->dwFileAttributes = pEntry[dir::kAttributes];
   pFind->dwFirstCluster = EntryCluster(pEntry);
-  pFind->nFileSizeLow = Get32(pEntry, kFileSize);
+  pFind->nFileSizeLow = Get32(pEntry + dir::kFileSize);
   pFind->nFileSizeHigh = 0;
 
   platform::SystemTime created =
-      DecodeDateTime(Get16(pEntry, kCrtDate), Get16(pEntry, kCrtTime), "DIR_CrtDate", "DIR_CrtTime");
-  const uint32_t tenths = pEntry[kCrtTimeTenth];
-  if (tenths > kMaxCreationTenths)
+      DecodeDateTime(Get16(pEntry + dir::kCreateDate), Get16(pEntry + dir::kCreateTime), "DIR_CrtDate", "DIR_CrtTime");
+  const uint32_t tenths = pEntry[dir::kCreateTenths];
+  if (tenths > dir::kMaxCreateTenths)
     LogWarning("  Warning, DIR_CrtTime has an invalid wMilliseconds member (%d)!", tenths);
   uint32_t ms = tenths * 10;
   created.wSecond = static_cast<uint16_t>(created.wSecond + ms / 1000);
@@ -230,9 +205,10 @@ void CDirWalker::ParseShortEntry(FATFINDDATA* pFind, const uint8_t* pEntry) {
                created.wSecond);
   }
   pFind->ftCreationTime = ToFileTime(created);
-  pFind->ftLastAccessTime = ToFileTime(DecodeDateTime(Get16(pEntry, kLstAccDate), 0, "DIR_LstAccDate", nullptr));
+  pFind->ftLastAccessTime = ToFileTime(DecodeDateTime(Get16(pEntry + dir::kAccessDate), 0, "DIR_LstAccDate", nullptr));
   pFind->ftLastWriteTime =
-      ToFileTime(DecodeDateTime(Get16(pEntry, kWrtDate), Get16(pEntry, kWrtTime), "DIR_WrtDate", "DIR_WrtTime"));
+      ToFileTime(DecodeDateTime(Get16(pEntry + dir::kWriteDate), Get16(pEntry + dir::kWriteTime), "DIR_WrtDate",
+                                "DIR_WrtTime"));
 
   if (bAfterLongName && ChkSum(pEntry) != pFind->btChkSum) {
     LogWarning("  Warning, dir entry name checksum does not match, ChkSum=0x%x, Stored ChkSum=0x%x", ChkSum(pEntry),
@@ -242,7 +218,7 @@ void CDirWalker::ParseShortEntry(FATFINDDATA* pFind, const uint8_t* pEntry) {
 }
 
 uint32_t CDirWalker::EntriesPerUnit(const FATFINDDATA* pFind) {
-  return (pFind->bFixedRoot ? pFind->pVolume->dwBytsPerSec : ClusterBytes(pFind->pVolume)) / kEntrySize;
+  return (pFind->bFixedRoot ? pFind->pVolume->dwBytsPerSec : ClusterBytes(pFind->pVolume)) / dir::kEntrySize;
 }
 
 bool CDirWalker::LoadUnit(FATFINDDATA* pFind) {
@@ -294,11 +270,11 @@ CDirWalker::Step CDirWalker::NextShortEntry(FATFINDDATA* pFind, bool* pPrevLong)
     if (pFind->dwCurEntry == 0 && !LoadUnit(pFind)) return Step::kError;
     const uint32_t dwEntries = EntriesPerUnit(pFind);
     while (pFind->dwCurEntry < dwEntries) {
-      const uint8_t* pEntry = pFind->pBuffer + pFind->dwCurEntry * kEntrySize;
-      if (pEntry[0] == kEndOfDirectory) return Step::kEnd;
-      if (pEntry[0] == kDeletedEntry) {
+      const uint8_t* pEntry = pFind->pBuffer + pFind->dwCurEntry * dir::kEntrySize;
+      if (pEntry[0] == dir::kEndMarker) return Step::kEnd;
+      if (pEntry[0] == dir::kDeletedMarker) {
         *pPrevLong = false;
-      } else if ((pEntry[kAttr] & kLongNameAttr) == kLongNameAttr) {
+      } else if ((pEntry[dir::kAttributes] & dir::kAttrLongName) == dir::kAttrLongName) {
         pFind->bLongEntry = true;
         ParseLongEntry(pFind, pEntry);
         *pPrevLong = true;
@@ -380,7 +356,7 @@ bool CDirWalker::EnterFolders(FATFINDDATA* pFind, std::string_view strPath) {
     do {
       step = NextShortEntry(pFind, &bPrevLong);
     } while (step == Step::kFound &&
-             !((pFind->dwFileAttributes & kDirectoryAttr) && platform::EqualsNoCase(pFind->strName, strFolder)));
+             !((pFind->dwFileAttributes & dir::kAttrDirectory) && platform::EqualsNoCase(pFind->strName, strFolder)));
     if (step != Step::kFound || !OpenFolder(pFind, pFind->dwFirstCluster) || strPath.empty()) return false;
   }
   pFind->strMask = std::string(strPath);
@@ -449,7 +425,7 @@ void CDirWalker::Walk(FATFINDDATA* pFind, const std::string& strFolder, std::str
       LogNotice("  pEnumFATFS returned FALSE, exiting...");
       break;
     }
-    if (!bRecursive || !(pFind->dwFileAttributes & kDirectoryAttr) || pFind->strName == "." ||
+    if (!bRecursive || !(pFind->dwFileAttributes & dir::kAttrDirectory) || pFind->strName == "." ||
         pFind->strName == "..") {
       continue;
     }
@@ -497,9 +473,9 @@ bool CDirWalker::UpdateDirEntry(FATVOLUME* pVol, const FATFINDDATA* pFind, uint3
   CSystem::KeepAwake();
   bool bWritten = false;
   if (ReadEntryUnit(pVol, pFind, pBuffer)) {
-    SetEntryCluster(pBuffer + pFind->dwEntryIndex * kEntrySize, dwNewFirstCluster);
+    SetEntryCluster(pBuffer + pFind->dwEntryIndex * dir::kEntrySize, dwNewFirstCluster);
     // Only the sector that holds the entry changes.
-    bWritten = WriteEntrySectors(pVol, pFind, pFind->dwEntryIndex * kEntrySize / pVol->dwBytsPerSec, 1, pBuffer);
+    bWritten = WriteEntrySectors(pVol, pFind, pFind->dwEntryIndex * dir::kEntrySize / pVol->dwBytsPerSec, 1, pBuffer);
     if (!bWritten) LogError(pFind->bFixedRoot ? "  Could not update sector %d" : "  Could not update cluster %d",
                             pFind->dwEntryUnit);
   }
@@ -520,7 +496,7 @@ void CDirWalker::UpdateDirEntries(FATVOLUME* pVol, std::vector<EntryPointer>* pE
     return place(a) < place(b);
   });
   std::vector<uint8_t> unit(ClusterBytes(pVol));
-  const uint32_t dwEntriesPerSector = pVol->dwBytsPerSec / kEntrySize;
+  const uint32_t dwEntriesPerSector = pVol->dwBytsPerSec / dir::kEntrySize;
   for (size_t i = 0; i < order.size();) {
     const FATFINDDATA* pFirst = order[i]->pFind;
     size_t end = i + 1;
@@ -534,7 +510,7 @@ void CDirWalker::UpdateDirEntries(FATVOLUME* pVol, std::vector<EntryPointer>* pE
       continue;
     }
     for (size_t k = i; k < end; ++k) {
-      SetEntryCluster(unit.data() + order[k]->pFind->dwEntryIndex * kEntrySize, order[k]->dwNewFirstCluster);
+      SetEntryCluster(unit.data() + order[k]->pFind->dwEntryIndex * dir::kEntrySize, order[k]->dwNewFirstCluster);
     }
     // Sectors with changed entries that follow one another go in one write.
     for (size_t k = i; k < end;) {
@@ -556,7 +532,7 @@ void CDirWalker::UpdateDirEntries(FATVOLUME* pVol, std::vector<EntryPointer>* pE
 bool CDirWalker::ReadDirEntryCluster(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t* pCluster) {
   std::vector<uint8_t> unit(ClusterBytes(pVol));
   if (!ReadEntryUnit(pVol, pFind, unit.data())) return false;
-  *pCluster = EntryCluster(unit.data() + pFind->dwEntryIndex * kEntrySize);
+  *pCluster = EntryCluster(unit.data() + pFind->dwEntryIndex * dir::kEntrySize);
   return true;
 }
 
@@ -564,7 +540,7 @@ bool CDirWalker::PointDotEntry(FATVOLUME* pVol, uint32_t dwFolderCluster) {
   std::vector<uint8_t> unit(ClusterBytes(pVol));
   if (!ReadCluster(pVol, dwFolderCluster, unit.data(), false)) return false;
   uint8_t* pEntry = unit.data();
-  if (std::memcmp(pEntry, kDotName, kNameSize) != 0 || !(pEntry[kAttr] & kDirectoryAttr)) {
+  if (std::memcmp(pEntry, kDotName, dir::kNameLength) != 0 || !(pEntry[dir::kAttributes] & dir::kAttrDirectory)) {
     LogWarning("  Cluster %d does not start with a '.' entry", dwFolderCluster);
     return false;
   }

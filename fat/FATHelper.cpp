@@ -3,20 +3,11 @@
 #include <string>
 
 #include "app/AppLog.h"
+#include "platform/FatLayout.h"
 #include "storage/Dsk.h"
 #include "storage/FSUtil.h"
 
-namespace {
-
-// FAT entry 1 carries the volume's health: the clean-shutdown bit and the
-// no-I/O-error bit (FAT12 has none).
-constexpr uint32_t kFAT16CleanShutdown = 0x8000;
-constexpr uint32_t kFAT16NoIOErrors = 0x4000;
-constexpr uint32_t kFAT32CleanShutdown = 0x08000000;
-constexpr uint32_t kFAT32NoIOErrors = 0x04000000;
-constexpr uint32_t kHealthEntry = 1;
-
-}  // namespace
+using namespace platform::fatlayout;
 
 bool CFATHelper::FATInit(FATVOLUME* pVol, std::string_view strResource) {
   const std::string strName(strResource);
@@ -63,8 +54,8 @@ void CFATHelper::ReadHealthBits(FATVOLUME* pVol) {
   const bool bFAT32 = pVol->btFATType == kFAT32;
   uint32_t dwValue = 0;
   if (GetFATClusterValue(pVol, kHealthEntry, &dwValue, GetActiveFAT(pVol))) {
-    pVol->bCleanShutdown = (dwValue & (bFAT32 ? kFAT32CleanShutdown : kFAT16CleanShutdown)) != 0;
-    pVol->bNoIOErrors = (dwValue & (bFAT32 ? kFAT32NoIOErrors : kFAT16NoIOErrors)) != 0;
+    pVol->bCleanShutdown = (dwValue & (bFAT32 ? kFat32CleanShutdown : kFat16CleanShutdown)) != 0;
+    pVol->bNoIOErrors = (dwValue & (bFAT32 ? kFat32NoIoErrors : kFat16NoIoErrors)) != 0;
   }
   LogNotice("  Clean shutdown: %s", pVol->bCleanShutdown ? "YES" : "NO");
   LogNotice("  I/O errors: %s", pVol->bNoIOErrors ? "NO" : "YES");

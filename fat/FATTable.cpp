@@ -3,33 +3,15 @@
 #include <algorithm>
 
 #include "app/AppLog.h"
+#include "platform/FatLayout.h"
 #include "platform/Memory.h"
 #include "storage/Dsk.h"
 
+using namespace platform::fatlayout;
+
 namespace {
 
-constexpr uint32_t kFAT12Mask = 0x0FFF;
-constexpr uint32_t kFAT16Mask = 0xFFFF;
-constexpr uint32_t kFAT32Mask = 0x0FFFFFFF;
-
-uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Load32(const uint8_t* p) { return Load16(p) | (static_cast<uint32_t>(Load16(p + 2)) << 16); }
-void Store16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Store32(uint8_t* p, uint32_t v) {
-  Store16(p, v);
-  Store16(p + 2, v >> 16);
-}
-
-// Value classes by FAT type: end-of-chain threshold and bad-cluster mark.
-uint32_t EndOfChainMark(uint8_t type) {
-  return type == kFAT12 ? 0xFF8 : type == kFAT16 ? 0xFFF8 : 0x0FFFFFF8;
-}
-uint32_t BadClusterMark(uint8_t type) {
-  return type == kFAT12 ? 0xFF7 : type == kFAT16 ? 0xFFF7 : 0x0FFFFFF7;
-}
+int FatBits(uint8_t type) { return type == kFAT12 ? 12 : type == kFAT16 ? 16 : 32; }
 bool IsKnownType(uint8_t type) { return type == kFAT12 || type == kFAT16 || type == kFAT32; }
 
 }  // namespace
@@ -72,22 +54,22 @@ uint32_t CFATTable::SectorsForEntry(const FATVOLUME* pVol, uint32_t dwSector, ui
 
 uint32_t CFATTable::DecodeEntry(const FATVOLUME* pVol, uint32_t dwCluster, const uint8_t* p) {
   switch (pVol->btFATType) {
-    case kFAT12: return (dwCluster & 1) ? Load16(p) >> 4 : Load16(p) & kFAT12Mask;
-    case kFAT16: return Load16(p);
-    default: return Load32(p) & kFAT32Mask;
+    case kFAT12: return (dwCluster & 1) ? Get16(p) >> 4 : Get16(p) & kFat12EntryMask;
+    case kFAT16: return Get16(p);
+    default: return Get32(p) & kFat32EntryMask;
   }
 }
 
 void CFATTable::EncodeEntry(const FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwValue, uint8_t* p) {
   switch (pVol->btFATType) {
     case kFAT12: {
-      const uint32_t word = Load16(p);
-      Store16(p, (dwCluster & 1) ? (word & 0x000F) | ((dwValue & kFAT12Mask) << 4)
-                                 : (word & 0xF000) | (dwValue & kFAT12Mask));
+      const uint32_t word = Get16(p);
+      Put16(p, (dwCluster & 1) ? (word & 0x000F) | ((dwValue & kFat12EntryMask) << 4)
+                               : (word & 0xF000) | (dwValue & kFat12EntryMask));
       break;
     }
-    case kFAT16: Store16(p, dwValue & kFAT16Mask); break;
-    default: Store32(p, (Load32(p) & ~kFAT32Mask) | (dwValue & kFAT32Mask)); break;
+    case kFAT16: Put16(p, dwValue & kFat16EntryMask); break;
+    default: Put32(p, (Get32(p) & ~kFat32EntryMask) | (dwValue & kFat32EntryMask)); break;
   }
 }
 
@@ -226,15 +208,15 @@ CFATTable::Batch CFATTable::UpdateCopyDirect(FATVOLUME* pVol, uint32_t dwFAT, co
 }
 
 bool CFATTable::IsEndOfChain(const FATVOLUME* pVol, uint32_t dwValue) {
-  return !IsKnownType(pVol->btFATType) || dwValue >= EndOfChainMark(pVol->btFATType);
+  return !IsKnownType(pVol->btFATType) || dwValue > BadClusterMark(FatBits(pVol->btFATType));
 }
 
 bool CFATTable::IsBadCluster(const FATVOLUME* pVol, uint32_t dwValue) {
-  return !IsKnownType(pVol->btFATType) || dwValue == BadClusterMark(pVol->btFATType);
+  return !IsKnownType(pVol->btFATType) || dwValue == BadClusterMark(FatBits(pVol->btFATType));
 }
 
 bool CFATTable::IsFreeCluster(const FATVOLUME* pVol, uint32_t dwValue) {
-  return !IsKnownType(pVol->btFATType) || dwValue == 0;
+  return !IsKnownType(pVol->btFATType) || dwValue == kFreeCluster;
 }
 
 bool CFATTable::IsReservedValue(const FATVOLUME* pVol, uint32_t dwValue) {

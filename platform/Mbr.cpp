@@ -2,15 +2,16 @@
 
 #include <cstring>
 
+#include "platform/FatLayout.h"
+
 namespace platform {
 
 namespace {
 
+using namespace fatlayout;
+
 constexpr size_t kTableOffset = 446;
 constexpr size_t kEntrySize = 16;
-constexpr size_t kSignatureOffset = 510;
-constexpr uint8_t kSignature0 = 0x55;
-constexpr uint8_t kSignature1 = 0xAA;
 constexpr uint8_t kStatusBootable = 0x80;
 
 constexpr uint8_t kTypeFat12 = 0x01;
@@ -25,21 +26,10 @@ constexpr uint32_t kSmallFat16Sectors = 65536;
 // anything that reads cards today; this is the "use the LBA fields" mark.
 constexpr uint8_t kChsBeyondLimit[3] = {0xFE, 0xFF, 0xFF};
 
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-uint32_t Read32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-void Write32(uint8_t* p, uint32_t value) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 bool IsPowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
 bool HasSignature(const uint8_t* sector) {
-  return sector[kSignatureOffset] == kSignature0 && sector[kSignatureOffset + 1] == kSignature1;
+  return Get16(sector + bs::kSignature) == bs::kSignatureValue;
 }
 
 const uint8_t* Entry(const uint8_t* sector, size_t index) { return sector + kTableOffset + index * kEntrySize; }
@@ -47,12 +37,11 @@ const uint8_t* Entry(const uint8_t* sector, size_t index) { return sector + kTab
 }  // namespace
 
 bool Mbr::IsFatBootSector(const uint8_t* sector, uint32_t* bytesPerSector) {
-  // BPB fields: 11 bytes per sector, 13 sectors per cluster, 14 reserved
-  // sectors, 16 FAT count.
-  const bool jump = sector[0] == 0xEB || sector[0] == 0xE9;
-  const uint16_t sectorSize = Read16(sector + 11);
+  const bool jump = sector[bs::kJump] == 0xEB || sector[bs::kJump] == 0xE9;
+  const uint16_t sectorSize = Get16(sector + bs::kBytesPerSector);
   const bool valid = jump && HasSignature(sector) && IsPowerOfTwo(sectorSize) && sectorSize >= 512 &&
-                     sectorSize <= 4096 && IsPowerOfTwo(sector[13]) && Read16(sector + 14) != 0 && sector[16] != 0;
+                     sectorSize <= 4096 && IsPowerOfTwo(sector[bs::kSectorsPerCluster]) &&
+                     Get16(sector + bs::kReservedSectors) != 0 && sector[bs::kNumFats] != 0;
   if (valid && bytesPerSector) *bytesPerSector = sectorSize;
   return valid;
 }
@@ -70,7 +59,7 @@ std::optional<Mbr::Partition> Mbr::FindFatPartition(const uint8_t* sector) {
   if (!HasPartitionTable(sector)) return std::nullopt;
   for (size_t i = 0; i < kEntryCount; ++i) {
     const uint8_t* entry = Entry(sector, i);
-    Partition partition{static_cast<uint32_t>(i), entry[4], Read32(entry + 8), Read32(entry + 12)};
+    Partition partition{static_cast<uint32_t>(i), entry[4], Get32(entry + 8), Get32(entry + 12)};
     if (IsFatType(partition.type) && partition.firstSector != 0 && partition.sectorCount != 0) return partition;
   }
   return std::nullopt;
@@ -96,10 +85,9 @@ void Mbr::WriteSingle(uint8_t* sector, uint8_t type, uint32_t firstSector, uint3
   std::memcpy(entry + 1, kChsBeyondLimit, sizeof kChsBeyondLimit);
   entry[4] = type;
   std::memcpy(entry + 5, kChsBeyondLimit, sizeof kChsBeyondLimit);
-  Write32(entry + 8, firstSector);
-  Write32(entry + 12, sectorCount);
-  sector[kSignatureOffset] = kSignature0;
-  sector[kSignatureOffset + 1] = kSignature1;
+  Put32(entry + 8, firstSector);
+  Put32(entry + 12, sectorCount);
+  Put16(sector + bs::kSignature, bs::kSignatureValue);
 }
 
 void Mbr::SetType(uint8_t* sector, uint32_t index, uint8_t type) {

@@ -18,7 +18,7 @@
 #include "platform/host/FatBootSector.h"
 #include "platform/host/FatFileSystem.h"
 #include "platform/host/FatFormatter.h"
-#include "platform/host/FatLayout.h"
+#include "platform/FatLayout.h"
 
 namespace platform::host {
 
@@ -38,11 +38,11 @@ constexpr size_t kParamDeviceAttributes = 4;
 constexpr size_t kParamCylinders = 8;
 constexpr size_t kParamMediaType = 12;
 constexpr size_t kParamBpb = 13;
-constexpr size_t kBpbStart = fat::bs::kBytesPerSector;
+constexpr size_t kBpbStart = fatlayout::bs::kBytesPerSector;
 // A FAT12/16 BPB ends where its extended fields begin; a FAT32 BPB runs
 // up to its own extended fields.
-constexpr size_t kBpbEnd16 = fat::bs::kExtended16;
-constexpr size_t kBpbEnd32 = fat::bs::kExtended32;
+constexpr size_t kBpbEnd16 = fatlayout::bs::kExtended16;
+constexpr size_t kBpbEnd32 = fatlayout::bs::kExtended32;
 
 // The usual translation of a disk's size into cylinders, heads and
 // sectors per track; cards report made-up figures, flagged as uncertain.
@@ -300,8 +300,8 @@ bool Card::GetVolumeParameters(uint8_t* reply) {
   std::memset(reply, 0, kVolumeParametersSize);
   reply[0] = kSpecialFunctions;
   reply[kParamDeviceType] = kDeviceTypeFixedDisk;
-  fat::Put32(reply + kParamDeviceAttributes, kDeviceAttributes);
-  fat::Put32(reply + kParamCylinders, geometry.dwCylinders);
+  fatlayout::Put32(reply + kParamDeviceAttributes, kDeviceAttributes);
+  fatlayout::Put32(reply + kParamCylinders, geometry.dwCylinders);
   reply[kParamMediaType] = kMediaType;
   const size_t end = boot.fatType == 32 ? kBpbEnd32 : kBpbEnd16;
   std::memcpy(reply + kParamBpb, sector.data() + kBpbStart, end - kBpbStart);

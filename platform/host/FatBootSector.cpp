@@ -5,13 +5,13 @@
 
 #include <fmt/format.h>
 
-#include "platform/host/FatLayout.h"
+#include "platform/FatLayout.h"
 
 namespace platform::host {
 
 namespace {
 
-using namespace fat;
+using namespace fatlayout;
 
 // Jump instructions over the BPB to the boot code, and the boot code: a
 // card formatted here is not bootable, so the code only halts.
@@ -45,7 +45,7 @@ bool Refuse(std::string* error, std::string message) {
 
 bool FatBootSector::Parse(const uint8_t* s, size_t size, FatBootSector* out, std::string* error) {
   if (size < bs::kSignature + 2) return Refuse(error, "sector too small for a boot sector");
-  if (s[bs::kSignature] != bs::kSignature0 || s[bs::kSignature + 1] != bs::kSignature1)
+  if (Get16(s + bs::kSignature) != bs::kSignatureValue)
     return Refuse(error, fmt::format("no boot sector signature (found 0x{:02X}{:02X}, expected 0x55AA)",
                                      s[bs::kSignature], s[bs::kSignature + 1]));
   FatBootSector b;
@@ -79,8 +79,8 @@ bool FatBootSector::Parse(const uint8_t* s, size_t size, FatBootSector* out, std
     b.backupBootSector = Get16(s + bs::kBackupBootSector);
     if (!b.IsValidCluster(b.rootCluster))
       return Refuse(error, fmt::format("root directory cluster {} outside the volume", b.rootCluster));
-    if ((b.extFlags & kMirroredFatsOff) && (b.extFlags & kActiveFatMask) >= b.numFats)
-      return Refuse(error, fmt::format("active FAT {} of {} FATs", b.extFlags & kActiveFatMask, b.numFats));
+    if ((b.extFlags & bs::kMirroredFatsOff) && (b.extFlags & bs::kActiveFatMask) >= b.numFats)
+      return Refuse(error, fmt::format("active FAT {} of {} FATs", b.extFlags & bs::kActiveFatMask, b.numFats));
     extended = bs::kExtended32;
   }
   const uint8_t* ext = s + extended;
@@ -106,7 +106,7 @@ bool FatBootSector::Derive(std::string* error) {
   if (clusters == 0) return Refuse(error, "the data area holds no cluster");
   if (clusters > kMaxFat32Clusters) return Refuse(error, fmt::format("too many clusters ({})", clusters));
   clusterCount = static_cast<uint32_t>(clusters);
-  fatType = clusterCount <= kMaxFat12Clusters ? 12 : clusterCount <= kMaxFat16Clusters ? 16 : 32;
+  fatType = FatBitsForClusters(clusterCount);
   if (fatType != 32 && rootEntries == 0) return Refuse(error, fmt::format("FAT{} volume without root entries", fatType));
   const uint64_t fatBytesNeeded = (uint64_t{clusterCount} + 2) * static_cast<uint32_t>(fatType) / 8 + 1;
   if (fatBytesNeeded > uint64_t{fatSectors} * bytesPerSector)

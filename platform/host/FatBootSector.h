@@ -35,9 +35,6 @@ struct FatBootSector {
   uint32_t rootDirSectors = 0;
   uint32_t clusterCount = 0;
 
-  static constexpr uint32_t kMirroredFatsOff = 0x80;  // extFlags: only one FAT is active
-  static constexpr uint32_t kActiveFatMask = 0x0F;
-
   uint32_t ClusterBytes() const { return bytesPerSector * sectorsPerCluster; }
   uint32_t FirstFatSector() const { return reservedSectors; }
   uint32_t FirstRootSector() const { return reservedSectors + numFats * fatSectors; }

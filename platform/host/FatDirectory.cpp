@@ -4,16 +4,17 @@
 #include <cstring>
 
 #include "platform/ErrorCodes.h"
+#include "platform/FatLayout.h"
 #include "platform/FatShortName.h"
 #include "platform/LastError.h"
 #include "platform/Text.h"
-#include "platform/host/FatLayout.h"
 
 namespace platform::host {
 
 namespace {
 
 using namespace fat;
+using namespace fatlayout;
 
 // Numeric tails go up to the widest one a short name can hold.
 constexpr uint32_t kMaxNumericTail = 999999;
@@ -62,7 +63,7 @@ class LongNameCollector {
 
   // The long name that belongs to a short entry, if one is complete.
   bool Take(const ShortName& shortName, std::string* name, size_t* first) {
-    const bool complete = m_active && m_expected == 0 && m_checksum == LongNameChecksum(shortName);
+    const bool complete = m_active && m_expected == 0 && m_checksum == dir::ShortNameChecksum(shortName.data());
     m_active = false;
     if (!complete) return false;
     const size_t end = std::find(m_units.begin(), m_units.end(), u'\0') - m_units.begin();

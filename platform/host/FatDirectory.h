@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/FatLayout.h"
+#include "platform/FatLayout.h"
 #include "platform/host/FatNames.h"
 #include "platform/host/FatTable.h"
 #include "platform/host/FatTimes.h"
@@ -81,7 +81,7 @@ class FatDirectory {
   bool FindFreeRun(size_t count, size_t* first);
   bool Grow();
   bool WriteSlots(size_t first, size_t count);
-  size_t SlotCount() const { return m_data.size() / fat::dir::kEntrySize; }
+  size_t SlotCount() const { return m_data.size() / fatlayout::dir::kEntrySize; }
 
   FatVolume* m_volume;
   FatTable* m_table;

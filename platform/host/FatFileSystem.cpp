@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "platform/ErrorCodes.h"
+#include "platform/FatLayout.h"
 #include "platform/FileAttributes.h"
 #include "platform/LastError.h"
-#include "platform/host/FatLayout.h"
 #include "platform/host/MountTable.h"
 
 namespace platform::host {
@@ -16,6 +16,7 @@ namespace platform::host {
 namespace {
 
 using namespace fat;
+using namespace fatlayout;
 
 constexpr uint64_t kMaxFileSize = 0xFFFFFFFF;
 constexpr size_t kZeroChunk = 64 * 1024;

@@ -7,15 +7,15 @@
 #include <fmt/format.h>
 
 #include "platform/ErrorCodes.h"
+#include "platform/FatLayout.h"
 #include "platform/LastError.h"
 #include "platform/host/FatBootSector.h"
-#include "platform/host/FatLayout.h"
 
 namespace platform::host {
 
 namespace {
 
-using namespace fat;
+using namespace fatlayout;
 
 constexpr uint32_t kDefaultRootEntries = 512;
 constexpr uint32_t kMaxRootEntries = 0xFFFF;  // BPB_RootEntCnt is 16 bits
@@ -159,11 +159,11 @@ std::vector<uint8_t> FirstFatSector(const FatBootSector& b) {
       sector[1] = sector[2] = 0xFF;
       break;
     case 16:
-      Put16(&sector[0], 0xFF00 | b.media);
+      Put16(&sector[0], MediaEntry(16, b.media));
       Put16(&sector[2], EndOfChainMark(16));
       break;
     default:
-      Put32(&sector[0], 0x0FFFFF00 | b.media);
+      Put32(&sector[0], MediaEntry(32, b.media));
       Put32(&sector[4], EndOfChainMark(32));
       Put32(&sector[b.rootCluster * 4], EndOfChainMark(32));
       break;

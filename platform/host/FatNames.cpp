@@ -3,14 +3,15 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/FatLayout.h"
+#include "platform/FatLayout.h"
 
 namespace platform::host::fat {
+
+using namespace fatlayout;
 
 namespace {
 
 constexpr char kReplacement = '_';
-constexpr uint16_t kLfnPadding = 0xFFFF;
 
 bool IsShortNameChar(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return true;
@@ -52,12 +53,6 @@ bool PutPart(uint8_t* out, size_t size, std::string_view text) {
 }
 
 }  // namespace
-
-uint8_t LongNameChecksum(const ShortName& name) {
-  uint8_t sum = 0;
-  for (const uint8_t c : name) sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + c);
-  return sum;
-}
 
 bool FitsShortName(std::string_view name, ShortName* shortName, uint8_t* caseFlags) {
   const size_t dot = name.find('.');
@@ -121,7 +116,7 @@ size_t LongNameSlotCount(size_t utf16Length) {
 
 std::vector<uint8_t> LongNameSlots(const std::u16string& name, const ShortName& shortName) {
   const size_t count = LongNameSlotCount(name.size());
-  const uint8_t checksum = LongNameChecksum(shortName);
+  const uint8_t checksum = dir::ShortNameChecksum(shortName.data());
   std::vector<uint8_t> slots(count * dir::kEntrySize, 0);
   for (size_t order = 1; order <= count; ++order) {
     uint8_t* slot = slots.data() + (count - order) * dir::kEntrySize;
@@ -131,7 +126,7 @@ std::vector<uint8_t> LongNameSlots(const std::u16string& name, const ShortName& 
     for (size_t k = 0; k < dir::kLfnCharsPerSlot; ++k) {
       const size_t index = (order - 1) * dir::kLfnCharsPerSlot + k;
       // The name ends with one NUL when it does not fill the slot, then padding.
-      const uint16_t unit = index < name.size() ? name[index] : index == name.size() ? 0 : kLfnPadding;
+      const uint16_t unit = index < name.size() ? name[index] : index == name.size() ? 0 : dir::kLfnPadding;
       Put16(slot + dir::kLfnCharOffsets[k], unit);
     }
   }

@@ -6,14 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FatLayout.h"
+
 // Short (8.3) and long names of FAT directory entries.
 namespace platform::host::fat {
 
 // The 11 bytes of a short name: base and extension, space padded.
-using ShortName = std::array<uint8_t, 11>;
-
-// The checksum that ties long-name slots to their short entry.
-uint8_t LongNameChecksum(const ShortName& name);
+using ShortName = std::array<uint8_t, fatlayout::dir::kNameLength>;
 
 // Whether a name can be stored as a short entry alone: a valid 8.3 name
 // whose base and extension are each in one case. Fills the short name and

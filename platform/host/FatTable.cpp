@@ -3,14 +3,14 @@
 #include <vector>
 
 #include "platform/ErrorCodes.h"
+#include "platform/FatLayout.h"
 #include "platform/LastError.h"
-#include "platform/host/FatLayout.h"
 
 namespace platform::host {
 
 namespace {
 
-using namespace fat;
+using namespace fatlayout;
 
 bool Fail(uint32_t error) {
   SetLastErrorCode(error);
@@ -21,8 +21,7 @@ bool Fail(uint32_t error) {
 
 uint32_t FatTable::ActiveCopy() const {
   const FatBootSector& b = m_volume.Boot();
-  return (b.fatType == 32 && (b.extFlags & FatBootSector::kMirroredFatsOff)) ? b.extFlags & FatBootSector::kActiveFatMask
-                                                                             : 0;
+  return (b.fatType == 32 && (b.extFlags & bs::kMirroredFatsOff)) ? b.extFlags & bs::kActiveFatMask : 0;
 }
 
 bool FatTable::Load() {
@@ -64,7 +63,7 @@ uint32_t FatTable::Get(uint32_t cluster) const {
     case 12: {
       const size_t offset = cluster + cluster / 2;
       const uint32_t pair = Get16(&m_bytes[offset]);
-      return (cluster & 1) ? pair >> 4 : pair & 0xFFF;
+      return (cluster & 1) ? pair >> 4 : pair & kFat12EntryMask;
     }
     case 16: return Get16(&m_bytes[size_t{cluster} * 2]);
     default: return Get32(&m_bytes[size_t{cluster} * 4]) & kFat32EntryMask;
@@ -77,7 +76,8 @@ void FatTable::Set(uint32_t cluster, uint32_t value) {
     case 12: {
       const size_t offset = cluster + cluster / 2;
       const uint32_t pair = Get16(&m_bytes[offset]);
-      const uint32_t merged = (cluster & 1) ? (pair & 0x000F) | (value & 0xFFF) << 4 : (pair & 0xF000) | (value & 0xFFF);
+      const uint32_t merged = (cluster & 1) ? (pair & 0x000F) | (value & kFat12EntryMask) << 4
+                                             : (pair & 0xF000) | (value & kFat12EntryMask);
       Put16(&m_bytes[offset], merged);
       MarkDirty(offset);
       MarkDirty(offset + 1);
@@ -144,7 +144,7 @@ void FatTable::EndChainAt(uint32_t last) { Set(last, EndOfChainMark(m_type)); }
 
 bool FatTable::Flush() {
   const FatBootSector& b = m_volume.Boot();
-  const bool mirrored = !(b.fatType == 32 && (b.extFlags & FatBootSector::kMirroredFatsOff));
+  const bool mirrored = !(b.fatType == 32 && (b.extFlags & bs::kMirroredFatsOff));
   for (auto it = m_dirtySectors.begin(); it != m_dirtySectors.end();) {
     const uint8_t* data = &m_bytes[size_t{*it} * b.bytesPerSector];
     for (uint32_t copy = 0; copy < b.numFats; ++copy) {

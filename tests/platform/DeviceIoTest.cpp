@@ -16,6 +16,7 @@
 
 #include "platform/DeviceIo.h"
 #include "platform/ErrorCodes.h"
+#include "platform/FatLayout.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
@@ -31,6 +32,8 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using fatlayout::Get16;
+using fatlayout::Get32;
 using host::CardDescription;
 using host::DeviceDescription;
 using host::FolderVolumeDescription;
@@ -119,9 +122,6 @@ class Device {
   DeviceHandle m_handle;
   uint32_t m_error;
 };
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | static_cast<uint32_t>(Get16(p + 2)) << 16; }
 
 bool WriteDeviceFile(const std::string& path, const std::string& content) {
   File file;

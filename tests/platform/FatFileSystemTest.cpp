@@ -14,11 +14,11 @@
 
 #include "platform/Clock.h"
 #include "platform/ErrorCodes.h"
+#include "platform/FatLayout.h"
 #include "platform/FileAttributes.h"
 #include "platform/LastError.h"
 #include "platform/TestHooks.h"
 #include "platform/host/BlockDevice.h"
-#include "platform/host/FatLayout.h"
 #include "tests/FatImageTools.h"
 
 namespace {
@@ -302,7 +302,7 @@ class FatFileSystemTest : public testing::Test {
     const size_t root = size_t{boot.FirstRootSector()} * boot.bytesPerSector;
     for (size_t at = root; at < root + boot.rootEntries * 32; at += 32)
       if (bytes.compare(at, 11, shortName11) == 0)
-        return fat::Get16(reinterpret_cast<const uint8_t*>(&bytes[at + 26]));
+        return fatlayout::Get16(reinterpret_cast<const uint8_t*>(&bytes[at + 26]));
     ADD_FAILURE() << "no entry " << shortName11;
     return 0;
   }

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/ErrorCodes.h"
+#include "platform/FatLayout.h"
 #include "platform/LastError.h"
 #include "platform/host/BlockDevice.h"
 #include "platform/host/FatFileSystem.h"
-#include "platform/host/FatLayout.h"
 #include "tests/FatImageTools.h"
 
 namespace {
@@ -152,8 +152,8 @@ TEST_F(FatFormatterOptionsTest, FullFormatZeroesTheDataAreaQuickLeavesIt) {
     device.reset();
     const std::string bytes = fatimage::ReadHostFile(m_image);
     const uint8_t* boot = reinterpret_cast<const uint8_t*>(bytes.data());
-    EXPECT_EQ(fat::Get32(boot + fat::bs::kHiddenSectors), 63u);
-    EXPECT_EQ(fat::Get16(boot + fat::bs::kTotalSectors16), 3000u);
+    EXPECT_EQ(fatlayout::Get32(boot + fatlayout::bs::kHiddenSectors), 63u);
+    EXPECT_EQ(fatlayout::Get16(boot + fatlayout::bs::kTotalSectors16), 3000u);
     const std::string lastDataSector = bytes.substr(2999 * 512, 512);
     EXPECT_EQ(lastDataSector, std::string(512, quick ? '\xAA' : '\0'));
     EXPECT_EQ(bytes.substr(3000 * 512, 512), std::string(512, '\xAA'));

@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// On-card records of the FAT file systems: little-endian field access, the
-// offsets of the boot sector, FSINFO and directory entry fields, and the
-// reserved FAT entry values.
-namespace platform::host::fat {
+// On-card records of the FAT file systems, as the card holds them: little-
+// endian field access, the offsets of the boot sector, FSINFO and directory
+// entry fields, the cluster counts that decide the FAT type and the reserved
+// FAT entry values. The FAT engine and the host's volume driver both read
+// cards through this one description; they never call each other.
+namespace platform::fatlayout {
 
 inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline uint32_t Get32(const uint8_t* p) {
@@ -50,6 +52,7 @@ constexpr size_t kExtended16 = 36;
 constexpr size_t kExtended32 = 64;
 // Offsets within the extended fields.
 constexpr size_t kDriveNumber = 0;
+constexpr size_t kReserved1 = 1;
 constexpr size_t kBootSignature = 2;
 constexpr size_t kVolumeId = 3;
 constexpr size_t kVolumeLabel = 7;
@@ -59,10 +62,15 @@ constexpr size_t kExtendedEnd = 26;
 constexpr size_t kSignature = 510;
 constexpr uint8_t kSignature0 = 0x55;
 constexpr uint8_t kSignature1 = 0xAA;
+constexpr uint16_t kSignatureValue = 0xAA55;  // the two bytes read as one little-endian word
 constexpr uint8_t kExtendedBootSignature = 0x29;
 constexpr size_t kOemNameLength = 8;
 constexpr size_t kLabelLength = 11;
 constexpr size_t kFsTypeLength = 8;
+
+// BPB_ExtFlags (FAT32): with the mirror bit set only one FAT is active.
+constexpr uint32_t kMirroredFatsOff = 0x80;
+constexpr uint32_t kActiveFatMask = 0x0F;
 }  // namespace bs
 
 // FSINFO sector (FAT32).
@@ -98,6 +106,7 @@ constexpr size_t kFileSize = 28;
 
 constexpr uint8_t kEndMarker = 0x00;
 constexpr uint8_t kDeletedMarker = 0xE5;
+constexpr uint8_t kMaxCreateTenths = 199;
 
 constexpr uint8_t kAttrReadOnly = 0x01;
 constexpr uint8_t kAttrHidden = 0x02;
@@ -113,34 +122,71 @@ constexpr uint8_t kCaseLowerExt = 0x10;
 
 // Long-name slot fields.
 constexpr size_t kLfnOrder = 0;
+constexpr size_t kLfnName1 = 1;  // 5 UTF-16 characters
+constexpr size_t kLfnType = 12;
 constexpr size_t kLfnChecksum = 13;
+constexpr size_t kLfnName2 = 14;  // 6 characters
+constexpr size_t kLfnCluster = 26;
+constexpr size_t kLfnName3 = 28;  // 2 characters
+constexpr size_t kLfnName1Chars = 5;
+constexpr size_t kLfnName2Chars = 6;
+constexpr size_t kLfnName3Chars = 2;
 constexpr uint8_t kLfnLastFlag = 0x40;
-constexpr uint8_t kLfnOrderMask = 0x1F;
+constexpr uint8_t kLfnOrderMask = 0x3F;  // the bits below the last-slot flag
 constexpr size_t kLfnCharsPerSlot = 13;
 constexpr size_t kLfnMaxSlots = 20;  // 255 characters
 // Byte offsets of the 13 UTF-16 characters of a slot.
 constexpr size_t kLfnCharOffsets[kLfnCharsPerSlot] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+// A name shorter than its slots ends with one NUL, then padding.
+constexpr uint16_t kLfnNameEnd = 0x0000;
+constexpr uint16_t kLfnPadding = 0xFFFF;
 
 // A directory never holds more entries than 16-bit entry indexes reach.
 constexpr size_t kMaxEntries = 65536;
+
+// The checksum of an 11-byte short name that its long-name slots carry.
+inline uint8_t ShortNameChecksum(const uint8_t* name) {
+  uint8_t sum = 0;
+  for (size_t i = 0; i < kNameLength; ++i) sum = static_cast<uint8_t>(((sum & 1) ? 0x80 : 0) + (sum >> 1) + name[i]);
+  return sum;
+}
 }  // namespace dir
 
 // FAT entry values.
 constexpr uint32_t kFreeCluster = 0;
 constexpr uint32_t kFirstDataCluster = 2;
+constexpr uint32_t kFat12EntryMask = 0x0FFF;
+constexpr uint32_t kFat16EntryMask = 0xFFFF;
 constexpr uint32_t kFat32EntryMask = 0x0FFFFFFF;
-// Cluster counts that decide the FAT type, as the FAT standard defines them.
+// FAT entry 1 carries the volume's health on FAT16 and FAT32 (FAT12 has
+// none): the clean-shutdown bit and the no-I/O-error bit.
+constexpr uint32_t kHealthEntry = 1;
+constexpr uint32_t kFat16CleanShutdown = 0x8000;
+constexpr uint32_t kFat16NoIoErrors = 0x4000;
+constexpr uint32_t kFat32CleanShutdown = 0x08000000;
+constexpr uint32_t kFat32NoIoErrors = 0x04000000;
+
+// The cluster count alone decides the FAT type: a volume of up to 4084
+// clusters is FAT12, one of up to 65524 FAT16, a larger one FAT32.
 constexpr uint32_t kMaxFat12Clusters = 4084;
 constexpr uint32_t kMaxFat16Clusters = 65524;
 constexpr uint32_t kMaxFat32Clusters = 0x0FFFFFF5;
 
-// The bad-cluster mark of a FAT type; values above it end a chain.
-inline uint32_t BadClusterMark(int fatType) {
-  return fatType == 12 ? 0xFF7u : fatType == 16 ? 0xFFF7u : 0x0FFFFFF7u;
-}
-// The end-of-chain value written by this driver.
-inline uint32_t EndOfChainMark(int fatType) {
-  return fatType == 12 ? 0xFFFu : fatType == 16 ? 0xFFFFu : 0x0FFFFFFFu;
+// 12, 16 or 32: the FAT type of a volume of `clusters` data clusters.
+constexpr int FatBitsForClusters(uint64_t clusters) {
+  return clusters <= kMaxFat12Clusters ? 12 : clusters <= kMaxFat16Clusters ? 16 : 32;
 }
 
-}  // namespace platform::host::fat
+// The bad-cluster mark of a FAT type; values above it end a chain.
+constexpr uint32_t BadClusterMark(int fatBits) {
+  return fatBits == 12 ? 0xFF7u : fatBits == 16 ? 0xFFF7u : 0x0FFFFFF7u;
+}
+// The end-of-chain value written to a FAT; any value above the bad-cluster
+// mark ends a chain on reading.
+constexpr uint32_t EndOfChainMark(int fatBits) {
+  return fatBits == 12 ? 0xFFFu : fatBits == 16 ? 0xFFFFu : 0x0FFFFFFFu;
+}
+// FAT entry 0: the media byte in the low byte, every other bit set.
+constexpr uint32_t MediaEntry(int fatBits, uint8_t media) { return (EndOfChainMark(fatBits) & ~0xFFu) | media; }
+
+}  // namespace platform::fatlayout
