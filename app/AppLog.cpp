@@ -64,15 +64,11 @@ void InitAppLog() {
   g_log.bOpen = false;
   AppLogSettings& s = g_AppLogSettings;
   ReadProfileString(&s.strFolder, "AppLog_Folder", ApplicationFolder());
-  ReadProfileDWORD(&s.dwTruncateLog, "AppLog_TruncateLog", 0);
-  ReadProfileDWORD(&s.dwLogEmerg, "AppLog_LogEmerg", 0);
-  ReadProfileDWORD(&s.dwLogAlert, "AppLog_LogAlert", 0);
-  ReadProfileDWORD(&s.dwLogCrit, "AppLog_LogCrit", 0);
-  ReadProfileDWORD(&s.dwLogErr, "AppLog_LogErr", 0);
-  ReadProfileDWORD(&s.dwLogWarn, "AppLog_LogWarn", 0);
-  ReadProfileDWORD(&s.dwLogNotice, "AppLog_LogNotice", 0);
-  ReadProfileDWORD(&s.dwLogInfo, "AppLog_LogInfo", 0);
-  ReadProfileDWORD(&s.dwLogDebug, "AppLog_LogDebug", 0);
+  // The flags are the table's numbers that LoadSettings leaves to the log.
+  for (const SettingDef& def : g_Cfg.Settings()) {
+    if (def.kind == SettingDef::kDword && !def.bLoadedBySettings)
+      ReadProfileDWORD(static_cast<uint32_t*>(def.pValue), def.pchKey, static_cast<uint32_t>(def.nDefault));
+  }
   BuildPath();
   if (s.dwTruncateLog) {
     platform::File file;

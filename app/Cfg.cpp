@@ -12,7 +12,26 @@ std::string g_profileName = kDefaultProfile;
 constexpr const char* kStorageIdFailedKey = "GetStorageIDIOCTLFailed";
 constexpr const char* kDisableStorageIdKey = "DisableGetStorageIDIOCTL";
 
+void StoreValue(const SettingDef& def, uint32_t value) {
+  if (def.kind == SettingDef::kByte)
+    *static_cast<uint8_t*>(def.pValue) = static_cast<uint8_t>(value);
+  else
+    *static_cast<uint32_t*>(def.pValue) = value;
+}
+
 }  // namespace
+
+CCfg::CCfg() {
+  for (const SettingDef& def : Settings())
+    if (def.bLoadedBySettings) StoreValue(def, static_cast<uint32_t>(def.nDefault));
+  // The table points into this object; a copy of it builds its own.
+  m_settings.clear();
+}
+
+const CCfg& CCfg::Defaults() {
+  static const CCfg defaults;
+  return defaults;
+}
 
 void CCfg::SetProfileName(std::string_view name) { g_profileName = name; }
 
@@ -126,25 +145,30 @@ const SettingDef* CCfg::FindSetting(std::string_view key) {
   return nullptr;
 }
 
+int32_t CCfg::DefaultOf(const void* pValue) {
+  for (const SettingDef& def : Settings())
+    if (def.pValue == pValue) return def.nDefault;
+  return 0;
+}
+
 bool CCfg::LoadSettings() {
   LogInfo("CCfg::LoadSettings()...");
-  ReadGlobalDWORD(&rawDevice.dwGetStorageIDIOCTLFailed, kStorageIdFailedKey, 0);
+  ReadGlobalDWORD(&rawDevice.dwGetStorageIDIOCTLFailed, kStorageIdFailedKey,
+                  DefaultOf(&rawDevice.dwGetStorageIDIOCTLFailed));
   if (rawDevice.dwGetStorageIDIOCTLFailed) {
     // The last run died inside the storage identifier request: never ask again.
     rawDevice.dwDisableGetStorageIDIOCTL = 1;
     WriteGlobalDWORD(kDisableStorageIdKey, 1);
     LogWarning("  GetStorageIDIOCTLFailed is TRUE, forcing DisableGetStorageIDIOCTL to TRUE");
   } else {
-    ReadGlobalDWORD(&rawDevice.dwDisableGetStorageIDIOCTL, kDisableStorageIdKey, 0);
+    ReadGlobalDWORD(&rawDevice.dwDisableGetStorageIDIOCTL, kDisableStorageIdKey,
+                    DefaultOf(&rawDevice.dwDisableGetStorageIDIOCTL));
   }
   for (const SettingDef& def : Settings()) {
     if (def.scope != SettingDef::kProfile || !def.bLoadedBySettings) continue;
     uint32_t value = 0;
     ReadProfileDWORD(&value, def.pchKey, static_cast<uint32_t>(def.nDefault));
-    if (def.kind == SettingDef::kByte)
-      *static_cast<uint8_t*>(def.pValue) = static_cast<uint8_t>(value);
-    else
-      *static_cast<uint32_t*>(def.pValue) = value;
+    StoreValue(def, value);
     if (def.pValue == &launcher.nLauncherSliderPos) dwSoftResetRecommended = 0;
   }
   LogInfo("CCfg::LoadSettings()");

@@ -7,7 +7,9 @@
 
 // Every user option of the program, held in process-wide blocks (one per
 // consumer group) and persisted in the registry: global values directly in
-// the settings root, profile values in Profiles\<profile> below it.
+// the settings root, profile values in Profiles\<profile> below it. The
+// settings table (CCfg::Settings) is the one place that gives each option
+// its built-in default; the blocks below get their values from it.
 
 constexpr const char* kMakerKey = "Software\\Quarrendale";
 constexpr const char* kSettingsRoot = "Software\\Quarrendale\\Klemmick";
@@ -15,113 +17,113 @@ constexpr const char* kProfilesKey = "Profiles";
 constexpr const char* kDefaultProfile = "Default";
 
 struct RawDeviceGuardSettings {
-  uint32_t dwGetStorageIDIOCTLFailed = 0;
-  uint32_t dwDisableGetStorageIDIOCTL = 0;
+  uint32_t dwGetStorageIDIOCTLFailed;
+  uint32_t dwDisableGetStorageIDIOCTL;
 };
 
 struct LauncherSettings {
-  uint32_t dwShowHeaderBar = 1;
-  uint32_t dwShowDetailsView = 1;
-  int32_t nLauncherSliderPos = -1;
-  uint32_t dwDblClickActivation = 0;
-  uint32_t dwUseClearType = 0;
+  uint32_t dwShowHeaderBar;
+  uint32_t dwShowDetailsView;
+  int32_t nLauncherSliderPos;
+  uint32_t dwDblClickActivation;
+  uint32_t dwUseClearType;
 };
 
 struct DuplicateFinderSettings {
-  uint32_t dwCRC = 1;
-  uint32_t dwSkipHidden = 0;
-  uint32_t dwSkipRAM = 0;
-  uint32_t dwSkipReadOnly = 1;
-  uint32_t dwSkipROM = 1;
-  uint32_t dwSkipStorage = 0;
-  uint32_t dwSkipSystem = 1;
-  uint32_t dwMatchNames = 0;
-  int32_t nMinSize = 16;
+  uint32_t dwCRC;
+  uint32_t dwSkipHidden;
+  uint32_t dwSkipRAM;
+  uint32_t dwSkipReadOnly;
+  uint32_t dwSkipROM;
+  uint32_t dwSkipStorage;
+  uint32_t dwSkipSystem;
+  uint32_t dwMatchNames;
+  int32_t nMinSize;
 };
 
 struct ShortcutFinderSettings {
-  uint32_t dwSkipRAM = 0;
-  uint32_t dwSkipStorage = 0;
+  uint32_t dwSkipRAM;
+  uint32_t dwSkipStorage;
 };
 
 struct LargeFileSettings {
-  int32_t nMaxFileCount = 10;
-  uint32_t dwSkipRAM = 0;
-  uint32_t dwSkipStorage = 0;
-  uint32_t dwSkipHidden = 1;
-  uint32_t dwSkipSystem = 1;
-  uint32_t dwSkipReadOnly = 1;
-  uint32_t dwSkipROM = 1;
+  int32_t nMaxFileCount;
+  uint32_t dwSkipRAM;
+  uint32_t dwSkipStorage;
+  uint32_t dwSkipHidden;
+  uint32_t dwSkipSystem;
+  uint32_t dwSkipReadOnly;
+  uint32_t dwSkipROM;
 };
 
 struct LargeFolderSettings {
-  int32_t nMaxFolderCount = 10;
-  uint32_t dwSkipRAM = 0;
-  uint32_t dwSkipStorage = 0;
-  uint32_t dwSkipMountPoints = 1;
-  uint32_t dwSkipHidden = 1;
-  uint32_t dwSkipSystem = 1;
-  uint32_t dwSkipReadOnly = 1;
-  uint32_t dwSkipROM = 1;
+  int32_t nMaxFolderCount;
+  uint32_t dwSkipRAM;
+  uint32_t dwSkipStorage;
+  uint32_t dwSkipMountPoints;
+  uint32_t dwSkipHidden;
+  uint32_t dwSkipSystem;
+  uint32_t dwSkipReadOnly;
+  uint32_t dwSkipROM;
 };
 
 struct NotificationQueueSettings {
-  uint32_t dwCheckDuplicates = 1;
-  uint32_t dwClassicTime = 1;
-  uint32_t dwEvent = 1;
-  uint32_t dwPeriod = 1;
-  uint32_t dwTime = 1;
+  uint32_t dwCheckDuplicates;
+  uint32_t dwClassicTime;
+  uint32_t dwEvent;
+  uint32_t dwPeriod;
+  uint32_t dwTime;
 };
 
 struct RegistryCleanupSettings {
-  uint32_t dwBadAppInfo = 1;
-  uint32_t dwCLSIDs = 1;
-  uint32_t dwEmptyOpenKeys = 0;
-  uint32_t dwInvalidFiles = 1;
-  uint32_t dwInvalidMimeTypes = 1;
-  uint32_t dwOrphanedSetting = 1;
-  uint32_t dwEmptyKeys = 0;
+  uint32_t dwBadAppInfo;
+  uint32_t dwCLSIDs;
+  uint32_t dwEmptyOpenKeys;
+  uint32_t dwInvalidFiles;
+  uint32_t dwInvalidMimeTypes;
+  uint32_t dwOrphanedSetting;
+  uint32_t dwEmptyKeys;
 };
 
 struct DefragSettings {
-  uint32_t dwDefragmentFiles = 1;
-  uint32_t dwDefragmentFolders = 1;
-  uint32_t dwForceFlushWBFATCache = 1;
-  uint32_t dwPreciseFreeClusterChainSearches = 0;
-  uint32_t dwReverseSearches = 0;
-  uint8_t nFragmentationTrigger = 0;  // 32-bit in the registry, low byte kept
-  uint32_t dwPolicy = 0;
-  int32_t nFileGrowth = 25;
-  uint32_t dwDebugForceDefragAlways = 0;
+  uint32_t dwDefragmentFiles;
+  uint32_t dwDefragmentFolders;
+  uint32_t dwForceFlushWBFATCache;
+  uint32_t dwPreciseFreeClusterChainSearches;
+  uint32_t dwReverseSearches;
+  uint8_t nFragmentationTrigger;  // 32-bit in the registry, low byte kept
+  uint32_t dwPolicy;
+  int32_t nFileGrowth;
+  uint32_t dwDebugForceDefragAlways;
 };
 
 struct CacheSettings {
-  uint32_t dwFATCacheEnable = 1;
-  uint32_t dwFATCacheIsDynamic = 0;
-  uint32_t dwFATCacheIsReadOnDemand = 0;
-  uint32_t dwFATCacheIsWriteBack = 1;
-  int32_t nFATCacheInitSize = 4096;
-  uint32_t dwClusterCacheEnable = 1;
-  int32_t nClusterCacheInitSize = 128;
+  uint32_t dwFATCacheEnable;
+  uint32_t dwFATCacheIsDynamic;
+  uint32_t dwFATCacheIsReadOnDemand;
+  uint32_t dwFATCacheIsWriteBack;
+  int32_t nFATCacheInitSize;
+  uint32_t dwClusterCacheEnable;
+  int32_t nClusterCacheInitSize;
 };
 
 struct ControlSettings {
-  uint32_t dwPrgCtrlIsGradient = 1;
-  uint32_t dwPrgCtrlShowStatus = 1;
-  uint32_t dwPrgCtrlShowTotalTime = 0;
-  uint32_t dwBtnIsFlat = 0;
-  uint32_t dwBtnDrawFlatBorder = 1;
-  uint32_t dwBtnDrawFlatFocus = 0;
-  uint32_t dwBtnHasIcons = 1;
+  uint32_t dwPrgCtrlIsGradient;
+  uint32_t dwPrgCtrlShowStatus;
+  uint32_t dwPrgCtrlShowTotalTime;
+  uint32_t dwBtnIsFlat;
+  uint32_t dwBtnDrawFlatBorder;
+  uint32_t dwBtnDrawFlatFocus;
+  uint32_t dwBtnHasIcons;
 };
 
 struct FATMapSettings {
-  int32_t nCellSize = 3;
-  int32_t nRefreshTime = 500;
+  int32_t nCellSize;
+  int32_t nRefreshTime;
 };
 
 struct SoundSettings {
-  uint32_t dwEnableSounds = 1;
+  uint32_t dwEnableSounds;
 };
 
 // Bits of the settings change mask, ORed in by the settings pages.
@@ -146,12 +148,17 @@ struct SettingDef {
   Scope scope;
   Kind kind;
   void* pValue;         // uint32_t/int32_t, uint8_t or std::string
-  int32_t nDefault;     // for kDword and kByte
+  int32_t nDefault;     // the built-in default, for kDword and kByte
   bool bLoadedBySettings;  // read by LoadSettings (the log values are read by the log)
 };
 
 class CCfg {
  public:
+  // Every value that LoadSettings reads starts at its built-in default.
+  CCfg();
+  // A block of built-in defaults, for whoever needs settings of its own.
+  static const CCfg& Defaults();
+
   RawDeviceGuardSettings rawDevice;
   LauncherSettings launcher;
   uint32_t dwSoftResetRecommended = 0;
@@ -182,6 +189,9 @@ class CCfg {
   const std::vector<SettingDef>& Settings();
   // The setting named key (exact name), or nullptr.
   const SettingDef* FindSetting(std::string_view key);
+  // The built-in default of the setting held at pValue, a member of this
+  // object or of the log settings.
+  int32_t DefaultOf(const void* pValue);
 
  private:
   std::vector<SettingDef> m_settings;

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!HostDevice::Current()->Registry().ImportText(std::string_view(reinterpret_cast<const char*>(data), size),
                                                     "fuzz.reg", &error))
     return 0;
-  RegistryCleanupSettings settings;
+  RegistryCleanupSettings settings = CCfg::Defaults().registryCleanup;
   settings.dwEmptyOpenKeys = 1;
   settings.dwEmptyKeys = 1;
   std::vector<REGCLEANUPENTRY> entries;

@@ -24,7 +24,7 @@ class SoundsTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    g_Cfg.sounds = SoundSettings();
+    g_Cfg.sounds = CCfg::Defaults().sounds;
     CSounds::Build();
   }
 

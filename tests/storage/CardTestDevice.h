@@ -42,7 +42,7 @@ class CardTestDevice {
     platform::host::HostDevice::Close();
     std::ofstream(m_device.Folder() / platform::host::HostDevice::kDescriptionFile) << m_description;
     m_device.Open();
-    g_Cfg.rawDevice = RawDeviceGuardSettings();
+    g_Cfg.rawDevice = CCfg::Defaults().rawDevice;
     WriteProfileDWORD("AppLog_TruncateLog", 1);
     StartTestLog({"AppLog_LogErr", "AppLog_LogWarn", "AppLog_LogNotice"});
   }

@@ -75,7 +75,7 @@ TEST(GradientProgressCtrlTest, EstimatesFromTheStartTick) {
   CGradientProgressCtrl passed;
   g_Cfg.controls.dwPrgCtrlShowTotalTime = 1;
   CGradientProgressCtrl total;
-  g_Cfg.controls = ControlSettings();
+  g_Cfg.controls = CCfg::Defaults().controls;
   for (CGradientProgressCtrl* pCtrl : {&passed, &total}) pCtrl->SetPos(50);
   ticks.Set(11000);
   passed.EstimateTime();
@@ -110,7 +110,7 @@ TEST(GradientProgressCtrlTest, PositionAboveTheRangeShowsAFullBar) {
   for (bool bGradient : {true, false}) {
     g_Cfg.controls.dwPrgCtrlIsGradient = bGradient;
     CGradientProgressCtrl ctrl;
-    g_Cfg.controls = ControlSettings();
+    g_Cfg.controls = CCfg::Defaults().controls;
     ctrl.ShowStatus(false);
     ctrl.resize(200, 20);
     ctrl.SetPos(100);
@@ -203,7 +203,7 @@ TEST(FlatButtonTest, DefaultButtonGetsABlackFrame) {
 TEST(FlatButtonTest, FlatBorderFramesEveryButton) {
   g_Cfg.controls.dwBtnIsFlat = 1;
   CFlatButton button;
-  g_Cfg.controls = ControlSettings();
+  g_Cfg.controls = CCfg::Defaults().controls;
   button.resize(60, 24);
   EXPECT_TRUE(button.IsFlat());
   EXPECT_EQ(button.grab().toImage().pixelColor(0, 10), QColor(Qt::black));

@@ -86,7 +86,7 @@ class CRegCleanup : public IEnumRegistry {
   static std::vector<std::string> InstalledApplications();
 
   std::vector<REGCLEANUPENTRY>* m_pEntries = nullptr;
-  RegistryCleanupSettings m_settings;
+  RegistryCleanupSettings m_settings = CCfg::Defaults().registryCleanup;
   uint32_t m_dwInvalidKeys = 0;
   uint32_t m_dwInvalidValues = 0;
   uint32_t m_dwDeadFiles = 0;

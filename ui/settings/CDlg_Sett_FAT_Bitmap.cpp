@@ -9,10 +9,9 @@ namespace {
 using Page = CDlg_Sett_FAT_Bitmap;
 
 constexpr int kCellSizes = 5;      // "Smaller" ... "Larger", values 1 to 5
-constexpr int kDefaultCellEntry = 2;
 constexpr int kRefreshSteps = 4;   // "Fast" ... "Slower", 250 ms apart
 constexpr int32_t kRefreshStep = 250;
-enum RefreshEntry : int { kRefreshFast = 0, kRefreshDefault = 1, kRefreshSlow = 2, kRefreshSlower = 3 };
+enum RefreshEntry : int { kRefreshFast = 0, kRefreshSlow = 2, kRefreshSlower = 3 };
 
 constexpr PlacementRecord kNarrow[] = {
     {Page::kIdCellSizeLabel, 2, 24, 60, 8, 0, 0, kFont8},
@@ -52,15 +51,15 @@ CDlg_Sett_FAT_Bitmap::CDlg_Sett_FAT_Bitmap(QWidget* pParent)
 
 int CDlg_Sett_FAT_Bitmap::CellSizeEntry(const std::vector<ListEntry>& entries, int32_t nCellSize) {
   const int nEntry = ExactEntry(entries, nCellSize);
-  return nEntry >= 0 ? nEntry : kDefaultCellEntry;
+  return nEntry >= 0 ? nEntry : ExactEntry(entries, g_Cfg.DefaultOf(&g_Cfg.fatMap.nCellSize));
 }
 
 // Every interval the map can run at shows as one of the four choices.
-int CDlg_Sett_FAT_Bitmap::RefreshTimeEntry(const std::vector<ListEntry>&, int32_t nRefreshTime) {
+int CDlg_Sett_FAT_Bitmap::RefreshTimeEntry(const std::vector<ListEntry>& entries, int32_t nRefreshTime) {
+  const int32_t nDefault = g_Cfg.DefaultOf(&g_Cfg.fatMap.nRefreshTime);
   if (nRefreshTime == (kRefreshSlow + 1) * kRefreshStep) return kRefreshSlow;
   if (nRefreshTime == (kRefreshSlower + 1) * kRefreshStep) return kRefreshSlower;
-  if (nRefreshTime == (kRefreshDefault + 1) * kRefreshStep || nRefreshTime < kRefreshStep ||
-      nRefreshTime > kRefreshSteps * kRefreshStep)
-    return kRefreshDefault;
+  if (nRefreshTime == nDefault || nRefreshTime < kRefreshStep || nRefreshTime > kRefreshSteps * kRefreshStep)
+    return ExactEntry(entries, nDefault);
   return kRefreshFast;
 }

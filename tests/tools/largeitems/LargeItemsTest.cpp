@@ -138,7 +138,7 @@ TEST_F(LargeItemsTest, HiddenFoldersAndTheMessageQueueFile) {
   ASSERT_TRUE(platform::FileSystem::SetAttributes("\\t\\hidden", platform::kAttrHidden));
 
   CFSLargeFolderEnumerator folders;
-  folders.ApplySettings(LargeFolderSettings());
+  folders.ApplySettings(CCfg::Defaults().largeFolders);
   folders.EnumLargeFolders("\\");
   std::map<std::string, LargeFolderEntry> byPath;
   for (const LargeFolderEntry& entry : folders.Entries()) byPath[entry.strPath] = entry;
@@ -149,12 +149,12 @@ TEST_F(LargeItemsTest, HiddenFoldersAndTheMessageQueueFile) {
   EXPECT_EQ(byPath["\\Windows"].dwFiles, 2u) << "the queue file is counted, not measured";
 
   CFSLargeFileEnumerator files;
-  files.ApplySettings(LargeFileSettings());
+  files.ApplySettings(CCfg::Defaults().largeFiles);
   files.EnumLargeFiles("\\", 0);
   for (const LargeFileEntry& entry : files.Entries()) EXPECT_EQ(entry.strPath.find("MsgQueue"), std::string::npos);
 
   // A count of 0 or less in the settings keeps one item; a new scan starts afresh.
-  LargeFolderSettings one;
+  LargeFolderSettings one = CCfg::Defaults().largeFolders;
   one.nMaxFolderCount = 0;
   folders.ApplySettings(one);
   folders.EnumLargeFolders("\\");

@@ -84,7 +84,7 @@ class CNotifyQueueTest : public ::testing::Test {
   }
 
   TestDevice m_device;
-  NotificationQueueSettings m_settings;
+  NotificationQueueSettings m_settings = CCfg::Defaults().notificationQueue;
 };
 
 // Every trigger type with its texts; a type the queue never lists and a
