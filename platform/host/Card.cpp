@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "platform/ErrorCodes.h"
+#include "platform/FatLayout.h"
 #include "platform/LastError.h"
 #include "platform/Mbr.h"
+#include "platform/VolumeParameters.h"
 #include "platform/host/CardVolume.h"
 #include "platform/host/FatBootSector.h"
 #include "platform/host/FatFileSystem.h"
 #include "platform/host/FatFormatter.h"
-#include "platform/FatLayout.h"
 
 namespace platform::host {
 
@@ -33,11 +34,6 @@ constexpr uint8_t kSpecialFunctions = 0;
 constexpr uint8_t kDeviceTypeFixedDisk = 5;
 constexpr uint32_t kDeviceAttributes = 0;
 constexpr uint8_t kMediaType = 0;
-constexpr size_t kParamDeviceType = 1;
-constexpr size_t kParamDeviceAttributes = 4;
-constexpr size_t kParamCylinders = 8;
-constexpr size_t kParamMediaType = 12;
-constexpr size_t kParamBpb = 13;
 constexpr size_t kBpbStart = fatlayout::bs::kBytesPerSector;
 // A FAT12/16 BPB ends where its extended fields begin; a FAT32 BPB runs
 // up to its own extended fields.
@@ -298,13 +294,13 @@ bool Card::GetVolumeParameters(uint8_t* reply) {
   DiskInfo geometry{};
   GetDiskInfo(&geometry);
   std::memset(reply, 0, kVolumeParametersSize);
-  reply[0] = kSpecialFunctions;
-  reply[kParamDeviceType] = kDeviceTypeFixedDisk;
-  fatlayout::Put32(reply + kParamDeviceAttributes, kDeviceAttributes);
-  fatlayout::Put32(reply + kParamCylinders, geometry.dwCylinders);
-  reply[kParamMediaType] = kMediaType;
+  reply[volumeparams::kSpecialFunctions] = kSpecialFunctions;
+  reply[volumeparams::kDeviceType] = kDeviceTypeFixedDisk;
+  fatlayout::Put32(reply + volumeparams::kDeviceAttributes, kDeviceAttributes);
+  fatlayout::Put32(reply + volumeparams::kCylinders, geometry.dwCylinders);
+  reply[volumeparams::kMediaType] = kMediaType;
   const size_t end = boot.fatType == 32 ? kBpbEnd32 : kBpbEnd16;
-  std::memcpy(reply + kParamBpb, sector.data() + kBpbStart, end - kBpbStart);
+  std::memcpy(reply + volumeparams::kBpb, sector.data() + kBpbStart, end - kBpbStart);
   return true;
 }
 
