@@ -12,7 +12,10 @@
 // memory reports of the log, device identity and storage figures, starting
 // programs and the file explorer, the soft reset, special folders, keeping
 // the device awake during long work, dates as text and system error texts.
-// Cached figures are filled by their first caller.
+// Cached figures are filled by their first caller. The members live in
+// files by job: SystemReport.cpp (the log reports and the memory and
+// storage figures), DeviceIdentity.cpp (identifiers, owner, OS version),
+// DatePictures.cpp (dates as text) and System.cpp (the rest).
 class CSystem {
  public:
   // Sizes that could not be found out.
