@@ -12,11 +12,13 @@
 #include "platform/Device.h"
 #include "platform/DeviceIo.h"
 #include "platform/ErrorCodes.h"
+#include "platform/FatLayout.h"
 #include "platform/FileAttributes.h"
 #include "platform/LastError.h"
 #include "platform/Mbr.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
+#include "platform/VolumeParameters.h"
 #include "storage/Crc32.h"
 #include "storage/IWaitWindow.h"
 
@@ -32,47 +34,14 @@ constexpr const char* kSystemLibrary = "coredll.dll";
 constexpr const char* kInvalidFileNameChars = "\\/:*?<>|";
 constexpr float kUnknownPercent = -1.0f;
 
-// FAT types by cluster count, as the FAT standard defines them.
-constexpr uint32_t kMaxFAT12Clusters = 4085;
-constexpr uint32_t kMaxFAT16Clusters = 65525;
-
-// The volume-parameter reply: a few device bytes, then from offset 13 the
-// BPB as the boot sector holds it from its offset 11 on.
-namespace vp {
-constexpr size_t kSPLFunctions = 0;
-constexpr size_t kDevType = 1;
-constexpr size_t kDevAttr = 4;
-constexpr size_t kCylinders = 8;
-constexpr size_t kMediaType = 12;
-constexpr size_t kBytesPerSector = 13;
-constexpr size_t kSectorsPerCluster = 15;
-constexpr size_t kReservedSectors = 16;
-constexpr size_t kNumFATs = 18;
-constexpr size_t kRootEntries = 19;
-constexpr size_t kTotalSectors16 = 21;
-constexpr size_t kMediaDescriptor = 23;
-constexpr size_t kSectorsPerFAT16 = 24;
-constexpr size_t kSectorsPerTrack = 26;
-constexpr size_t kHeads = 28;
-constexpr size_t kHiddenSectors = 30;
-constexpr size_t kTotalSectors32 = 34;
-constexpr size_t kSectorsPerFAT32 = 38;
-constexpr size_t kExtFlags = 42;
-constexpr size_t kFSVersion = 44;
-constexpr size_t kRootCluster = 46;
-constexpr size_t kFSInfoSector = 50;
-constexpr size_t kBackupBootSector = 52;
-}  // namespace vp
+namespace vp = platform::volumeparams;
+namespace bs = platform::fatlayout::bs;
+using platform::fatlayout::Get16;
+using platform::fatlayout::Get32;
 
 // Free-space reply words.
 constexpr size_t kFreeClustersWord = 2;
 constexpr size_t kUsableClustersWord = 3;
-
-uint32_t Read8(const uint8_t* p, size_t offset) { return p[offset]; }
-uint32_t Read16(const uint8_t* p, size_t offset) { return p[offset] | p[offset + 1] << 8; }
-uint32_t Read32(const uint8_t* p, size_t offset) {
-  return Read16(p, offset) | static_cast<uint32_t>(Read16(p, offset + 2)) << 16;
-}
 
 template <typename... Args>
 std::string MakeLine(uint32_t textId, const Args&... args) {
@@ -95,53 +64,53 @@ float ClusterPercent(uint32_t part, uint32_t usable) {
 std::string PercentText(float percent) { return FormatText("%.2f%%", percent); }
 
 void FillFromParameters(const uint8_t* reply, FATINFO* pFI) {
-  pFI->dwMediaType = Read8(reply, vp::kMediaType);
+  pFI->dwMediaType = reply[vp::kMediaType];
   pFI->strMediaTypeLine = MakeLine(kStrMediaTypeLine, pFI->dwMediaType);
-  pFI->dwMediaDescriptor = Read8(reply, vp::kMediaDescriptor);
+  pFI->dwMediaDescriptor = reply[vp::Bpb(bs::kMedia)];
   pFI->strMediaDescriptorLine = MakeLine(kStrMediaDescriptorLine, pFI->dwMediaDescriptor);
-  const uint32_t version = Read16(reply, vp::kFSVersion);
+  const uint32_t version = Get16(reply + vp::Bpb(bs::kFsVersion));
   pFI->dwFSVersionMajor = version >> 8;
   pFI->dwFSVersionMinor = version & 0x0F;
   pFI->strFSVersionLine = MakeLine(kStrFSVersionLine, pFI->dwFSVersionMajor, pFI->dwFSVersionMinor);
-  pFI->dwSPLFunctions = Read8(reply, vp::kSPLFunctions);
+  pFI->dwSPLFunctions = reply[vp::kSpecialFunctions];
   pFI->strSPLFunctionsLine = MakeLine(kStrSPLFunctionsLine, pFI->dwSPLFunctions);
-  pFI->dwDevType = Read8(reply, vp::kDevType);
+  pFI->dwDevType = reply[vp::kDeviceType];
   pFI->strDevTypeLine = MakeLine(kStrDevTypeLine, pFI->dwDevType);
-  pFI->dwDevAttr = Read32(reply, vp::kDevAttr);
+  pFI->dwDevAttr = Get32(reply + vp::kDeviceAttributes);
   pFI->strDevAttrLine = MakeLine(kStrDevAttrLine, pFI->dwDevAttr);
-  pFI->dwExtFlags = Read16(reply, vp::kExtFlags);
+  pFI->dwExtFlags = Get16(reply + vp::Bpb(bs::kExtFlags));
   pFI->strExtFlagsLine = MakeLine(kStrExtFlagsLine, pFI->dwExtFlags);
-  pFI->dwBytesPerSector = Read16(reply, vp::kBytesPerSector);
-  pFI->dwSectorsPerCluster = Read8(reply, vp::kSectorsPerCluster);
+  pFI->dwBytesPerSector = Get16(reply + vp::Bpb(bs::kBytesPerSector));
+  pFI->dwSectorsPerCluster = reply[vp::Bpb(bs::kSectorsPerCluster)];
   pFI->dwClusterSize = pFI->dwSectorsPerCluster * pFI->dwBytesPerSector;
   pFI->strBytesPerSectorLine = MakeLine(kStrSectorSizeLine, pFI->dwBytesPerSector);
   pFI->strSectorsPerClusterLine = MakeLine(kStrSectorsPerClusterLine, pFI->dwSectorsPerCluster);
   pFI->strClusterSizeLine = MakeLine(kStrClusterSizeLine, pFI->dwClusterSize);
-  pFI->dwCylinders = Read32(reply, vp::kCylinders);
+  pFI->dwCylinders = Get32(reply + vp::kCylinders);
   pFI->strCylindersLine = MakeLine(kStrCylindersLine, pFI->dwCylinders);
-  const uint32_t totalSectors16 = Read16(reply, vp::kTotalSectors16);
-  pFI->dwTotalSectors = totalSectors16 ? totalSectors16 : Read32(reply, vp::kTotalSectors32);
+  const uint32_t totalSectors16 = Get16(reply + vp::Bpb(bs::kTotalSectors16));
+  pFI->dwTotalSectors = totalSectors16 ? totalSectors16 : Get32(reply + vp::Bpb(bs::kTotalSectors32));
   pFI->strTotalSectorsLine = MakeLine(kStrPartitionSizeLine, pFI->dwTotalSectors);
-  pFI->dwReservedSectors = Read16(reply, vp::kReservedSectors);
+  pFI->dwReservedSectors = Get16(reply + vp::Bpb(bs::kReservedSectors));
   pFI->strReservedSectorsLine = MakeLine(kStrReservedSectorsLine, pFI->dwReservedSectors);
-  pFI->dwHiddenSectors = Read32(reply, vp::kHiddenSectors);
+  pFI->dwHiddenSectors = Get32(reply + vp::Bpb(bs::kHiddenSectors));
   pFI->strHiddenSectorsLine = MakeLine(kStrHiddenSectorsLine, pFI->dwHiddenSectors);
-  pFI->dwSectorsPerTrack = Read16(reply, vp::kSectorsPerTrack);
+  pFI->dwSectorsPerTrack = Get16(reply + vp::Bpb(bs::kSectorsPerTrack));
   pFI->strSectorsPerTrackLine = MakeLine(kStrSectorsPerTrackLine, pFI->dwSectorsPerTrack);
-  pFI->dwHeads = Read16(reply, vp::kHeads);
+  pFI->dwHeads = Get16(reply + vp::Bpb(bs::kHeads));
   pFI->strHeadsLine = MakeLine(kStrHeadsLine, pFI->dwHeads);
-  const uint32_t sectorsPerFAT16 = Read16(reply, vp::kSectorsPerFAT16);
-  pFI->dwSectorsPerFAT = sectorsPerFAT16 ? sectorsPerFAT16 : Read32(reply, vp::kSectorsPerFAT32);
+  const uint32_t sectorsPerFAT16 = Get16(reply + vp::Bpb(bs::kFatSize16));
+  pFI->dwSectorsPerFAT = sectorsPerFAT16 ? sectorsPerFAT16 : Get32(reply + vp::Bpb(bs::kFatSize32));
   pFI->strSectorsPerFATLine = MakeLine(kStrSectorsPerFATLine, pFI->dwSectorsPerFAT);
-  pFI->dwNumFATs = Read8(reply, vp::kNumFATs);
+  pFI->dwNumFATs = reply[vp::Bpb(bs::kNumFats)];
   pFI->strNumFATsLine = MakeLine(kStrFATCopiesLine, pFI->dwNumFATs);
-  pFI->dwRootEntries = Read16(reply, vp::kRootEntries);
+  pFI->dwRootEntries = Get16(reply + vp::Bpb(bs::kRootEntries));
   pFI->strRootEntriesLine = MakeLine(kStrRootEntriesLine, pFI->dwRootEntries);
-  pFI->dwRootCluster = Read32(reply, vp::kRootCluster);
+  pFI->dwRootCluster = Get32(reply + vp::Bpb(bs::kRootCluster));
   pFI->strRootClusterLine = MakeLine(kStrRootClusterLine, pFI->dwRootCluster);
-  pFI->dwFSInfoSector = Read16(reply, vp::kFSInfoSector);
+  pFI->dwFSInfoSector = Get16(reply + vp::Bpb(bs::kFsInfoSector));
   pFI->strFSInfoSectorLine = MakeLine(kStrFSInfoSectorLine, pFI->dwFSInfoSector);
-  pFI->dwBackupBootSector = Read16(reply, vp::kBackupBootSector);
+  pFI->dwBackupBootSector = Get16(reply + vp::Bpb(bs::kBackupBootSector));
   pFI->strBackupBootSectorLine = MakeLine(kStrBackupBootSectorLine, pFI->dwBackupBootSector);
 }
 
@@ -153,9 +122,7 @@ void FillFromFreeSpace(const uint32_t* words, FATINFO* pFI) {
   pFI->dwUsedClusters = pFI->dwUsableClusters - pFI->dwFreeClusters;
   pFI->strUsedClustersLine = MakeLine(kStrUsedClustersLine, pFI->dwUsedClusters);
 
-  pFI->dwFATType = pFI->dwUsableClusters < kMaxFAT12Clusters   ? 12
-                   : pFI->dwUsableClusters < kMaxFAT16Clusters ? 16
-                                                               : 32;
+  pFI->dwFATType = static_cast<uint32_t>(platform::fatlayout::FatBitsForClusters(pFI->dwUsableClusters));
   pFI->strFATType = FormatText(LoadStringText(kStrFATTypeName), pFI->dwFATType);
   pFI->strFATTypeLine = MakeLine(kStrFileSystemLine, pFI->strFATType);
 
@@ -197,7 +164,6 @@ struct BpbShape {
       dwMediaDescriptor, dwSectorsPerFAT, dwHiddenSectors;
   bool operator==(const BpbShape&) const = default;
 };
-constexpr size_t kReplyBpbShift = 2;
 
 BpbShape ShapeOf(const FATINFO& fi) {
   return {fi.dwBytesPerSector, fi.dwSectorsPerCluster, fi.dwReservedSectors, fi.dwNumFATs, fi.dwRootEntries,
@@ -205,18 +171,17 @@ BpbShape ShapeOf(const FATINFO& fi) {
 }
 
 BpbShape ShapeOfBootSector(const uint8_t* sector) {
-  const auto at = [](size_t replyOffset) { return replyOffset - kReplyBpbShift; };
-  const uint32_t total16 = Read16(sector, at(vp::kTotalSectors16));
-  const uint32_t fat16 = Read16(sector, at(vp::kSectorsPerFAT16));
-  return {Read16(sector, at(vp::kBytesPerSector)),
-          Read8(sector, at(vp::kSectorsPerCluster)),
-          Read16(sector, at(vp::kReservedSectors)),
-          Read8(sector, at(vp::kNumFATs)),
-          Read16(sector, at(vp::kRootEntries)),
-          total16 ? total16 : Read32(sector, at(vp::kTotalSectors32)),
-          Read8(sector, at(vp::kMediaDescriptor)),
-          fat16 ? fat16 : Read32(sector, at(vp::kSectorsPerFAT32)),
-          Read32(sector, at(vp::kHiddenSectors))};
+  const uint32_t total16 = Get16(sector + bs::kTotalSectors16);
+  const uint32_t fat16 = Get16(sector + bs::kFatSize16);
+  return {Get16(sector + bs::kBytesPerSector),
+          sector[bs::kSectorsPerCluster],
+          Get16(sector + bs::kReservedSectors),
+          sector[bs::kNumFats],
+          Get16(sector + bs::kRootEntries),
+          total16 ? total16 : Get32(sector + bs::kTotalSectors32),
+          sector[bs::kMedia],
+          fat16 ? fat16 : Get32(sector + bs::kFatSize32),
+          Get32(sector + bs::kHiddenSectors)};
 }
 
 // Reads the boot sector of the FAT volume a raw device holds: where the
