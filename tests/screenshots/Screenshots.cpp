@@ -268,10 +268,12 @@ void RenderSettings(const QString& suffix) {
   picker->HideTree();
 }
 
-void RenderPages() {
+void RenderPages(const QString& suffix) {
   CVolumeChooserPage chooser(CVolumeChooserPage::kModeDefragment);
   chooser.ApplyPlacement();
-  Save(chooser, "chooser-defragment");
+  chooser.List()->setCurrentItem(chooser.List()->topLevelItem(0));
+  chooser.ShowVolume(chooser.List()->topLevelItem(0));
+  Save(chooser, "chooser-defragment-" + suffix);
 
   CReportPage report;
   report.SetTitles("Defragment report", "Defragment report for volume \"Storage Card\"");
@@ -284,7 +286,7 @@ void RenderPages() {
   report.SetNotLast(true);
   report.show();
   WaitFor([&] { return report.IsFilled(); });
-  Save(report, "report");
+  Save(report, "report-" + suffix);
   report.hide();
 
   const std::pair<int, const char*> kinds[] = {
@@ -295,7 +297,7 @@ void RenderPages() {
   for (const auto& [kind, name] : kinds) {
     CMessageBoxDlg box(kind, "The volume \"Storage Card\" was checked. Tap \"Close\" to return to the list.",
                        "Notice", "Message box kind " + QString::number(kind));
-    Save(box, QString("messagebox-") + name);
+    Save(box, QString("messagebox-%1-%2").arg(name, suffix));
   }
 }
 
@@ -429,6 +431,9 @@ void RenderFATModulePages(const QString& suffix) {
     result.vol = defragment.Volume();
     defragment.done(kPageNext);
   }
+  // The device is reset after moving chains, as the page asks: the card
+  // folder's driver would read the moved files through stale caches.
+  HostDevice::Current()->DropCaches();
   CMessageBoxService::SetAnswerer([](const MessageBoxRequest&) { return MessageBoxAnswer{kBoxResultNo, false}; });
   CReportPage defragReport;
   FillDefragmentReport(&defragReport, result);
@@ -596,7 +601,7 @@ int main(int argc, char** argv) {
   CMessageBoxService::SetAnswerer([](const MessageBoxRequest&) { return MessageBoxAnswer{kBoxResultNo, false}; });
   const fs::path device = fs::path(g_output.toStdString()) / "device";
 
-  const std::pair<int, int> screens[] = {{240, 320}, {480, 640}};
+  const std::pair<int, int> screens[] = {{240, 320}, {320, 240}, {240, 240}, {480, 640}};
   for (const auto& [width, height] : screens) {
     if (!OpenDemoDevice(device, width, height)) return 1;
     {
@@ -612,7 +617,7 @@ int main(int argc, char** argv) {
       RenderSystemToolPages(size);
       RenderFinderPages(size);
       RenderCleanupPages(size);
-      if (width == 240) RenderPages();
+      RenderPages(size);
     }
     HostDevice::Close();
   }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Cfg.h"
@@ -86,6 +87,25 @@ TEST(GradientProgressCtrlTest, EstimatesFromTheStartTick) {
   EXPECT_EQ(passed.GetRemainingText().toStdString(), "10 seconds left");
   EXPECT_EQ(passed.GetTimeText().toStdString(), "10 seconds passed");
   EXPECT_EQ(total.GetTimeText().toStdString(), "20 seconds total");
+}
+
+// The time texts stand beside the percentage on a wide bar; a bar too
+// narrow for them shows the percentage alone rather than texts over it.
+TEST(GradientProgressCtrlTest, TimeTextsOnlyWhereTheyFit) {
+  TickGuard ticks;
+  for (const auto& [nWidth, bTimesShown] : {std::pair{400, true}, std::pair{120, false}}) {
+    ticks.Set(1000);
+    CGradientProgressCtrl timed;
+    CGradientProgressCtrl plain;
+    timed.ShowStatus(true);
+    plain.ShowStatus(false);
+    for (CGradientProgressCtrl* pCtrl : {&timed, &plain}) {
+      pCtrl->resize(nWidth, 16);
+      pCtrl->SetPos(50);
+    }
+    ticks.Set(11000);
+    EXPECT_EQ(timed.grab().toImage() != plain.grab().toImage(), bTimesShown) << nWidth;
+  }
 }
 
 TEST(GradientProgressCtrlTest, NoEstimateWithoutProgress) {

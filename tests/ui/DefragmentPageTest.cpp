@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "app/Cfg.h"
+#include "app/ProgressEvents.h"
 #include "tests/FatImageTools.h"
 #include "tests/ui/DemoChain.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
+#include "tests/ui/UiTestDevice.h"
 #include "ui/controls/CSortListCtrl.h"
 #include "ui/frame/CReportPage.h"
 #include "ui/frame/CVolumeChooserPage.h"
@@ -166,6 +168,32 @@ TEST_F(DefragmentPageTest, StopEndsTheRunAfterTheCurrentItem) {
   int nStopBoxes = 0;
   for (const MessageBoxRequest& box : m_boxes.Asked()) nStopBoxes += box.nRememberID == Defragment::kStopRememberID;
   EXPECT_EQ(nStopBoxes, 1);
+}
+
+// The page's status line as each folder starts and ends.
+class FolderStatusWatch : public Defragment {
+ public:
+  FolderStatusWatch() : Defragment("\\Storage Card2") {}
+
+  void Notify(const char* pszText1, const char* pszText2, uint32_t dwPosition, uint32_t dwTotal, uint32_t dwEvent,
+              uint32_t dwValue1, uint32_t dwValue2) override {
+    Defragment::Notify(pszText1, pszText2, dwPosition, dwTotal, dwEvent, dwValue1, dwValue2);
+    if (dwEvent == kEventFolderStart || dwEvent == kEventFolderEnd)
+      statuses.emplace_back(std::string("<") + pszText1 + ">", MainStatus()->text().toStdString());
+  }
+
+  std::vector<std::pair<std::string, std::string>> statuses;  // expected, shown
+};
+
+TEST_F(DefragmentPageTest, FolderStatusNamesTheFolder) {
+  CKlemmickDlg launcher;
+  FolderStatusWatch page;
+  page.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return page.StartButton()->isEnabled(); }));
+  page.StartButton()->click();
+  ASSERT_FALSE(page.statuses.empty());
+  for (const auto& [expected, shown] : page.statuses) EXPECT_EQ(shown, expected);
+  page.done(kPageCancel);
 }
 
 TEST(DefragmentReportTest, RowsWithErrorsAndWithoutTime) {

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/Cfg.h"
 #include "app/FormatText.h"
@@ -21,6 +22,7 @@ const QColor kWhite(255, 255, 255);
 constexpr int kTextFormat = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine;
 constexpr int kGradientTextInset = 3;    // scaled
 constexpr int kGradientStatusMargin = 2; // scaled
+constexpr int kStatusGap = 4;            // scaled, between a time text and the centred one
 constexpr int64_t kMsPerSecond = 1000;
 constexpr int64_t kSecondsPerMinute = 60;
 constexpr int64_t kSecondsPerHour = 3600;
@@ -313,6 +315,7 @@ void CGradientProgressCtrl::DrawTexts(QPainter& painter, const QRect& bar, const
       m_strText.isEmpty() ? QString::fromStdString(FormatText("%d%%", static_cast<int>(fraction * 100))) : m_strText;
   if (const QFont* pFont = GetCachedFont(kFontBold7)) painter.setFont(*pFont);
   DrawShadowedText(painter, textRect, kTextFormat, text, colour, shadow);
+  const int nCentreWidth = painter.fontMetrics().horizontalAdvance(text);
 
   if (PrgCtrl_Show_Status) {
     if (const QFont* pFont = GetCachedFont(CControlScale::IsHighResolution() ? kFont5 : kFont6)) {
@@ -320,9 +323,14 @@ void CGradientProgressCtrl::DrawTexts(QPainter& painter, const QRect& bar, const
     }
     const int nMargin = PrgCtrl_Is_Gradient ? CControlScale::Scaled(kGradientStatusMargin) : 0;
     const QRect statusRect = bar.adjusted(nMargin, 0, -nMargin, 0);
+    // A time text goes only where it fits beside the centred text, never
+    // over it (a narrow bar shows the percentage alone).
+    const int nSideWidth = (statusRect.width() - nCentreWidth) / 2 - CControlScale::Scaled(kStatusGap);
     const int flags = Qt::AlignVCenter | Qt::TextSingleLine;
-    DrawShadowedText(painter, statusRect, flags | Qt::AlignRight, GetRemainingText(), colour, shadow);
-    DrawShadowedText(painter, statusRect, flags | Qt::AlignLeft, GetTimeText(), colour, shadow);
+    const std::pair<QString, int> sides[] = {{GetRemainingText(), Qt::AlignRight}, {GetTimeText(), Qt::AlignLeft}};
+    for (const auto& [status, nAlign] : sides)
+      if (painter.fontMetrics().horizontalAdvance(status) <= nSideWidth)
+        DrawShadowedText(painter, statusRect, flags | nAlign, status, colour, shadow);
   }
   painter.restore();
 }

@@ -82,6 +82,10 @@ CMessageBoxDlg::CMessageBoxDlg(int nKind, const QString& text, const QString& ti
   layout->addLayout(buttons);
 }
 
+QPoint CMessageBoxDlg::PositionOver(const QWidget* pOwner) const {
+  return pOwner->pos() + QPoint((pOwner->width() - width()) / 2, (pOwner->height() - height()) / 2);
+}
+
 bool CMessageBoxDlg::DontShowAgain() const { return m_pDontShow && m_pDontShow->isChecked(); }
 
 void CMessageBoxDlg::AddButton(QHBoxLayout* pRow, uint32_t nRole, int nResult) {

@@ -17,6 +17,10 @@ class CMessageBoxDlg : public CWizardPage {
   // Closing the window answers like the last button of the kind.
   void reject() override { done(m_nCloseResult); }
 
+ protected:
+  // Centred over the page that asks.
+  QPoint PositionOver(const QWidget* pOwner) const override;
+
  private:
   void AddButton(class QHBoxLayout* pRow, uint32_t nRole, int nResult);
 

@@ -101,6 +101,8 @@ CVolumeChooserPage::CVolumeChooserPage(int nMode, QWidget* pParent) : CWizardPag
   m_pStatus = new QLabel(this);
   m_pUsage = new CGradientProgressCtrl(this);
   m_pUsage->SetRange32(0, 100);
+  // The bar shows how full a volume is, not work under way: no time texts.
+  m_pUsage->ShowStatus(false);
 
   auto* cancel = new CFlatButton(this);
   auto* back = new CFlatButton(this);

@@ -44,8 +44,11 @@ void CWizardPage::paintEvent(QPaintEvent* event) {
   DrawPageHeader(painter, width(), height(), m_title, m_subtitle, m_icon, m_nSeparatorStyle);
 }
 
+QPoint CWizardPage::PositionOver(const QWidget* pOwner) const { return pOwner->pos(); }
+
 void CWizardPage::showEvent(QShowEvent* event) {
   ApplyPlacement();
+  if (!m_bShown && parentWidget()) move(PositionOver(parentWidget()->window()));
   QDialog::showEvent(event);
   if (m_bShown) return;
   m_bShown = true;

@@ -51,6 +51,9 @@ class CWizardPage : public QDialog {
   void resizeEvent(QResizeEvent* event) override;
   // Runs once, when the page is first shown (pages start their work then).
   virtual void OnFirstShow() {}
+  // Where the page opens over the window that opened it: on its top left
+  // corner, as a page covers the launcher on the device.
+  virtual QPoint PositionOver(const QWidget* pOwner) const;
 
  private:
   CPageFrame m_frame;

@@ -1,5 +1,7 @@
 #include "ui/frame/MessageBoxService.h"
 
+#include <QApplication>
+
 #include "app/Cfg.h"
 #include "app/FormatText.h"
 #include "app/Sounds.h"
@@ -31,8 +33,10 @@ CMessageBoxService::Answerer& CurrentAnswerer() {
   return answerer;
 }
 
+// A box asked for without a parent belongs to the page open now.
 MessageBoxAnswer AskUser(const MessageBoxRequest& request, QWidget* pParent) {
-  CMessageBoxDlg box(request.nKind, request.text, request.title, request.subtitle, pParent);
+  CMessageBoxDlg box(request.nKind, request.text, request.title, request.subtitle,
+                     pParent ? pParent : QApplication::activeModalWidget());
   const int nResult = box.exec();
   return {nResult, box.DontShowAgain()};
 }

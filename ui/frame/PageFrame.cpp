@@ -1,6 +1,7 @@
 #include "ui/frame/PageFrame.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "app/Cfg.h"
@@ -95,6 +96,27 @@ void SetPainterFont(QPainter& painter, uint32_t dwPackedFont) {
   if (const QFont* font = GetCachedFont(dwPackedFont)) painter.setFont(*font);
 }
 
+int TextWidth(uint32_t dwPackedFont, const QString& text) {
+  const QFont* font = GetCachedFont(dwPackedFont);
+  return font ? QFontMetrics(*font).horizontalAdvance(text) : 0;
+}
+
+// A header line as it is drawn in a band of nWidth pixels: in dwFont, or
+// the largest smaller face down to dwSmallestFont that fits; elided in
+// the smallest face when none does.
+struct FittedText {
+  uint32_t dwFont;
+  QString text;
+};
+
+FittedText FitHeaderText(const QString& text, uint32_t dwFont, uint32_t dwSmallestFont, int nWidth) {
+  for (uint32_t dwTry = dwFont; (dwTry & kFontSizeMask) >= (dwSmallestFont & kFontSizeMask); --dwTry)
+    if (TextWidth(dwTry, text) <= nWidth) return {dwTry, text};
+  // The end of a subtitle often names the volume: keep both ends.
+  const QFont* font = GetCachedFont(dwSmallestFont);
+  return {dwSmallestFont, font ? QFontMetrics(*font).elidedText(text, Qt::ElideMiddle, nWidth) : text};
+}
+
 }  // namespace
 
 int ClassifyScreen(int nWidth, int nHeight) {
@@ -164,6 +186,12 @@ void ApplyButtonRole(QAbstractButton* pButton, uint32_t nRole, bool bKeepText) {
   if (nRole == kRoleNext) pButton->setLayoutDirection(Qt::RightToLeft);
 }
 
+QRect HeaderSubtitleBand(int nPageWidth) {
+  const int nLeft = Scaled(kTextLeft);
+  const int nTop = Scaled(kSubtitleBandTop);
+  return QRect(nLeft, nTop, nPageWidth - Scaled(kSeparatorRightMargin) - nLeft, Scaled(kSeparatorY) - nTop);
+}
+
 void DrawPageHeader(QPainter& painter, int nWidth, int nHeight, const QString& title, const QString& subtitle,
                     const QPixmap& icon, int nSeparatorStyle) {
   const int nTextRight = nWidth - Scaled(kSeparatorRightMargin);
@@ -173,14 +201,18 @@ void DrawPageHeader(QPainter& painter, int nWidth, int nHeight, const QString& t
   else if (nSeparatorStyle == kSeparatorHigh)
     DrawDottedSeparator(painter, nHeight - Scaled(kSeparatorHighY), 1, nWidth);
 
-  const int nLeft = Scaled(kTextLeft);
-  SetPainterFont(painter, kFontBold9);
-  DrawShadowedText(painter, QRect(nLeft, 0, nTextRight - nLeft, Scaled(kTitleBandBottom)),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title, kTitleColour);
-  SetPainterFont(painter, IsHighResolution() ? kFont6 : kFont8);
-  const int nSubtitleTop = Scaled(kSubtitleBandTop);
-  DrawShadowedText(painter, QRect(nLeft, nSubtitleTop, nTextRight - nLeft, Scaled(kSeparatorY) - nSubtitleTop),
-                   Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, subtitle, kSubtitleColour);
+  const QRect subtitleBand = HeaderSubtitleBand(nWidth);
+  const QRect titleBand(subtitleBand.left(), 0, subtitleBand.width(), Scaled(kTitleBandBottom));
+  const FittedText fittedTitle = FitHeaderText(title, kFontBold9, kFontBold7, titleBand.width());
+  SetPainterFont(painter, fittedTitle.dwFont);
+  DrawShadowedText(painter, titleBand, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, fittedTitle.text,
+                   kTitleColour);
+  const FittedText fittedSubtitle = IsHighResolution()
+                                        ? FitHeaderText(subtitle, kFont6, kFont5, subtitleBand.width())
+                                        : FitHeaderText(subtitle, kFont8, kFont6, subtitleBand.width());
+  SetPainterFont(painter, fittedSubtitle.dwFont);
+  DrawShadowedText(painter, subtitleBand, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                   fittedSubtitle.text, kSubtitleColour);
 
   if (!icon.isNull()) {
     const int nIcon = Scaled(kIconSize);

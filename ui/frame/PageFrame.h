@@ -93,6 +93,10 @@ void ApplyButtonRole(QAbstractButton* pButton, uint32_t nRole, bool bKeepText);
 // 4 one higher up.
 enum SeparatorStyle : int { kSeparatorTop = 1, kSeparatorButtons = 2, kSeparatorButtonsAlt = 3, kSeparatorHigh = 4 };
 
+// Where the header's subtitle is drawn on a page nPageWidth pixels wide;
+// the title's band above it is as wide.
+QRect HeaderSubtitleBand(int nPageWidth);
+
 void DrawPageHeader(QPainter& painter, int nWidth, int nHeight, const QString& title, const QString& subtitle,
                     const QPixmap& icon, int nSeparatorStyle);
 

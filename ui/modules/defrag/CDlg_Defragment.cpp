@@ -67,6 +67,11 @@ const PlacementRecord kSquareTable[] = {
 
 QString Text(const char* psz) { return QString::fromStdString(psz ? psz : ""); }
 
+// A folder's name in the status line, in angle brackets.
+QString FolderStatusText(const char* psz) {
+  return QString::fromStdString(FormatText(kFolderStatusFormat, psz ? psz : ""));
+}
+
 }  // namespace
 
 CDlg_Defragment::CDlg_Defragment(const std::string& volumeFolder, QWidget* pParent)
@@ -309,9 +314,9 @@ void CDlg_Defragment::Notify(const char* pszText1, const char* pszText2, uint32_
     case kEventFileStart: ItemStarts(pszText1, pszText2, Text(pszText1), dwPosition, dwTotal); break;
     case kEventFileEnd: ItemEnds(Text(pszText1), dwPosition, dwTotal); break;
     case kEventFolderStart:
-      ItemStarts(pszText1, pszText2, QString(kFolderStatusFormat).arg(Text(pszText1)), dwPosition, dwTotal);
+      ItemStarts(pszText1, pszText2, FolderStatusText(pszText1), dwPosition, dwTotal);
       break;
-    case kEventFolderEnd: ItemEnds(QString(kFolderStatusFormat).arg(Text(pszText1)), dwPosition, dwTotal); break;
+    case kEventFolderEnd: ItemEnds(FolderStatusText(pszText1), dwPosition, dwTotal); break;
     case kEventDotEntry: SetStatus(m_pExtStatus, LoadQText(kStrUpdatingDot)); break;
     case kEventDotDotEntry: SetStatus(m_pExtStatus, LoadQText(kStrUpdatingDotDot)); break;
     case kEventMapScanStart:
