@@ -9,11 +9,13 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <memory>
 #include <string>
 
 #include "app/Cfg.h"
@@ -24,6 +26,7 @@
 #include "tests/ui/ScriptedMessageBoxes.h"
 #include "tests/ui/UiTestDevice.h"
 #include "ui/controls/CGradientProgressCtrl.h"
+#include "ui/controls/CSortListCtrl.h"
 #include "ui/frame/CMessageBoxDlg.h"
 #include "ui/frame/CReportPage.h"
 #include "ui/frame/CVolumeChooserPage.h"
@@ -70,23 +73,23 @@ void ExpectNoPlaceholders(const CWizardPage& page, const std::string& where) {
 
 bool IsSubtitleInk(QRgb pixel) { return qRed(pixel) > 160 && qGreen(pixel) < 100 && qBlue(pixel) < 100; }
 
-// The subtitle is drawn, and nothing of it left of its band: a line too
-// long for the band is not cut at its start.
+// The subtitle is drawn right-aligned and clipped to its band: a line
+// too long for the band would run into the band's left edge, cut there.
 void ExpectSubtitleInItsBand(CWizardPage& page, const std::string& where) {
   const QImage image = page.grab().toImage();
   const QRect band = HeaderSubtitleBand(page.width());
   bool bInk = false;
-  bool bLeftOfBand = false;
+  bool bAtLeftEdge = false;
   // The separator's bottom rows run red at their right end: left out.
   for (int y = band.top(); y < band.bottom() - 1; ++y) {
     for (int x = 0; x <= band.right(); ++x) {
       if (!IsSubtitleInk(image.pixel(x, y))) continue;
       bInk = true;
-      bLeftOfBand = bLeftOfBand || x < band.left();
+      bAtLeftEdge = bAtLeftEdge || x <= band.left();
     }
   }
   EXPECT_TRUE(bInk) << where << ": no subtitle drawn";
-  EXPECT_FALSE(bLeftOfBand) << where << ": subtitle \"" << page.Subtitle().toStdString() << "\" cut at its start";
+  EXPECT_FALSE(bAtLeftEdge) << where << ": subtitle \"" << page.Subtitle().toStdString() << "\" cut at its start";
 }
 
 void ExpectPageLooksRight(CWizardPage& page, const std::string& where) {
@@ -161,6 +164,7 @@ TEST_P(PageLookTest, FragmentationAndDefragmentReports) {
 // The slack analysis of the first card with its statistics and report, and
 // the format page with its report.
 TEST_P(PageLookTest, SlackAndFormatPages) {
+  m_boxes.Answer(kBoxInformation, CDlg_Slack_Analysis::kSummaryRememberID, kBoxResultClose);
   CDlg_Slack_Analysis analysis("Storage Card");
   analysis.show();
   ASSERT_TRUE(ProcessEventsUntil([&] { return analysis.NextButton()->isEnabled(); }));

@@ -128,6 +128,8 @@ CVolumeChooserPage::CVolumeChooserPage(int nMode, QWidget* pParent) : CWizardPag
   Frame().SetResourceTable(kPortraitTable);
   Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5,
                          {kPortraitTable, kLandscapeTable, nullptr, nullptr, kSquareTable});
+  // Placed first: the columns are fitted to the texts in the list's own font.
+  ApplyPlacement();
   Fill();
 }
 

@@ -47,6 +47,7 @@ constexpr int kTextLeft = 6;
 constexpr int kIconSize = 32;
 constexpr int kIconMargin = 2;
 constexpr int kRoleIconSize = 16;
+constexpr int kShadowOffset = 1;
 
 const QColor kShadowColour(192, 192, 192);
 const QColor kTitleColour(0, 0, 156);
@@ -87,7 +88,7 @@ void DrawDottedSeparator(QPainter& painter, int nY, int nLeft, int nRight) {
 
 void DrawShadowedText(QPainter& painter, const QRect& band, int nFlags, const QString& text, const QColor& colour) {
   painter.setPen(kShadowColour);
-  painter.drawText(band.translated(1, 1), nFlags, text);
+  painter.drawText(band.translated(kShadowOffset, kShadowOffset), nFlags, text);
   painter.setPen(colour);
   painter.drawText(band, nFlags, text);
 }
@@ -103,13 +104,14 @@ int TextWidth(uint32_t dwPackedFont, const QString& text) {
 
 // A header line as it is drawn in a band of nWidth pixels: in dwFont, or
 // the largest smaller face down to dwSmallestFont that fits; elided in
-// the smallest face when none does.
+// the smallest face when none does. Its shadow takes a pixel more.
 struct FittedText {
   uint32_t dwFont;
   QString text;
 };
 
-FittedText FitHeaderText(const QString& text, uint32_t dwFont, uint32_t dwSmallestFont, int nWidth) {
+FittedText FitHeaderText(const QString& text, uint32_t dwFont, uint32_t dwSmallestFont, int nBandWidth) {
+  const int nWidth = nBandWidth - kShadowOffset;
   for (uint32_t dwTry = dwFont; (dwTry & kFontSizeMask) >= (dwSmallestFont & kFontSizeMask); --dwTry)
     if (TextWidth(dwTry, text) <= nWidth) return {dwTry, text};
   // The end of a subtitle often names the volume: keep both ends.
