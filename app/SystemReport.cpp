@@ -6,13 +6,13 @@
 #include "app/AppLog.h"
 #include "app/Cfg.h"
 #include "app/FormatText.h"
+#include "app/SizeText.h"
 #include "app/SystemShared.h"
 #include "platform/Device.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
-#include "storage/Dsk.h"
 
 namespace {
 
@@ -144,12 +144,12 @@ void CSystem::MemoryInfo() {
   LogInfo("CSystem::MemoryInfo()...");
   const uint32_t dwTotal = GetTotalPhysicalMemory();
   const uint32_t dwAvailable = GetAvailablePhysicalMemory();
-  LogNotice("  %d bytes (%s) total memory, %d bytes (%s) free memory", dwTotal, CDsk::FormatSize(dwTotal, false, true),
-            dwAvailable, CDsk::FormatSize(dwAvailable, false, true));
+  LogNotice("  %d bytes (%s) total memory, %d bytes (%s) free memory", dwTotal, FormatSize(dwTotal, false, true),
+            dwAvailable, FormatSize(dwAvailable, false, true));
   const uint32_t dwStore = GetStoreSize();
   const uint32_t dwFreeStore = GetFreeStoreSize();
   LogNotice("  %d bytes (%s) total storage RAM, %d bytes (%s) free storage RAM", dwStore,
-            CDsk::FormatSize(dwStore, false, true), dwFreeStore, CDsk::FormatSize(dwFreeStore, false, true));
+            FormatSize(dwStore, false, true), dwFreeStore, FormatSize(dwFreeStore, false, true));
   LogInfo("CSystem::MemoryInfo()");
 }
 

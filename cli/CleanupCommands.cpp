@@ -5,11 +5,11 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "app/SizeText.h"
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
 #include "platform/Text.h"
-#include "storage/Dsk.h"
 #include "storage/FSUtil.h"
 #include "tools/cleanup/CleanupDeleter.h"
 #include "tools/cleanup/CleanupReport.h"
@@ -206,7 +206,7 @@ void PrintScan(const CCollectResultList& results, bool bJson) {
                              item.strMatchingRules);
   std::cout << fmt::format("{} and {}, {} bytes ({})\n", Counted(totals.dwMatchingFiles, "file"),
                            Counted(totals.dwMatchingFolders, "folder"), totals.qwTotalBytes,
-                           CDsk::FormatSize(totals.qwTotalBytes, false, true));
+                           FormatSize(totals.qwTotalBytes, false, true));
 }
 
 }  // namespace

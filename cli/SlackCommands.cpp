@@ -5,10 +5,10 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "app/SizeText.h"
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
-#include "storage/Dsk.h"
 #include "tools/slack/FSStats.h"
 
 namespace cli {
@@ -24,7 +24,7 @@ std::string Counted(uint32_t count, const char* noun) {
   return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s");
 }
 
-std::string SizeText(uint64_t bytes) { return CDsk::FormatSize(bytes, false, true); }
+std::string SizeText(uint64_t bytes) { return FormatSize(bytes, false, true); }
 
 void PrintText(const std::string& path, const FSSTATS& s) {
   const auto row = [](const char* label, const std::string& value) {

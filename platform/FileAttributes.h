@@ -19,6 +19,9 @@ enum FileAttribute : uint32_t {
   kAttrRomModule = 0x2000,
 };
 
+// A folder of the root with both bits is the mount point of a volume.
+constexpr uint32_t kAttrMountPoint = kAttrDirectory | kAttrTemporary;
+
 constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFF;
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "app/AppLog.h"
 #include "app/Cfg.h"
 #include "app/FormatText.h"
+#include "app/SizeText.h"
 #include "app/StringTable.h"
 #include "app/System.h"
 #include "platform/Clock.h"
@@ -19,10 +20,6 @@
 
 namespace {
 
-constexpr uint64_t kKilobyte = 1024;
-constexpr uint64_t kMegabyte = kKilobyte * 1024;
-constexpr uint64_t kGigabyte = kMegabyte * 1024;
-constexpr uint64_t kHundredths = 100;
 constexpr uint64_t kUnknownSize = UINT64_MAX;
 
 constexpr const char* kStorageIdFailedKey = "GetStorageIDIOCTLFailed";
@@ -32,13 +29,6 @@ constexpr size_t kIdTextBuffer = 64;
 platform::DeviceHandle g_hBound = 0;
 uint32_t g_dwLastBindError = 0;
 std::vector<std::unique_ptr<DSKINFO>> g_disks;
-
-// Integer part, then the unit text with the fraction in hundredths. The
-// remainder is below 2^30, so remainder x 100 cannot overflow.
-std::string SizeInUnit(uint64_t n, uint64_t unit, uint32_t unitTextId) {
-  const uint64_t fraction = n % unit * kHundredths / unit;
-  return FormatText("%I64d", n / unit) + FormatText(LoadStringText(unitTextId), fraction);
-}
 
 // Builds a display line from its string-table text and logs it.
 template <typename... Args>
@@ -528,13 +518,6 @@ void CDsk::ReleaseMemory() {
   LogInfo("CDsk::ReleaseMemory()...");
   g_disks.clear();
   LogInfo("CDsk::ReleaseMemory()");
-}
-
-std::string CDsk::FormatSize(uint64_t n, bool bNoGigabytes, bool bSmallInKilobytes) {
-  if (!bNoGigabytes && n > kGigabyte) return SizeInUnit(n, kGigabyte, kStrSizeGigabytes);
-  if (n > kMegabyte) return SizeInUnit(n, kMegabyte, kStrSizeMegabytes);
-  if (n > kKilobyte || bSmallInKilobytes) return SizeInUnit(n, kKilobyte, kStrSizeKilobytes);
-  return FormatText("%I64d", n) + LoadStringText(n == 1 ? kStrSizeByte : kStrSizeBytes);
 }
 
 std::string CDsk::GetCardTypeText(uint32_t code) {

@@ -43,8 +43,7 @@ struct DSKINFO {
 
 // The raw storage devices of the handheld: discovery into the raw-device
 // table, the single bound device handle, sector reads and writes, format
-// requests, and the byte-count formatter that every page and report uses.
-// Static state only; records are owned by the table and live until the
+// requests and card-type texts. Static state only; records are owned by the table and live until the
 // next Refresh.
 class CDsk {
  public:
@@ -103,10 +102,5 @@ class CDsk {
 
   static void ReleaseMemory();
 
-  // "3.25 MB", "0.50 KB", "17 bytes": the integer part and a two-digit,
-  // truncated fraction of the largest unit the count exceeds. Gigabytes
-  // can be ruled out (megabytes then go as high as needed); counts of a
-  // kilobyte and less can be shown in kilobytes.
-  static std::string FormatSize(uint64_t n, bool bNoGigabytes, bool bSmallInKilobytes);
   static std::string GetCardTypeText(uint32_t code);
 };

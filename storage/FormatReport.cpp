@@ -1,8 +1,8 @@
 #include "storage/FormatReport.h"
 
 #include "app/FormatText.h"
+#include "app/SizeText.h"
 #include "app/StringTable.h"
-#include "storage/Dsk.h"
 #include "storage/FSUtil.h"
 
 namespace {
@@ -11,7 +11,7 @@ std::string YesNo(bool bYes) { return LoadStringText(bYes ? kStrYes : kStrNo); }
 
 std::string SizeOrNA(uint64_t size) {
   if (size == UINT64_MAX) return LoadStringText(kStrNotAvailable);
-  return CDsk::FormatSize(size, false, true);
+  return FormatSize(size, false, true);
 }
 
 std::string FATTypeOrNA(int32_t type) {
@@ -23,7 +23,7 @@ std::string FATTypeOrNA(int32_t type) {
 // a size of 4 GB.
 std::string ClusterSizeOrNA(int32_t size) {
   if (size == -1) return LoadStringText(kStrNotAvailable);
-  return CDsk::FormatSize(static_cast<uint32_t>(size), false, true);
+  return FormatSize(static_cast<uint32_t>(size), false, true);
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/Cfg.h"
+#include "app/SizeText.h"
 #include "platform/ErrorCodes.h"
 #include "platform/TestHooks.h"
-#include "storage/Dsk.h"
 #include "storage/FSUtil.h"
 #include "tests/FatImageTools.h"
 #include "tests/ui/DemoChain.h"
@@ -44,7 +44,7 @@ std::vector<std::string> Items(const QComboBox& list) {
 }
 
 std::string SizeOf(const char* volume) {
-  return CDsk::FormatSize(CFSUtil::FindVolumeByFolder(volume)->qwTotalBytes, false, true);
+  return FormatSize(CFSUtil::FindVolumeByFolder(volume)->qwTotalBytes, false, true);
 }
 
 PageScript::Step Choose(const std::string& volume) {

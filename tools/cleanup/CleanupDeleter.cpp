@@ -1,3 +1,4 @@
+#include "app/SizeText.h"
 #include "tools/cleanup/CleanupDeleter.h"
 
 #include <algorithm>
@@ -7,14 +8,13 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
-#include "storage/Dsk.h"
 #include "storage/FSUtil.h"
 #include "tools/cleanup/CleanupStrings.h"
 #include "tools/cleanup/ProtectedPaths.h"
 
 namespace {
 
-std::string SizeText(uint64_t bytes) { return CDsk::FormatSize(bytes, false, true); }
+std::string SizeText(uint64_t bytes) { return FormatSize(bytes, false, true); }
 
 size_t Depth(const std::string& path) { return std::count(path.begin(), path.end(), '\\'); }
 

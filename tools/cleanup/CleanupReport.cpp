@@ -1,15 +1,15 @@
+#include "app/SizeText.h"
 #include "tools/cleanup/CleanupReport.h"
 
 #include "app/FormatText.h"
 #include "app/StringTable.h"
-#include "storage/Dsk.h"
 #include "storage/FSUtil.h"
 #include "tools/cleanup/CleanupDeleter.h"
 #include "tools/cleanup/CleanupStrings.h"
 
 namespace {
 
-std::string SizeText(uint64_t bytes) { return CDsk::FormatSize(bytes, false, true); }
+std::string SizeText(uint64_t bytes) { return FormatSize(bytes, false, true); }
 
 std::string KindText(bool bFolder) { return LoadStringText(bFolder ? kStrItemFolder : kStrItemFile); }
 

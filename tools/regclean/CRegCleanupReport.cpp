@@ -1,9 +1,9 @@
+#include "app/SizeText.h"
 #include "tools/regclean/CRegCleanupReport.h"
 
 #include "app/FormatText.h"
 #include "app/RegHelpers.h"
 #include "app/StringTable.h"
-#include "storage/Dsk.h"
 #include "tools/regclean/CRegCleanup.h"
 #include "tools/regclean/RegCleanStrings.h"
 
@@ -80,7 +80,7 @@ std::vector<Row> CRegCleanupReport::Rows(const std::vector<REGCLEANUPENTRY>& ent
     });
   for (const Group& group : kDeletedGroups)
     AddGroup(&rows, group, deleter.Deleted(), kStyleSuccess, false, [](const CRegCleanupDeleter::DeletedItem& item) {
-      return item.entry.IsFile() ? CDsk::FormatSize(item.qwSize, false, true) : std::string();
+      return item.entry.IsFile() ? FormatSize(item.qwSize, false, true) : std::string();
     });
   for (const Group& group : kFailedGroups)
     AddGroup(&rows, group, deleter.Failed(), kStyleError, true,

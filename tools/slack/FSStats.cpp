@@ -1,3 +1,4 @@
+#include "app/SizeText.h"
 #include "tools/slack/FSStats.h"
 
 #include "app/AppLog.h"
@@ -5,7 +6,6 @@
 #include "fat/FATHelper.h"
 #include "platform/Clock.h"
 #include "platform/FileAttributes.h"
-#include "storage/Dsk.h"
 #include "storage/FSUtil.h"
 
 namespace {
@@ -30,7 +30,7 @@ float SlackPercent(uint64_t qwSizeOnDisk, uint64_t qwSize) {
 
 const char* PluralSuffix(uint32_t count) { return count == 1 ? "" : "s"; }
 
-std::string SizeText(uint64_t bytes) { return CDsk::FormatSize(bytes, false, true); }
+std::string SizeText(uint64_t bytes) { return FormatSize(bytes, false, true); }
 
 }  // namespace
 

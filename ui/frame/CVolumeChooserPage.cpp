@@ -1,3 +1,4 @@
+#include "app/SizeText.h"
 #include "ui/frame/CVolumeChooserPage.h"
 
 #include <QKeyEvent>
@@ -179,7 +180,7 @@ void CVolumeChooserPage::ShowVolume(QTreeWidgetItem* pItem) {
     m_pUsage->SetPos(0);
     return;
   }
-  m_pStatus->setText(FormatPageText(kStrChooserFree, CDsk::FormatSize(qwSize, false, false),
+  m_pStatus->setText(FormatPageText(kStrChooserFree, FormatSize(qwSize, false, false),
                                     static_cast<double>(volume->fFreePercent)));
   const bool bGradient = g_Cfg.controls.dwPrgCtrlIsGradient != 0;
   m_pUsage->SetBarColor(bGradient ? kUsageLow : Mix(kUsageLow, kUsageHigh, kPlainBarShare));

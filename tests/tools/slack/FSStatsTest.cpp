@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SizeText.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
@@ -118,7 +119,7 @@ TEST_F(FSStatsCardTest, OneByteFileFillsAWholeClusterAtEverySize) {
   };
   EXPECT_EQ(LinesFrom(log, collect[0], collect.size()), collect);
   const std::string mount = fmt::format("note:   Mount total size: {} bytes ({})", s.qwMountSize,
-                                        CDsk::FormatSize(s.qwMountSize, false, true));
+                                        FormatSize(s.qwMountSize, false, true));
   const std::vector<std::string> dump = {
       "dbug: CFSStats::Dump()...",
       mount,

@@ -1,3 +1,4 @@
+#include "app/SizeText.h"
 #include "ui/modules/cleanup/CDlg_File_Cleanup.h"
 
 #include <QMenu>
@@ -12,7 +13,6 @@
 #include "app/System.h"
 #include "platform/LastError.h"
 #include "platform/Thread.h"
-#include "storage/Dsk.h"
 #include "storage/FSUtil.h"
 #include "tools/cleanup/RuleSetFolder.h"
 #include "ui/controls/CFlatButton.h"
@@ -67,7 +67,7 @@ const PlacementRecord kSquareTable[] = {
     {},
 };
 
-QString SizeText(uint64_t bytes) { return QString::fromStdString(CDsk::FormatSize(bytes, false, true)); }
+QString SizeText(uint64_t bytes) { return QString::fromStdString(FormatSize(bytes, false, true)); }
 
 std::string Word(uint64_t count, uint32_t nOne, uint32_t nMany) { return LoadPageText(count == 1 ? nOne : nMany); }
 

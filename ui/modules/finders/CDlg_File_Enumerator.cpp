@@ -1,3 +1,4 @@
+#include "app/SizeText.h"
 #include "ui/modules/finders/CDlg_File_Enumerator.h"
 
 #include <QLabel>
@@ -9,7 +10,6 @@
 #include "platform/Clock.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
-#include "storage/Dsk.h"
 #include "storage/FSUtil.h"
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/CGradientProgressCtrl.h"
@@ -97,7 +97,7 @@ ModeLook LookOf(int nMode) {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-QString SizeText(uint64_t qwBytes) { return Q(CDsk::FormatSize(qwBytes, false, true)); }
+QString SizeText(uint64_t qwBytes) { return Q(FormatSize(qwBytes, false, true)); }
 
 QString ShareText(float fShare) {
   return fShare < kUnknownShare ? LoadQText(kStrNotAvailable) : FormatPageText(kStrPercent, static_cast<double>(fShare));
@@ -312,7 +312,7 @@ void CDlg_File_Enumerator::ScanDuplicates() {
   CMessageBoxService::Show(kBoxInformation,
                            FormatPageText(kStrDupStats, static_cast<uint32_t>(entries.size()), m_pList->GetItemCount(),
                                           m_results.dwDuplicates, m_results.qwDuplicateBytes,
-                                          CDsk::FormatSize(m_results.qwDuplicateBytes, false, true)),
+                                          FormatSize(m_results.qwDuplicateBytes, false, true)),
                            LoadQText(kStrNotice), LoadQText(kStrDupStatsHeader), kDupStatsRememberID, this);
 }
 

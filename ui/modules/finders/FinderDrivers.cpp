@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "storage/Dsk.h"
+#include "app/SizeText.h"
 #include "storage/FSUtil.h"
 #include "ui/frame/CPageChain.h"
 #include "ui/frame/CReportPage.h"
@@ -20,11 +20,11 @@ namespace {
 
 using ReportFiller = void (*)(CReportPage*, const FinderResults&);
 
-QString SizeText(uint64_t qwBytes) { return QString::fromStdString(CDsk::FormatSize(qwBytes, false, true)); }
+QString SizeText(uint64_t qwBytes) { return QString::fromStdString(FormatSize(qwBytes, false, true)); }
 
 // "12.00 KB (12288 bytes)".
 QString ExactSizeText(uint64_t qwBytes) {
-  return FormatPageText(kStrSizeWithBytes, CDsk::FormatSize(qwBytes, false, true), qwBytes,
+  return FormatPageText(kStrSizeWithBytes, FormatSize(qwBytes, false, true), qwBytes,
                         LoadPageText(qwBytes == 1 ? kStrByte : kStrBytesUnit));
 }
 

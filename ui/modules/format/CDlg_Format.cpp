@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
+#include "app/SizeText.h"
 #include "platform/LastError.h"
 #include "storage/Dsk.h"
 #include "storage/FSUtil.h"
@@ -224,7 +225,7 @@ void CDlg_Format::UpdateControls() {
   m_pVolumeSize->setEnabled(bVolumeSize);
   m_pSizeText->setEnabled(bVolumeSize);
   const uint64_t qwBytes = uint64_t{FieldNumber(m_pVolumeSize)} * m_dwBytesPerSector;
-  m_pSizeText->setText(FormatPageText(kStrFormatSectorsSize, CDsk::FormatSize(qwBytes, false, true)));
+  m_pSizeText->setText(FormatPageText(kStrFormatSectorsSize, FormatSize(qwBytes, false, true)));
 }
 
 bool CDlg_Format::ReadControls(FORMATOPTIONS* pOptions) const {

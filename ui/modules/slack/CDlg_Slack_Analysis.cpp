@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "app/SizeText.h"
 #include "platform/Clock.h"
-#include "storage/Dsk.h"
 #include "ui/controls/CChartCtrl.h"
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/FontCache.h"
@@ -128,7 +128,7 @@ void CDlg_Slack_Analysis::ShowSummary() {
       kStrSlackSummary, m_strVolume, s.dwFileCount, LoadPageText(s.dwFileCount == 1 ? kStrFile : kStrFiles),
       s.dwFolderCount, LoadPageText(s.dwFolderCount == 1 ? kStrFolder : kStrFolders), s.qwFileSize + s.qwFolderSize,
       s.qwFileSizeOnDisk + s.qwFolderSizeOnDisk, ClusterSizeText(s.dwClusterSize).toStdString(),
-      static_cast<double>(s.fSlackPct), s.qwSlackBytes, CDsk::FormatSize(s.qwSlackBytes, false, true));
+      static_cast<double>(s.fSlackPct), s.qwSlackBytes, FormatSize(s.qwSlackBytes, false, true));
   CMessageBoxService::Show(kBoxInformation, text, LoadQText(kStrSlackSummaryTitle),
                            FormatPageText(kStrSlackSummarySubtitle, m_strVolume), kSummaryRememberID, this);
 }
@@ -173,7 +173,7 @@ void CDlg_Slack_Analysis::RebuildChart(const FSSTATS& stats) {
     const SLACKINFO& slack = stats.aSlack[k];
     QString below = kClusterLabels[k];
     if (FSSTATS::SlackClusterSize(k) == stats.dwClusterSize) below += kCurrentMark;
-    m_pChart->AddPoint(QString::fromStdString(CDsk::FormatSize(slack.qwSlackBytes, false, true)), below,
+    m_pChart->AddPoint(QString::fromStdString(FormatSize(slack.qwSlackBytes, false, true)), below,
                        static_cast<double>(slack.fSlackPct));
   }
   m_pChart->Update();

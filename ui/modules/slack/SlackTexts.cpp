@@ -1,6 +1,6 @@
 #include "ui/modules/slack/SlackTexts.h"
 
-#include "storage/Dsk.h"
+#include "app/SizeText.h"
 #include "tools/slack/FSStats.h"
 #include "ui/frame/PageHelpers.h"
 #include "ui/modules/slack/SlackStrings.h"
@@ -13,10 +13,10 @@ constexpr const char* kSizedAmountFormat = "%I64d %s (%s)";
 
 QString ClusterSizeText(uint32_t dwSize) {
   if (dwSize == FSSTATS::kSmallestCluster) return LoadQText(kStrCluster512);
-  return QString::fromStdString(CDsk::FormatSize(dwSize, false, true));
+  return QString::fromStdString(FormatSize(dwSize, false, true));
 }
 
 QString SizedAmountText(uint64_t qwBytes) {
   return QString::fromStdString(
-      FormatText(kSizedAmountFormat, qwBytes, LoadPageText(kStrBytes), CDsk::FormatSize(qwBytes, false, true)));
+      FormatText(kSizedAmountFormat, qwBytes, LoadPageText(kStrBytes), FormatSize(qwBytes, false, true)));
 }

@@ -1,4 +1,4 @@
-#include "storage/Dsk.h"
+#include "app/SizeText.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ TEST(FormatSizeTest, UnitsBoundariesAndTruncation) {
       {UINT64_MAX, true, false, "17592186044415.99 MB"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CDsk::FormatSize(c.n, c.bNoGigabytes, c.bSmallInKilobytes), c.expected)
+    EXPECT_EQ(FormatSize(c.n, c.bNoGigabytes, c.bSmallInKilobytes), c.expected)
         << c.n << " noGB=" << c.bNoGigabytes << " smallKB=" << c.bSmallInKilobytes;
   }
 }

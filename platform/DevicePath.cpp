@@ -1,0 +1,101 @@
+#include "platform/DevicePath.h"
+
+#include "platform/Text.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kInvalidFileNameChars = "\\/:*?<>|";
+
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && platform::EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+
+}  // namespace
+
+bool DevicePath::PathMatch(std::string_view path, std::string_view base, bool bWithSubfolders) {
+  if (!bWithSubfolders) return platform::EqualsNoCase(path, base);
+  if (base == "\\") return true;
+  if (!StartsWithNoCase(path, base)) return false;
+  return path.size() == base.size() || path[base.size()] == '\\';
+}
+
+bool DevicePath::WildMatch(std::string_view nameText, std::string_view maskText) {
+  // The mask of every walk, matched without converting the name.
+  if (maskText == "*") return true;
+  // '?' stands for one character, so both are compared as UTF-16 units.
+  const std::u16string name = platform::Utf8ToUtf16(nameText);
+  const std::u16string mask = platform::Utf8ToUtf16(maskText);
+  size_t n = 0;
+  size_t m = 0;
+  // Where the last '*' stands in the mask and where its match ends in the
+  // name: on a mismatch that '*' takes one character more and the rest of
+  // the mask is tried again from there ("a.b.tmp" against "*.tmp").
+  size_t star = std::u16string::npos;
+  size_t starEnd = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == u'*') {
+      star = m++;
+      starEnd = n;
+    } else if (m < mask.size() && (mask[m] == u'?' || FoldAscii(mask[m]) == FoldAscii(name[n]))) {
+      ++m;
+      ++n;
+    } else if (star != std::u16string::npos) {
+      m = star + 1;
+      n = ++starEnd;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == u'*') ++m;
+  return m == mask.size();
+}
+
+std::string DevicePath::JoinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (path.empty() || path.back() != '\\') path += '\\';
+  path += name;
+  return path;
+}
+
+std::string DevicePath::StripTrailingBackslash(std::string_view path) {
+  if (path.size() > 1 && path.back() == '\\') path.remove_suffix(1);
+  return std::string(path);
+}
+
+std::string DevicePath::GetFileNamePart(std::string_view path) {
+  const size_t slash = path.rfind('\\');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string DevicePath::GetRootFolder(std::string_view path) {
+  if (path.size() < 2 || path[0] != '\\') return "";
+  return std::string(path.substr(0, path.find('\\', 1)));
+}
+
+std::string DevicePath::GetPathBelowRoot(std::string_view path) {
+  if (path.empty() || path[0] != '\\') return "";
+  const size_t second = path.find('\\', 1);
+  return second == std::string_view::npos ? "\\" : std::string(path.substr(second));
+}
+
+std::string DevicePath::GetParentFolder(std::string_view path) {
+  if (!path.empty() && path.back() == '\\') return std::string(path);
+  const size_t slash = path.rfind('\\');
+  if (slash == std::string_view::npos) return "";
+  if (slash == 0) return "\\";
+  return std::string(path.substr(0, slash));
+}
+
+std::string DevicePath::MakeValidFileName(std::string_view name) {
+  std::string valid(name);
+  for (char& c : valid)
+    if (std::string_view(kInvalidFileNameChars).find(c) != std::string_view::npos) c = '_';
+  return valid;
+}
+
+}  // namespace platform
