@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/Cfg.h"
-#include "fat/FATHelper.h"
+#include "boot/BootSequence.h"
 #include "platform/host/DeviceDescription.h"
 #include "platform/host/HostDevice.h"
 #include "storage/Dsk.h"
@@ -25,6 +25,6 @@ bool OpenBenchDevice(const std::filesystem::path& folder, const std::filesystem:
   }
   CDsk::Initialize();
   CFSUtil::Refresh();
-  CFATHelper::Reset();
+  StartFATEngine();
   return true;
 }

@@ -9,8 +9,8 @@
 
 #include "app/AppLog.h"
 #include "app/Cfg.h"
-#include "app/Lifecycle.h"
 #include "app/RegHelpers.h"
+#include "boot/BootSequence.h"
 #include "cli/DeviceSession.h"
 #include "platform/DeviceIo.h"
 #include "platform/ErrorCodes.h"

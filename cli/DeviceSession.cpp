@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "app/Lifecycle.h"
+#include "boot/BootSequence.h"
 #include "cli/ExitCodes.h"
 #include "platform/host/CardSet.h"
 #include "platform/host/HostDevice.h"

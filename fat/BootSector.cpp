@@ -9,7 +9,6 @@
 #include "platform/Mbr.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
-#include "storage/Dsk.h"
 
 using namespace platform::fatlayout;
 
@@ -80,8 +79,9 @@ bool CBootSector::IsBootSectorCandidate(const uint8_t* pSector, uint32_t dwSecto
   return true;
 }
 
-uint32_t CBootSector::GetBootSectorNumber(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSKINFO* pDskInfo) {
-  const uint32_t dwSectorSize = pDskInfo->dwBytesPerSector;
+uint32_t CBootSector::GetBootSectorNumber(FATVOLUME* pVol) {
+  platform::ISectorDevice* pDevice = pVol->pDevice.get();
+  const uint32_t dwSectorSize = pDevice->SectorSize();
   pVol->dwBootSector = kFATNone;
   if (!IsUsableSectorSize(dwSectorSize)) return kFATNone;
   auto* pBuffer = static_cast<uint8_t*>(platform::Memory::Allocate(dwSectorSize));
@@ -91,9 +91,9 @@ uint32_t CBootSector::GetBootSectorNumber(FATVOLUME* pVol, platform::DeviceHandl
   }
   uint32_t dwBoot = kFATNone;
   uint32_t dwFromFSInfo = kFATNone;
-  const uint32_t dwScan = std::min(pDskInfo->dwTotalSectors, kBootScanSectors);
+  const uint32_t dwScan = std::min(pDevice->SectorCount(), kBootScanSectors);
   for (uint32_t sector = 0; sector < dwScan && dwBoot == kFATNone; ++sector) {
-    if (!CDsk::ReadSectors(hDev, sector, 1, dwSectorSize, pBuffer)) {
+    if (!pDevice->ReadSectors(sector, 1, pBuffer)) {
       LogNotice("  Failed reading, aborting...");
       continue;
     }
@@ -114,14 +114,10 @@ uint32_t CBootSector::GetBootSectorNumber(FATVOLUME* pVol, platform::DeviceHandl
   return dwBoot;
 }
 
-bool CBootSector::FindExtent(platform::DeviceHandle hDev, const DSKINFO* pDskInfo, uint8_t* pBuffer,
-                             Extent* pExtent) {
-  *pExtent = Extent{0, pDskInfo->dwTotalSectors, false};
+bool CBootSector::FindExtent(platform::ISectorDevice* pDevice, uint8_t* pBuffer, Extent* pExtent) {
+  *pExtent = Extent{0, pDevice->SectorCount(), false};
   // Without a readable sector 0 the search below has the same chance.
-  if (!CDsk::ReadSectors(hDev, 0, 1, pDskInfo->dwBytesPerSector, pBuffer) ||
-      !platform::Mbr::HasPartitionTable(pBuffer)) {
-    return true;
-  }
+  if (!pDevice->ReadSectors(0, 1, pBuffer) || !platform::Mbr::HasPartitionTable(pBuffer)) return true;
   const auto partition = platform::Mbr::FindFatPartition(pBuffer);
   if (!partition) {
     // A boot sector whose BPB is damaged passes for a table without
@@ -131,9 +127,9 @@ bool CBootSector::FindExtent(platform::DeviceHandle hDev, const DSKINFO* pDskInf
     return false;
   }
   const uint64_t qwEnd = uint64_t{partition->firstSector} + partition->sectorCount;
-  if (qwEnd > pDskInfo->dwTotalSectors) {
+  if (qwEnd > pDevice->SectorCount()) {
     LogError("  The FAT partition (sectors %d to %d) does not fit on the device (%d sectors), aborting...",
-             partition->firstSector, qwEnd - 1, pDskInfo->dwTotalSectors);
+             partition->firstSector, qwEnd - 1, pDevice->SectorCount());
     return false;
   }
   LogNotice("  The partition table names a FAT partition at sector %d (%d sectors)", partition->firstSector,
@@ -142,10 +138,10 @@ bool CBootSector::FindExtent(platform::DeviceHandle hDev, const DSKINFO* pDskInf
   return true;
 }
 
-bool CBootSector::FitsExtent(const FATVOLUME* pVol, const DSKINFO* pDskInfo, const Extent& extent) {
-  if (pVol->dwBytsPerSec != pDskInfo->dwBytesPerSector) {
+bool CBootSector::FitsExtent(const FATVOLUME* pVol, const Extent& extent) {
+  if (pVol->dwBytsPerSec != pVol->pDevice->SectorSize()) {
     LogError("  The BPB gives %d bytes per sector, the device has %d, aborting...", pVol->dwBytsPerSec,
-             pDskInfo->dwBytesPerSector);
+             pVol->pDevice->SectorSize());
     return false;
   }
   const uint64_t qwVolumeEnd = uint64_t{pVol->dwBootSector} + pVol->dwTotSec;
@@ -156,14 +152,13 @@ bool CBootSector::FitsExtent(const FATVOLUME* pVol, const DSKINFO* pDskInfo, con
              pVol->dwBootSector, qwVolumeEnd - 1, extent.dwFirst, qwExtentEnd - 1);
   } else {
     LogError("  The volume (sectors %d to %d) does not fit on the device (%d sectors), aborting...", pVol->dwBootSector,
-             qwVolumeEnd - 1, pDskInfo->dwTotalSectors);
+             qwVolumeEnd - 1, pVol->pDevice->SectorCount());
   }
   return false;
 }
 
-bool CBootSector::TryBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSKINFO* pDskInfo, const Extent& extent,
-                         uint32_t dwSector, uint8_t* pBuffer) {
-  if (!CDsk::ReadSectors(hDev, dwSector, 1, pDskInfo->dwBytesPerSector, pBuffer)) {
+bool CBootSector::TryBPB(FATVOLUME* pVol, const Extent& extent, uint32_t dwSector, uint8_t* pBuffer) {
+  if (!pVol->pDevice->ReadSectors(dwSector, 1, pBuffer)) {
     LogNotice("  Failed reading, aborting...");
     return false;
   }
@@ -171,21 +166,20 @@ bool CBootSector::TryBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSK
     LogError("  Error parsing the BPB, aborting...");
     return false;
   }
-  return FitsExtent(pVol, pDskInfo, extent);
+  return FitsExtent(pVol, extent);
 }
 
-bool CBootSector::LocateBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSKINFO* pDskInfo,
-                            const Extent& extent, uint8_t* pBuffer) {
+bool CBootSector::LocateBPB(FATVOLUME* pVol, const Extent& extent, uint8_t* pBuffer) {
   uint32_t dwCandidate = extent.dwFirst;
   if (extent.bPartition) {
     pVol->dwBootSector = dwCandidate;
     LogNotice("  The boot sector is at sector %d", dwCandidate);
   } else {
-    dwCandidate = GetBootSectorNumber(pVol, hDev, pDskInfo);
+    dwCandidate = GetBootSectorNumber(pVol);
   }
   if (dwCandidate != kFATNone) {
     LogNotice("  Trying with sector %d first...", dwCandidate);
-    if (TryBPB(pVol, hDev, pDskInfo, extent, dwCandidate, pBuffer)) return true;
+    if (TryBPB(pVol, extent, dwCandidate, pBuffer)) return true;
   }
   LogNotice("  Will try scanning the first %d sectors to find the BPB...", kBPBScanSectors);
   const uint32_t dwScan = std::min(extent.dwCount, kBPBScanSectors);
@@ -194,13 +188,13 @@ bool CBootSector::LocateBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const 
     LogNotice("  Trying with sector %d...", sector);
     // Without a boot sector found, a copy found here is its own base.
     if (dwCandidate == kFATNone) pVol->dwBootSector = sector;
-    if (TryBPB(pVol, hDev, pDskInfo, extent, sector, pBuffer)) return true;
+    if (TryBPB(pVol, extent, sector, pBuffer)) return true;
   }
   return false;
 }
 
-bool CBootSector::OpenBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSKINFO* pDskInfo) {
-  const uint32_t dwSectorSize = pDskInfo->dwBytesPerSector;
+bool CBootSector::OpenBPB(FATVOLUME* pVol) {
+  const uint32_t dwSectorSize = pVol->pDevice->SectorSize();
   if (!IsUsableSectorSize(dwSectorSize)) return false;
   auto* pBuffer = static_cast<uint8_t*>(platform::Memory::Allocate(dwSectorSize));
   if (!pBuffer) {
@@ -209,7 +203,7 @@ bool CBootSector::OpenBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DS
   }
   Extent extent;
   const bool bAccepted =
-      FindExtent(hDev, pDskInfo, pBuffer, &extent) && LocateBPB(pVol, hDev, pDskInfo, extent, pBuffer);
+      FindExtent(pVol->pDevice.get(), pBuffer, &extent) && LocateBPB(pVol, extent, pBuffer);
   FreeBlock(pBuffer, "  Error releasing the memory for the read buffer...");
   return bAccepted;
 }

@@ -4,9 +4,7 @@
 
 #include "fat/FATEngine.h"
 #include "fat/FATVolume.h"
-#include "platform/DeviceIo.h"
-
-struct DSKINFO;
+#include "platform/SectorDevice.h"
 
 // Finding the boot sector of a volume on its raw device (cards often carry
 // a partition table in front of it) and deriving the volume's geometry
@@ -19,10 +17,11 @@ struct DSKINFO;
 // search runs only on cards without a table.
 class CBootSector : public CFATEngine {
  public:
-  static bool OpenBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSKINFO* pDskInfo);
+  // Reads through the volume's sector device, which must be bound.
+  static bool OpenBPB(FATVOLUME* pVol);
   // Searches the first sectors of a card without a partition table: the
   // absolute sector of the boot sector, or kFATNone; also kept in dwBootSector.
-  static uint32_t GetBootSectorNumber(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSKINFO* pDskInfo);
+  static uint32_t GetBootSectorNumber(FATVOLUME* pVol);
   // Fills the geometry from a sector of at least 512 bytes.
   static bool ParseBPB(FATVOLUME* pVol, const uint8_t* pSector);
   static void DumpSector(const uint8_t* pBuffer, uint32_t dwSize);
@@ -37,14 +36,12 @@ class CBootSector : public CFATEngine {
   };
 
   // false when the table names no FAT partition that fits on the device.
-  static bool FindExtent(platform::DeviceHandle hDev, const DSKINFO* pDskInfo, uint8_t* pBuffer, Extent* pExtent);
+  static bool FindExtent(platform::ISectorDevice* pDevice, uint8_t* pBuffer, Extent* pExtent);
   // The boot sector that the table or the search names, else a copy of it
   // among the first sectors of the extent.
-  static bool LocateBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSKINFO* pDskInfo, const Extent& extent,
-                        uint8_t* pBuffer);
-  static bool TryBPB(FATVOLUME* pVol, platform::DeviceHandle hDev, const DSKINFO* pDskInfo, const Extent& extent,
-                     uint32_t dwSector, uint8_t* pBuffer);
-  static bool FitsExtent(const FATVOLUME* pVol, const DSKINFO* pDskInfo, const Extent& extent);
+  static bool LocateBPB(FATVOLUME* pVol, const Extent& extent, uint8_t* pBuffer);
+  static bool TryBPB(FATVOLUME* pVol, const Extent& extent, uint32_t dwSector, uint8_t* pBuffer);
+  static bool FitsExtent(const FATVOLUME* pVol, const Extent& extent);
   static bool IsUsableSectorSize(uint32_t dwSectorSize);
   static bool IsBootSectorCandidate(const uint8_t* pSector, uint32_t dwSector, uint32_t dwSize);
   static bool IsFSInfoSector(const uint8_t* pSector, uint32_t dwSector);

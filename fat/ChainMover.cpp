@@ -5,9 +5,7 @@
 
 #include "app/AppLog.h"
 #include "app/FormatText.h"
-#include "app/System.h"
 #include "platform/Memory.h"
-#include "storage/Dsk.h"
 
 CClusterBitmap CChainMover::s_taken;
 CClusterBitmap CChainMover::s_reserved;
@@ -38,7 +36,7 @@ bool CChainMover::BuildIndex(FATVOLUME* pVol) {
   s_taken.Set(0);
   s_taken.Set(1);
   for (uint32_t c = 2; c <= dwLast; ++c) {
-    CSystem::KeepAwake();
+    pVol->pDevice->KeepAwake();
     uint32_t dwValue = 0;
     if (!GetFATClusterValue(pVol, c, &dwValue)) {
       // Nothing at or past an unreadable entry is offered.
@@ -194,7 +192,7 @@ bool CChainMover::CollectChain(FATVOLUME* pVol, uint32_t dwStart, uint32_t dwTot
       return false;
     }
     pChain->push_back(c);
-    CSystem::KeepAwake();
+    pVol->pDevice->KeepAwake();
     uint32_t dwNext = 0;
     if (!GetFATClusterValue(pVol, c, &dwNext)) {
       LogError("  Error reading FAT (can't get the value of cluster %d) aborting!", c);
@@ -266,7 +264,7 @@ class CChainMover::CopyBuffer {
            uint32_t dwCount) {
     if (m_dwFilled && (dwDest != m_dwDest + m_dwFilled || m_dwFilled + dwCount > m_dwCapacity)) Write(pMoves);
     if ((*pMoves)[nMove].stage != ChainMove::Stage::kPrepared) return;
-    CSystem::KeepAwake();
+    m_pVol->pDevice->KeepAwake();
     if (!ReadClusterRun(m_pVol, dwSource, dwCount, m_pBuffer + size_t{m_dwFilled} * m_dwClusterBytes)) {
       LogError("  Error reading cluster %d, aborting!", dwSource);
       (*pMoves)[nMove].stage = ChainMove::Stage::kFailed;
@@ -344,7 +342,7 @@ void CChainMover::LinkRuns(FATVOLUME* pVol, std::vector<ChainMove>* pMoves) {
       runs.push_back(dwDest);
     }
   }
-  CSystem::KeepAwake();
+  pVol->pDevice->KeepAwake();
   const bool bLinked = links.empty() || (SetFATClusterValuesInAllFATs(pVol, links) && WriteBarrier(pVol));
   if (!bLinked) {
     LogError("  Error writing the FAT entries of %d clusters, aborting!", links.size());
@@ -368,7 +366,7 @@ bool CChainMover::ReleaseClusters(FATVOLUME* pVol, const std::vector<uint32_t>& 
   std::vector<EntryUpdate> frees;
   frees.reserve(clusters.size());
   for (uint32_t c : clusters) frees.push_back({c, 0});
-  CSystem::KeepAwake();
+  pVol->pDevice->KeepAwake();
   const bool bWritten = SetFATClusterValuesInAllFATs(pVol, frees) && CommitFAT(pVol);
   if (bWritten && s_pIndexVolume == pVol) {
     for (uint32_t c : clusters) MarkFree(c);
@@ -380,7 +378,7 @@ bool CChainMover::CommitFAT(FATVOLUME* pVol) {
   return !(pVol->bFATCached && pVol->bFATCacheWriteBack) || FlushFATCache(pVol);
 }
 
-bool CChainMover::WriteBarrier(FATVOLUME* pVol) { return CommitFAT(pVol) && CDsk::FlushCache(pVol->hDev); }
+bool CChainMover::WriteBarrier(FATVOLUME* pVol) { return CommitFAT(pVol) && pVol->pDevice->Flush(); }
 
 bool CChainMover::MoveClusterChain(FATVOLUME* pVol, uint32_t dwStartClusterOld, uint32_t dwStartClusterNew,
                                    uint32_t dwTotalClusters) {

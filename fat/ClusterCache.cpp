@@ -3,9 +3,7 @@
 #include <cstring>
 
 #include "app/AppLog.h"
-#include "app/System.h"
 #include "platform/Memory.h"
-#include "storage/Dsk.h"
 
 uint32_t CClusterCache::GetFirstSectorOfCluster(const FATVOLUME* pVol, uint32_t dwCluster) {
   if (dwCluster < 2 || dwCluster - 2 >= pVol->dwCountOfClusters) {
@@ -69,7 +67,7 @@ bool CClusterCache::ReadCluster(FATVOLUME* pVol, uint32_t dwCluster, uint8_t* pB
   if (bCache && bUseCache && FindClusterInCache(pVol, dwCluster, pBuffer)) return true;
   const uint32_t dwSector = GetFirstSectorOfCluster(pVol, dwCluster);
   if (dwSector == kFATNone) return false;
-  if (!CDsk::ReadSectors(pVol->hDev, dwSector, pVol->dwSecPerClus, pVol->dwBytsPerSec, pBuffer)) {
+  if (!pVol->pDevice->ReadSectors(dwSector, pVol->dwSecPerClus, pBuffer)) {
     LogWarning("  ReadCluster failed!");
     return false;
   }
@@ -86,15 +84,13 @@ bool CClusterCache::WriteCluster(FATVOLUME* pVol, uint32_t dwCluster, const uint
 
 bool CClusterCache::ReadClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, uint8_t* pBuffer) {
   if (!IsClusterRun(pVol, dwFirst, dwCount)) return false;
-  return CDsk::ReadSectors(pVol->hDev, GetFirstSectorOfCluster(pVol, dwFirst), dwCount * pVol->dwSecPerClus,
-                           pVol->dwBytsPerSec, pBuffer);
+  return pVol->pDevice->ReadSectors(GetFirstSectorOfCluster(pVol, dwFirst), dwCount * pVol->dwSecPerClus, pBuffer);
 }
 
 bool CClusterCache::WriteClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, const uint8_t* pBuffer) {
-  CSystem::KeepAwake();
+  pVol->pDevice->KeepAwake();
   if (!IsClusterRun(pVol, dwFirst, dwCount)) return false;
-  if (CDsk::WritePattern(pVol->hDev, GetFirstSectorOfCluster(pVol, dwFirst), dwCount * pVol->dwSecPerClus,
-                         pVol->dwBytsPerSec, 0, pBuffer) == 0) {
+  if (!pVol->pDevice->WriteSectors(GetFirstSectorOfCluster(pVol, dwFirst), dwCount * pVol->dwSecPerClus, pBuffer)) {
     return false;
   }
   // Refreshed only once the card has the data, so a failed write leaves
@@ -105,14 +101,14 @@ bool CClusterCache::WriteClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t 
 
 bool CClusterCache::WriteClusterSectors(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwFirstSector, uint32_t dwCount,
                                         const uint8_t* pCluster) {
-  CSystem::KeepAwake();
+  pVol->pDevice->KeepAwake();
   const uint32_t dwSector = GetFirstSectorOfCluster(pVol, dwCluster);
   if (dwSector == kFATNone || dwCount == 0 || dwFirstSector >= pVol->dwSecPerClus ||
       dwCount > pVol->dwSecPerClus - dwFirstSector) {
     return false;
   }
-  if (CDsk::WritePattern(pVol->hDev, dwSector + dwFirstSector, dwCount, pVol->dwBytsPerSec, 0,
-                         pCluster + size_t{dwFirstSector} * pVol->dwBytsPerSec) == 0) {
+  if (!pVol->pDevice->WriteSectors(dwSector + dwFirstSector, dwCount,
+                                   pCluster + size_t{dwFirstSector} * pVol->dwBytsPerSec)) {
     return false;
   }
   RefreshCachedClusters(pVol, dwCluster, 1, pCluster);

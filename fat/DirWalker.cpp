@@ -5,14 +5,12 @@
 #include <tuple>
 
 #include "app/AppLog.h"
-#include "app/System.h"
 #include "platform/Clock.h"
+#include "platform/DevicePath.h"
 #include "platform/FatLayout.h"
 #include "platform/FatShortName.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
-#include "storage/Dsk.h"
-#include "storage/FSUtil.h"
 
 using namespace platform::fatlayout;
 
@@ -224,7 +222,7 @@ uint32_t CDirWalker::EntriesPerUnit(const FATFINDDATA* pFind) {
 bool CDirWalker::LoadUnit(FATFINDDATA* pFind) {
   FATVOLUME* pVol = pFind->pVolume;
   if (pFind->bFixedRoot) {
-    if (CDsk::ReadSectors(pVol->hDev, pFind->dwCurUnit, 1, pVol->dwBytsPerSec, pFind->pBuffer)) return true;
+    if (pVol->pDevice->ReadSectors(pFind->dwCurUnit, 1, pFind->pBuffer)) return true;
     LogError("  Could not read sector %d", pFind->dwCurUnit);
     return false;
   }
@@ -367,7 +365,7 @@ bool CDirWalker::FindNextFATEntry(FATFINDDATA* pFind) {
   if (!pFind->pBuffer) return false;
   bool bPrevLong = false;
   while (NextShortEntry(pFind, &bPrevLong) == Step::kFound) {
-    if (CFSUtil::WildMatch(pFind->strName, pFind->strMask)) {
+    if (platform::DevicePath::WildMatch(pFind->strName, pFind->strMask)) {
       pFind->dwEntryUnit = pFind->dwCurUnit;
       pFind->dwEntryIndex = pFind->dwCurEntry - 1;
       return true;
@@ -452,15 +450,15 @@ void CDirWalker::Walk(FATFINDDATA* pFind, const std::string& strFolder, std::str
 
 // The unit (fixed-root sector or cluster) that holds the entry last returned.
 bool CDirWalker::ReadEntryUnit(FATVOLUME* pVol, const FATFINDDATA* pFind, uint8_t* pBuffer) {
-  return pFind->bFixedRoot ? CDsk::ReadSectors(pVol->hDev, pFind->dwEntryUnit, 1, pVol->dwBytsPerSec, pBuffer)
+  return pFind->bFixedRoot ? pVol->pDevice->ReadSectors(pFind->dwEntryUnit, 1, pBuffer)
                            : ReadCluster(pVol, pFind->dwEntryUnit, pBuffer, true);
 }
 
 bool CDirWalker::WriteEntrySectors(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwFirst, uint32_t dwCount,
                                    const uint8_t* pUnit) {
   if (!pFind->bFixedRoot) return WriteClusterSectors(pVol, pFind->dwEntryUnit, dwFirst, dwCount, pUnit);
-  return CDsk::WritePattern(pVol->hDev, pFind->dwEntryUnit + dwFirst, dwCount, pVol->dwBytsPerSec, 0,
-                            pUnit + size_t{dwFirst} * pVol->dwBytsPerSec) != 0;
+  return pVol->pDevice->WriteSectors(pFind->dwEntryUnit + dwFirst, dwCount,
+                                     pUnit + size_t{dwFirst} * pVol->dwBytsPerSec);
 }
 
 bool CDirWalker::UpdateDirEntry(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwNewFirstCluster) {
@@ -470,7 +468,7 @@ bool CDirWalker::UpdateDirEntry(FATVOLUME* pVol, const FATFINDDATA* pFind, uint3
     LogError("  Failed to allocate %d bytes to hold a single cluster, aborting...", dwSize);
     return false;
   }
-  CSystem::KeepAwake();
+  pVol->pDevice->KeepAwake();
   bool bWritten = false;
   if (ReadEntryUnit(pVol, pFind, pBuffer)) {
     SetEntryCluster(pBuffer + pFind->dwEntryIndex * dir::kEntrySize, dwNewFirstCluster);
@@ -504,7 +502,7 @@ void CDirWalker::UpdateDirEntries(FATVOLUME* pVol, std::vector<EntryPointer>* pE
            order[end]->pFind->dwEntryUnit == pFirst->dwEntryUnit) {
       ++end;
     }
-    CSystem::KeepAwake();
+    pVol->pDevice->KeepAwake();
     if (!ReadEntryUnit(pVol, pFirst, unit.data())) {
       i = end;
       continue;

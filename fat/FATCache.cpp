@@ -5,9 +5,7 @@
 
 #include "app/AppLog.h"
 #include "app/FormatText.h"
-#include "app/System.h"
 #include "platform/Memory.h"
-#include "storage/Dsk.h"
 
 namespace {
 
@@ -87,7 +85,7 @@ bool CFATCache::ReadFATIntoBuffer(FATVOLUME* pVol, uint32_t dwActiveFAT, uint8_t
     NotifyProgress(kEventFATReadStep, cur, pVol->dwFATSz, kFATReadChunk);
     const uint32_t count = std::min(kFATReadChunk, end - cur);
     uint8_t* pDest = pBuffer + static_cast<size_t>(cur - first) * pVol->dwBytsPerSec;
-    if (!CDsk::ReadSectors(pVol->hDev, cur, count, pVol->dwBytsPerSec, pDest)) bRead = false;
+    if (!pVol->pDevice->ReadSectors(cur, count, pDest)) bRead = false;
   }
   NotifyProgress(kEventFATReadEnd, pVol->dwFATSz, pVol->dwFATSz, kFATReadChunk);
   if (bRead) {
@@ -210,7 +208,7 @@ uint8_t* CFATCache::GetFATSectorFromCache(FATVOLUME* pVol, uint32_t dwSector) {
     uint8_t* p = pVol->pFATCacheBuffer + static_cast<size_t>(k) * pVol->dwBytsPerSec;
     if (pVol->bFATCacheReadOnDemand && !TestBit(LoadedMap(pVol), k)) {
       ++pVol->dwFATCacheMisses;
-      if (!CDsk::ReadSectors(pVol->hDev, dwSector, 1, pVol->dwBytsPerSec, p)) return nullptr;
+      if (!pVol->pDevice->ReadSectors(dwSector, 1, p)) return nullptr;
       SetBit(LoadedMap(pVol), k);
       return p;
     }
@@ -219,7 +217,7 @@ uint8_t* CFATCache::GetFATSectorFromCache(FATVOLUME* pVol, uint32_t dwSector) {
   }
   if (uint8_t* p = FindSectorInCache(pVol, dwSector)) return p;
   uint8_t* pStaging = SlotData(pVol, pVol->dwFATCacheSize);
-  if (!CDsk::ReadSectors(pVol->hDev, dwSector, 1, pVol->dwBytsPerSec, pStaging)) {
+  if (!pVol->pDevice->ReadSectors(dwSector, 1, pStaging)) {
     LogError("  Failed to read FAT sector %d, aborting...", dwSector);
     return nullptr;
   }
@@ -370,7 +368,7 @@ bool CFATCache::FlushFATCache(FATVOLUME* pVol) {
       continue;
     }
     if (!TestBit(DirtyMap(pVol), k)) continue;
-    CSystem::KeepAwake();
+    pVol->pDevice->KeepAwake();
     const uint8_t* pData = CachedCopy(pVol, first + k);
     if (!pData) {
       LogWarning("  Warning, tried to flush a sector (%d) that was not found in the dynamic cache buffer!", first + k);
@@ -398,7 +396,7 @@ bool CFATCache::WriteFATSector(FATVOLUME* pVol, uint32_t dwSector, const uint8_t
 }
 
 bool CFATCache::WriteFATSectors(FATVOLUME* pVol, uint32_t dwSector, uint32_t dwCount, const uint8_t* pData) {
-  if (CDsk::WritePattern(pVol->hDev, dwSector, dwCount, pVol->dwBytsPerSec, 0, pData) != 0) return true;
+  if (pVol->pDevice->WriteSectors(dwSector, dwCount, pData)) return true;
   LogError("  Failed writting sector FAT sector %d, aborting...", dwSector);
   return false;
 }

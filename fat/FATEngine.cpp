@@ -2,32 +2,23 @@
 
 #include "app/AppLog.h"
 #include "app/FormatText.h"
-#include "app/Cfg.h"
 #include "platform/Memory.h"
 
 FATSETTINGS CFATEngine::s_Settings;
+platform::SectorDeviceBinder CFATEngine::s_bindDevice = nullptr;
 IProgressSink* CFATEngine::s_pProgressSink = nullptr;
 
-bool CFATEngine::Reset() {
+bool CFATEngine::Reset(const FATSETTINGS& settings) {
   LogInfo("CFATHelper::Reset()...");
   SetProgressSink(nullptr);
-  const CacheSettings& caches = g_Cfg.caches;
-  // The fixed values come back with a fresh block; only the settings vary.
-  s_Settings = FATSETTINGS();
-  s_Settings.m_bCacheFAT = caches.dwFATCacheEnable != 0;
-  s_Settings.m_bFATCacheIsDynamic = caches.dwFATCacheIsDynamic != 0;
-  s_Settings.m_bFATCacheIsWriteBack = caches.dwFATCacheIsWriteBack != 0;
-  s_Settings.m_bFATCacheIsReadOnDemand = caches.dwFATCacheIsReadOnDemand != 0;
-  s_Settings.m_dwFATCacheInitialSize = static_cast<uint32_t>(caches.nFATCacheInitSize);
-  s_Settings.m_bCacheClusters = caches.dwClusterCacheEnable != 0;
-  s_Settings.m_dwClusterCacheInitialSize = static_cast<uint32_t>(caches.nClusterCacheInitSize);
+  s_Settings = settings;
   LogInfo("CFATHelper::Reset()");
   return true;
 }
 
-bool CFATEngine::Initialize() {
+bool CFATEngine::Initialize(const FATSETTINGS& settings) {
   LogInfo("CFATHelper::Initialize()...");
-  Reset();
+  Reset(settings);
   LogInfo("CFATHelper::Initialize()");
   return true;
 }
@@ -62,6 +53,8 @@ bool CFATEngine::DumpSettings() {
   LogInfo("CFATHelper::DumpSettings()");
   return true;
 }
+
+void CFATEngine::SetDeviceBinder(platform::SectorDeviceBinder bind) { s_bindDevice = bind; }
 
 void CFATEngine::SetProgressSink(IProgressSink* pSink) { s_pProgressSink = pSink; }
 

@@ -3,9 +3,10 @@
 #include <cstdint>
 
 #include "app/IProgressSink.h"
+#include "platform/SectorDevice.h"
 
-// The engine-wide settings of the FAT engine, copied from the program's
-// settings by Reset; the fixed values tune the caches' replacement rule.
+// The engine-wide settings of the FAT engine, handed in by Reset from the
+// program's settings; the fixed values tune the caches' replacement rule.
 struct FATSETTINGS {
   bool m_bCacheFAT = true;
   bool m_bFATCacheIsDynamic = false;
@@ -27,13 +28,16 @@ struct FATSETTINGS {
   uint32_t m_dwClusterCacherefMinAge = 1;
 };
 
-// What every part of the FAT engine shares: the settings block and the
-// progress sink. Settings change only through Reset, while no volume is open.
+// What every part of the FAT engine shares: the settings block, the binder
+// of sector devices and the progress sink. Settings change only through
+// Reset, while no volume is open.
 class CFATEngine {
  public:
-  static bool Reset();
-  static bool Initialize();
+  static bool Reset(const FATSETTINGS& settings);
+  static bool Initialize(const FATSETTINGS& settings);
   static bool Finalize();
+  // Where FATInit gets the sector device of a resource name from.
+  static void SetDeviceBinder(platform::SectorDeviceBinder bind);
   static bool DumpSettings();
   static void SetProgressSink(IProgressSink* pSink);
   static const FATSETTINGS& Settings() { return s_Settings; }
@@ -45,5 +49,6 @@ class CFATEngine {
   static bool FreeBlock(void* pBlock, const char* pszErrorText);
 
   static FATSETTINGS s_Settings;
+  static platform::SectorDeviceBinder s_bindDevice;
   static IProgressSink* s_pProgressSink;
 };

@@ -4,8 +4,6 @@
 
 #include "app/AppLog.h"
 #include "platform/FatLayout.h"
-#include "storage/Dsk.h"
-#include "storage/FSUtil.h"
 
 using namespace platform::fatlayout;
 
@@ -22,23 +20,18 @@ bool CFATHelper::FATInit(FATVOLUME* pVol, std::string_view strResource) {
   pVol->dwFATCacheSize = pVol->dwFATCacheHits = pVol->dwFATCacheMisses = 0;
   pVol->dwClustCacheSlots = pVol->dwClustCacheHits = pVol->dwClustCacheMisses = 0;
 
-  const DSKINFO* pDskInfo = CFSUtil::FindRawResource(strName);
-  if (!pDskInfo) pDskInfo = CFSUtil::GetRawDeviceName(strName);
-  if (!pDskInfo) {
-    LogWarning("  Could not find the raw device for volume '%s', aborting...", strName);
+  if (!s_bindDevice) {
+    LogError("  No binder of sector devices is set, aborting...");
     return false;
   }
-  const platform::DeviceHandle hDev = CDsk::BindDriver(pDskInfo->strDevice);
-  if (!hDev) {
-    LogWarning("  Could not bind to raw device '%s', aborting...", pDskInfo->strDevice);
-    return false;
-  }
-  pVol->hDev = hDev;
+  // The binder logs why a resource has no device.
+  pVol->pDevice = s_bindDevice(strName);
+  if (!pVol->pDevice) return false;
   pVol->pFATCacheBuffer = nullptr;
   pVol->pFATStatus = nullptr;
-  if (!OpenBPB(pVol, hDev, pDskInfo)) {
-    CDsk::UnbindDriver(hDev);
-    pVol->hDev = 0;
+  if (!OpenBPB(pVol)) {
+    pVol->pDevice->Close();
+    pVol->pDevice.reset();
     return false;
   }
   ReadHealthBits(pVol);
@@ -85,8 +78,8 @@ bool CFATHelper::FATClose(FATVOLUME* pVol) {
   if (pVol) {
     if (pVol->bFATCached && pVol->bFATCacheWriteBack) FlushFATCache(pVol);
     ReleaseFATCache(pVol);
-    bResult = CDsk::UnbindDriver(pVol->hDev);
-    pVol->hDev = 0;
+    bResult = pVol->pDevice && pVol->pDevice->Close();
+    pVol->pDevice.reset();
     ReleaseClustCache(pVol);
     pVol->bInitialized = false;
   }

@@ -18,9 +18,10 @@
 // chain mover.
 class CFATHelper : public CBootSector, public CDirWalker, public CChainMover {
  public:
-  // strResource: a raw device name ("DSK1:") or a volume's folder name.
+  // strResource: a raw device name ("DSK1:") or a volume's folder name,
+  // whose sector device the binder (SetDeviceBinder) finds and binds.
   static bool FATInit(FATVOLUME* pVol, std::string_view strResource);
-  // The result of unbinding the device.
+  // The result of releasing the device.
   static bool FATClose(FATVOLUME* pVol);
   static bool InitCaches(FATVOLUME* pVol);
 

@@ -5,7 +5,6 @@
 #include "app/AppLog.h"
 #include "platform/FatLayout.h"
 #include "platform/Memory.h"
-#include "storage/Dsk.h"
 
 using namespace platform::fatlayout;
 
@@ -124,7 +123,7 @@ bool CFATTable::AccessEntryDirect(FATVOLUME* pVol, uint32_t dwCluster, uint32_t 
     LogError("  Failed to allocate %d bytes to hold a single sector, aborting...", dwSize);
     return false;
   }
-  if (!CDsk::ReadSectors(pVol->hDev, dwSector, dwCount, pVol->dwBytsPerSec, pBuffer)) {
+  if (!pVol->pDevice->ReadSectors(dwSector, dwCount, pBuffer)) {
     LogError("  Failed reading sector FAT sector %d (sector %d), aborting...", dwSector - pVol->dwFirstFATSector,
              dwSector);
     FreeBlock(pBuffer, "  Error releasing the memory for the read buffer...");
@@ -192,7 +191,7 @@ CFATTable::Batch CFATTable::UpdateCopyDirect(FATVOLUME* pVol, uint32_t dwFAT, co
     }
     sectors.resize(size_t{dwEnd - dwFirst} * pVol->dwBytsPerSec);
     ++pVol->dwFATCacheMisses;
-    if (!CDsk::ReadSectors(pVol->hDev, dwFirst, dwEnd - dwFirst, pVol->dwBytsPerSec, sectors.data())) {
+    if (!pVol->pDevice->ReadSectors(dwFirst, dwEnd - dwFirst, sectors.data())) {
       result = Batch::kFailed;
     } else {
       for (size_t k = i; k < j; ++k) {

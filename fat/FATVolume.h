@@ -1,15 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "platform/DeviceIo.h"
+#include "platform/SectorDevice.h"
 
-// One FAT volume opened raw on its storage card: the geometry from the
-// boot sector, the health bits of FAT entry 1 and the state of both caches.
-// Every sector number kept here is absolute on the raw device.
+// One FAT volume opened raw on its storage card: the sector device it lies
+// on, the geometry from the boot sector, the health bits of FAT entry 1 and
+// the state of both caches. Every sector number kept here is absolute on
+// the device.
 struct FATVOLUME {
-  platform::DeviceHandle hDev = 0;
+  // Bound from FATInit to FATClose; copies of the record share it.
+  std::shared_ptr<platform::ISectorDevice> pDevice;
   uint32_t dwBytsPerSec = 0;
   uint32_t dwSecPerClus = 0;
   uint32_t dwRsvdSecCnt = 0;

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fat/FATHelper.h"
 #include "platform/host/DeviceDescription.h"
 #include "platform/host/HostDevice.h"
 #include "storage/Dsk.h"
 #include "storage/FSUtil.h"
+#include "storage/RawSectorDevice.h"
 
 namespace {
 
@@ -71,5 +73,6 @@ bool FuzzCard::Load(const uint8_t* data, size_t size) {
   if (!platform::host::HostDevice::Open(m_folder, &error)) return false;
   CDsk::Refresh();
   CFSUtil::Refresh();
+  CFATHelper::SetDeviceBinder(&CRawSectorDevice::Bind);
   return true;
 }

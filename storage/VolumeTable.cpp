@@ -9,7 +9,6 @@
 #include "app/SizeText.h"
 #include "app/StringTable.h"
 #include "app/System.h"
-#include "fat/FATHelper.h"
 #include "platform/DevicePath.h"
 #include "platform/DeviceIo.h"
 #include "platform/ErrorCodes.h"
@@ -212,7 +211,6 @@ uint32_t SectorDistance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; 
 
 bool CVolumeTable::Initialize() {
   LogInfo("CFSUtil::Initialize()...");
-  CFATHelper::Initialize();
   EnumerateFlashVolumes();
   MapDRV2VOL();
   LogInfo("CFSUtil::Initialize()");
@@ -221,7 +219,6 @@ bool CVolumeTable::Initialize() {
 
 bool CVolumeTable::Finalize() {
   LogInfo("CFSUtil::Finalize()...");
-  CFATHelper::Finalize();
   ReleaseMemory();
   LogInfo("CFSUtil::Finalize()");
   return true;

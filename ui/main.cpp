@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/AppLog.h"
-#include "app/Lifecycle.h"
+#include "boot/BootSequence.h"
 #include "platform/FileSystem.h"
 #include "platform/host/DeviceFactory.h"
 #include "platform/host/HostDevice.h"

@@ -5,6 +5,7 @@
 #include "app/Cfg.h"
 #include "app/Lifecycle.h"
 #include "app/RegHelpers.h"
+#include "boot/BootSequence.h"
 #include "tests/TestDevice.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/Memory.h"
 #include "platform/TestHooks.h"
+#include "storage/RawSectorDevice.h"
 #include "tests/app/TestLog.h"
 #include "tests/fat/FatTestCard.h"
 
@@ -119,11 +120,13 @@ INSTANTIATE_TEST_SUITE_P(Modes, FATCacheModeTest, ::testing::Combine(::testing::
                          });
 
 // A dynamic cache of three slots built in memory; sector 0 of the copy is
-// absolute sector 1. Nothing is dirty, so nothing reaches a device.
+// absolute sector 1. The volume's raw device is not bound, so every
+// transfer fails; only a dirty slot would reach it.
 class DynamicSlotsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetCacheSettings(true, true, true, false);
+    m_vol.pDevice = std::make_shared<CRawSectorDevice>(0, 512, 17);
     m_vol.dwBytsPerSec = 512;
     m_vol.dwFATSz = 16;
     m_vol.dwFirstFATSector = 1;
@@ -174,7 +177,7 @@ TEST_F(DynamicSlotsTest, HitsRaiseTheCountAndFreeSlotsFillFirst) {
   EXPECT_EQ(m_vol.dwFATCacheMisses, 1u);
 }
 
-// Without a device to write to, a dirty slot cannot be written back: it
+// On a device that fails the write, a dirty slot cannot be written back: it
 // keeps its sector and its change, and the sector that wanted the slot is
 // not placed.
 TEST_F(DynamicSlotsTest, DirtySlotThatCannotBeWrittenBackIsKept) {

@@ -185,7 +185,7 @@ TEST_P(DamagedBootSectorTest, IsRefusedWithItsWarningAndNothingWritten) {
   const std::string before = ReadFile(m_card.Image());
   ASSERT_NO_FATAL_FAILURE(Attach());
   EXPECT_FALSE(CFATHelper::FATInit(&m_vol, FatTestCard::kRawName));
-  EXPECT_EQ(m_vol.hDev, 0u);
+  EXPECT_EQ(m_vol.pDevice, nullptr);
   m_card.Detach();
   EXPECT_TRUE(ReadFile(m_card.Image()) == before);
   EXPECT_TRUE(HasLine(Log(), damage.pszWarning)) << damage.pszWarning;

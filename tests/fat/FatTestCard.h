@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "app/Cfg.h"
+#include "boot/BootSequence.h"
 #include "fat/FATHelper.h"
 #include "platform/host/DeviceDescription.h"
 #include "platform/host/HostDevice.h"
 #include "storage/Dsk.h"
 #include "storage/FSUtil.h"
+#include "storage/RawSectorDevice.h"
 #include "tests/FatImageTools.h"
 #include "tests/TestDevice.h"
 
@@ -99,6 +101,7 @@ class FatTestCard {
     m_device.Open();
     CDsk::Refresh();
     CFSUtil::Refresh();
+    CFATHelper::SetDeviceBinder(&CRawSectorDevice::Bind);
   }
 
   // Detaches the card, so the image can be checked with other tools.
@@ -130,5 +133,5 @@ inline void SetCacheSettings(bool bFATCache, bool bDynamic, bool bWriteBack, boo
   g_Cfg.caches.nFATCacheInitSize = nFATCacheSize;
   g_Cfg.caches.dwClusterCacheEnable = bClusterCache;
   g_Cfg.caches.nClusterCacheInitSize = nClusterCacheSize;
-  CFATHelper::Reset();
+  ApplyFATSettings();
 }

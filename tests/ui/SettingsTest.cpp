@@ -19,6 +19,7 @@
 #include "app/AppLog.h"
 #include "app/Cfg.h"
 #include "app/Sounds.h"
+#include "boot/BootSequence.h"
 #include "fat/FATHelper.h"
 #include "picker/CFSComboBox.h"
 #include "platform/host/HostDevice.h"
@@ -128,7 +129,7 @@ class SettingsTest : public ::testing::Test {
     ClearFontCache();
     g_Cfg = CCfg();
     g_AppLogSettings = AppLogSettings();
-    CFATHelper::Reset();
+    ApplyFATSettings();
     CSounds::Build();
   }
 

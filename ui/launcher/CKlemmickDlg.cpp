@@ -10,8 +10,8 @@
 #include <QToolButton>
 
 #include "app/Cfg.h"
-#include "app/Lifecycle.h"
 #include "app/StringTable.h"
+#include "boot/BootSequence.h"
 #include "platform/Device.h"
 #include "ui/controls/CHeaderBarCtrl.h"
 #include "ui/controls/DrawHelpers.h"

@@ -3,7 +3,7 @@
 #include "app/AppLog.h"
 #include "app/Cfg.h"
 #include "app/Sounds.h"
-#include "fat/FATHelper.h"
+#include "boot/BootSequence.h"
 #include "ui/controls/FontCache.h"
 #include "ui/settings/CDlg_Sett_Container.h"
 
@@ -29,7 +29,7 @@ uint32_t RunSettingsCycle(QWidget* pParent) {
   const uint32_t dwMask = g_Cfg.dwChangeMask;
   if (dwMask == 0) return 0;
   if (dwMask & kChangeDebug) ReopenAppLog();
-  if (dwMask & (kChangeFATCache | kChangeClusterCache)) CFATHelper::Reset();
+  if (dwMask & (kChangeFATCache | kChangeClusterCache)) ApplyFATSettings();
   CSounds::Build();
   if (dwMask & kChangeClearType) ClearFontCache();
   g_Cfg.SaveSettings();
