@@ -94,8 +94,8 @@ enum StorageIdFlag : uint32_t {
   kStorageIdSerialInvalid = 0x2,
 };
 
-// The volume-parameter reply is kVolumeParametersSize bytes (layout in the
-// volume table code); the free-space reply four 32-bit words.
+// The volume-parameter reply is kVolumeParametersSize bytes (layout in
+// platform/VolumeParameters.h); the free-space reply four 32-bit words.
 constexpr uint32_t kVolumeParametersSize = 360;
 constexpr uint32_t kFreeSpaceReplySize = 16;
 
