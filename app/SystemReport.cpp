@@ -20,7 +20,6 @@ constexpr const char* kRomFileSizeSetting = "ROMFileSize";
 constexpr uint32_t kSettingUnset = 0xFFFFFFFF;
 
 constexpr uint32_t kRomFileAttributes = platform::kAttrInRom | platform::kAttrRomStaticRef | platform::kAttrRomModule;
-constexpr uint32_t kMountPointAttributes = platform::kAttrDirectory | platform::kAttrTemporary;
 
 // Processor architectures of the system information record.
 enum ProcessorArchitecture : uint16_t {
@@ -191,7 +190,7 @@ uint64_t CSystem::GetTotalDeviceStorage() {
   platform::FindData data;
   if (find.First("\\*", &data)) {
     do {
-      if ((data.dwFileAttributes & kMountPointAttributes) != kMountPointAttributes) continue;
+      if ((data.dwFileAttributes & platform::kAttrMountPoint) != platform::kAttrMountPoint) continue;
       uint64_t qwFreeToCaller, qwVolumeBytes, qwVolumeFree;
       if (platform::FileSystem::GetDiskFreeSpace(FormatText("\\%s", data.strFileName), &qwFreeToCaller,
                                                  &qwVolumeBytes, &qwVolumeFree))
