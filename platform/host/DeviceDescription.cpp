@@ -36,9 +36,10 @@ class FieldReader {
   void Number(const char* key, uint32_t& field) {
     const toml::node* node = Find(key);
     if (!node) return;
-    const auto value = node->value<int64_t>();
-    if (!value || *value < 0 || *value > 0xFFFFFFFFLL) return Fail(key, "a number from 0 to 4294967295");
-    field = static_cast<uint32_t>(*value);
+    // Integers only: asking toml++ to convert a float such as 1E52 overflows inside the library.
+    const toml::value<int64_t>* value = node->as_integer();
+    if (!value || value->get() < 0 || value->get() > 0xFFFFFFFFLL) return Fail(key, "a number from 0 to 4294967295");
+    field = static_cast<uint32_t>(value->get());
   }
 
   void Number16(const char* key, uint16_t& field) {

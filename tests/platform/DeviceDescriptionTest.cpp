@@ -72,6 +72,7 @@ TEST_F(DeviceDescriptionTest, MalformedDescriptionsAreRefusedWithTheirReason) {
       {"[screen\nwidth = 1", ":1"},
       {"[screen]\nwidth = \"wide\"", "[screen] width must be a number"},
       {"[screen]\nwidth = -3", "[screen] width must be a number"},
+      {"[device]\nansi_code_page = 1E52", "[device] ansi_code_page must be a number"},
       {"[screen]\norientation = 45", "orientation must be 0, 90, 180 or 270"},
       {"[device]\npreset_id = \"ABC\"", "[device] preset_id must be an even number of hex digits"},
       {"[locale]\nday_names = [\"Mon\"]", "[locale] day_names must be a list of 7 strings"},
