@@ -40,8 +40,10 @@ bool ReadCodePage(const fs::path& description, uint32_t* codePage, std::string* 
     *error = fmt::format("{}: {}", description.string(), e.description());
     return false;
   }
-  const auto value = root["device"]["ansi_code_page"].value<int64_t>();
-  *codePage = value && *value > 0 && *value <= UINT16_MAX ? static_cast<uint32_t>(*value) : kDefaultCodePage;
+  // Integers only, as the device reads it: toml++'s float-to-integer conversion overflows on 1E52.
+  const toml::value<int64_t>* value = root["device"]["ansi_code_page"].as_integer();
+  *codePage = value && value->get() > 0 && value->get() <= UINT16_MAX ? static_cast<uint32_t>(value->get())
+                                                                       : kDefaultCodePage;
   return true;
 }
 
