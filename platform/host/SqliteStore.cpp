@@ -19,6 +19,7 @@ namespace {
 // How long a connection waits for another one that holds the file.
 constexpr int kBusyTimeoutMs = 2000;
 constexpr const char* kSoundResult = "ok";
+constexpr const char* kInMemory = ":memory:";
 
 bool Fail(uint32_t error) {
   SetLastErrorCode(error);
@@ -56,6 +57,19 @@ uint32_t ErrorFromSqlite(int code) {
 }
 
 bool FailSqlite(int code) { return Fail(ErrorFromSqlite(code)); }
+
+// Every object of a store's schema as one line (its type, name, table and
+// creating statement), in name order.
+bool ReadSchema(const SqliteStore& store, std::vector<std::string>* objects) {
+  SqliteStatement select(store, "SELECT json_array(type, name, tbl_name, sql) FROM sqlite_schema ORDER BY name");
+  objects->clear();
+  std::optional<std::string> object;
+  while (select.Step()) {
+    if (!select.OptionalText(0, &object) || !object) return Fail(kErrorFileCorrupt);
+    objects->push_back(std::move(*object));
+  }
+  return LastErrorCode() == kErrorNoMoreItems;
+}
 
 }  // namespace
 
@@ -100,14 +114,21 @@ bool SqliteStore::CheckFormat(const StoreFormat& format) {
   if (!number("PRAGMA application_id", &applicationId) || !number("PRAGMA user_version", &version)) return false;
   if (static_cast<uint32_t>(applicationId) != format.applicationId || version != format.version)
     return Fail(kErrorFileCorrupt);
+  if (!CheckSchema(format)) return false;
   SqliteStatement check(*this, "PRAGMA quick_check");
   std::optional<std::string> result;
   if (!check.Step() || !check.OptionalText(0, &result)) return false;
-  if (result != kSoundResult) return Fail(kErrorFileCorrupt);
-  // A trigger would change what the program's own statements do.
-  SqliteStatement triggers(*this, "SELECT 1 FROM sqlite_schema WHERE type = 'trigger'");
-  if (triggers.Step()) return Fail(kErrorFileCorrupt);
-  return LastErrorCode() == kErrorNoMoreItems;
+  return result == kSoundResult || Fail(kErrorFileCorrupt);
+}
+
+bool SqliteStore::CheckSchema(const StoreFormat& format) {
+  SqliteStore empty;
+  std::vector<std::string> expected, found;
+  if (!empty.OpenFile(kInMemory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) || !empty.Execute(format.schema) ||
+      !ReadSchema(empty, &expected))
+    return false;
+  if (!ReadSchema(*this, &found)) return false;
+  return found == expected || Fail(kErrorFileCorrupt);
 }
 
 bool SqliteStore::Open(const std::string& path, Access access, const StoreFormat& format) {

@@ -54,8 +54,13 @@ class SqliteStore {
   bool OpenFile(const std::string& path, int flags);
   // Closes the file unless CheckFormat passes.
   bool Validate(const StoreFormat& format);
-  // The header marks, a quick check of every page, and no triggers.
+  // The header marks, the schema, and a quick check of every page.
   bool CheckFormat(const StoreFormat& format);
+  // The schema must be the format's own, object for object: a view, a
+  // trigger or a table of another shape under one of its names would change
+  // what the program's statements do, and how long they run (a recursive
+  // view never ends).
+  bool CheckSchema(const StoreFormat& format);
 
   sqlite3* m_db = nullptr;
 };

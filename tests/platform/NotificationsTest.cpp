@@ -4,7 +4,6 @@
 #include "platform/Notifications.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <random>
@@ -15,6 +14,7 @@
 #include "platform/host/NotificationStore.h"
 #include "tests/FatImageTools.h"
 #include "tests/TestDevice.h"
+#include "tests/platform/RunSql.h"
 
 namespace platform {
 namespace {
@@ -45,14 +45,6 @@ NotificationInfo Alarm() {
   user.nMaxSound = 10;
   info.userNotification = user;
   return info;
-}
-
-// Changes a store file behind the service's back.
-void RunSql(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
 }
 
 std::vector<uint32_t> Handles() {
