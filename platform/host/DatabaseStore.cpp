@@ -266,6 +266,9 @@ bool DatabaseStore::FindRecord(const SqliteStore& connection, ObjectId database,
   select.BindInt(3, skip);
   int64_t oid = 0;
   if (!select.Step() || !select.Int(0, 1, UINT32_MAX, &oid)) return false;
+  // A damaged index can answer with a record that does not lie past the one
+  // asked from; a walk that took it would go round in a circle.
+  if (forward ? oid <= int64_t{from} : oid >= int64_t{from}) return Fail(kErrorFileCorrupt);
   *record = static_cast<ObjectId>(oid);
   return true;
 }

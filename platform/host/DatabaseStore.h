@@ -32,7 +32,7 @@ class DatabaseStore {
   static bool Info(const SqliteStore& connection, ObjectId database, DatabaseInfo* info);
   // The record `skip` places after `from` (before the first when `from`
   // is 0), or before it when not forward; kErrorNoMoreItems when there is
-  // none.
+  // none, kErrorFileCorrupt when the store's index answers out of order.
   static bool FindRecord(const SqliteStore& connection, ObjectId database, ObjectId from, bool forward,
                          uint32_t skip, ObjectId* record);
   static bool ReadRecord(const SqliteStore& connection, ObjectId record, std::vector<PropertyValue>* properties);

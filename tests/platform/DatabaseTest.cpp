@@ -4,7 +4,6 @@
 #include "platform/Database.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <random>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "platform/host/HostDevice.h"
 #include "tests/FatImageTools.h"
 #include "tests/TestDevice.h"
+#include "tests/platform/RunSql.h"
 
 namespace platform {
 namespace {
@@ -199,10 +199,28 @@ TEST_F(DatabaseTest, DamagedStoresAreRefusedAndLeftAlone) {
   std::string noise(4096, '\0');
   for (char& c : noise) c = static_cast<char>(random());
 
-  for (const auto& [what, bytes] : {std::pair<const char*, std::string>{"random bytes", noise},
-                                    {"truncated", sound.substr(0, sound.size() / 2)}}) {
-    SCOPED_TRACE(what);
-    fatimage::WriteHostFile(Store().Path(), bytes);
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* sql;  // run on a copy of the sound store instead
+  } cases[] = {
+      {"random bytes", noise, nullptr},
+      {"truncated", sound.substr(0, sound.size() / 2), nullptr},
+      {"an index missing", "", "DROP INDEX record_by_database"},
+      {"a view that never ends in place of a table", "",
+       "DROP INDEX record_by_database; DROP TABLE record;"
+       " CREATE VIEW record (oid, database) AS WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)"
+       " SELECT i, (SELECT oid FROM database) FROM n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.sql) {
+      fatimage::WriteHostFile(Store().Path(), sound);
+      RunSql(Store().Path(), c.sql);
+    } else {
+      fatimage::WriteHostFile(Store().Path(), c.bytes);
+    }
+    const std::string before = fatimage::ReadHostFile(Store().Path());
     DatabaseFind find;
     ObjectId found = 0;
     DatabaseInfo info;
@@ -213,18 +231,14 @@ TEST_F(DatabaseTest, DamagedStoresAreRefusedAndLeftAlone) {
     EXPECT_EQ(LastErrorCode(), kErrorFileCorrupt);
     EXPECT_FALSE(db.Open(oid));
     EXPECT_EQ(LastErrorCode(), kErrorFileCorrupt);
-    EXPECT_EQ(fatimage::ReadHostFile(Store().Path()), bytes);
+    EXPECT_EQ(fatimage::ReadHostFile(Store().Path()), before);
   }
 
   // A value that does not fit its type fails the read of its record only.
   fatimage::WriteHostFile(Store().Path(), sound);
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(Store().Path().c_str(), &raw), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(raw, "UPDATE property SET value = 70000 WHERE position = 1 AND record IN"
-                              " (SELECT min(record) FROM property)", nullptr, nullptr, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(raw, "UPDATE property SET propid = (2 << 16) | 2 WHERE position = 1", nullptr, nullptr,
-                         nullptr), SQLITE_OK);
-  sqlite3_close(raw);
+  RunSql(Store().Path(),
+         "UPDATE property SET value = 70000 WHERE position = 1 AND record IN (SELECT min(record) FROM property);"
+         " UPDATE property SET propid = (2 << 16) | 2 WHERE position = 1");
   Database db;
   ASSERT_TRUE(db.Open(oid));
   ObjectId record = 0;
@@ -234,6 +248,26 @@ TEST_F(DatabaseTest, DamagedStoresAreRefusedAndLeftAlone) {
   EXPECT_EQ(LastErrorCode(), kErrorFileCorrupt);
   ASSERT_TRUE(db.Seek(Database::kSeekCurrent, 1, &record));
   EXPECT_TRUE(db.ReadRecord(&record, &values));
+}
+
+// A store whose index answers a step forward with the record it stepped
+// from (found by fuzzing): the walk stops on the damage instead of going
+// round in a circle.
+TEST_F(DatabaseTest, AWalkOverAnIndexOutOfOrderStops) {
+  fatimage::WriteHostFile(Store().Path(), fatimage::ReadHostFile(std::string(KLEMMICK_SOURCE_DIR) +
+                                                                 "/fuzz/corpus/databasestore/index-out-of-order"));
+  constexpr ObjectId kDamaged = 22;
+  constexpr size_t kMoreThanItHolds = 100;
+  Database db;
+  ASSERT_TRUE(db.Open(kDamaged));
+  ObjectId record = 0;
+  std::vector<ObjectId> walked;
+  bool ok = db.Seek(Database::kSeekBeginning, 0, &record);
+  for (; ok && walked.size() < kMoreThanItHolds; ok = db.Seek(Database::kSeekCurrent, 1, &record))
+    walked.push_back(record);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(LastErrorCode(), kErrorFileCorrupt);
+  EXPECT_EQ(walked, (std::vector<ObjectId>{23, 24, 25, 26, 27, 28, 29}));
 }
 
 }  // namespace
