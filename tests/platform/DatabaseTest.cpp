@@ -14,7 +14,7 @@
 #include "platform/host/HostDevice.h"
 #include "tests/FatImageTools.h"
 #include "tests/TestDevice.h"
-#include "tests/platform/RunSql.h"
+#include "tests/platform/DamagedStore.h"
 
 namespace platform {
 namespace {
@@ -199,11 +199,7 @@ TEST_F(DatabaseTest, DamagedStoresAreRefusedAndLeftAlone) {
   std::string noise(4096, '\0');
   for (char& c : noise) c = static_cast<char>(random());
 
-  const struct {
-    const char* what;
-    std::string bytes;
-    const char* sql;  // run on a copy of the sound store instead
-  } cases[] = {
+  const DamagedStore cases[] = {
       {"random bytes", noise, nullptr},
       {"truncated", sound.substr(0, sound.size() / 2), nullptr},
       {"an index missing", "", "DROP INDEX record_by_database"},
@@ -214,12 +210,7 @@ TEST_F(DatabaseTest, DamagedStoresAreRefusedAndLeftAlone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.sql) {
-      fatimage::WriteHostFile(Store().Path(), sound);
-      RunSql(Store().Path(), c.sql);
-    } else {
-      fatimage::WriteHostFile(Store().Path(), c.bytes);
-    }
+    c.Write(Store().Path(), sound);
     const std::string before = fatimage::ReadHostFile(Store().Path());
     DatabaseFind find;
     ObjectId found = 0;
@@ -236,7 +227,7 @@ TEST_F(DatabaseTest, DamagedStoresAreRefusedAndLeftAlone) {
 
   // A value that does not fit its type fails the read of its record only.
   fatimage::WriteHostFile(Store().Path(), sound);
-  RunSql(Store().Path(),
+  DamagedStore::RunSql(Store().Path(),
          "UPDATE property SET value = 70000 WHERE position = 1 AND record IN (SELECT min(record) FROM property);"
          " UPDATE property SET propid = (2 << 16) | 2 WHERE position = 1");
   Database db;

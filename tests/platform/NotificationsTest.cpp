@@ -14,7 +14,7 @@
 #include "platform/host/NotificationStore.h"
 #include "tests/FatImageTools.h"
 #include "tests/TestDevice.h"
-#include "tests/platform/RunSql.h"
+#include "tests/platform/DamagedStore.h"
 
 namespace platform {
 namespace {
@@ -152,11 +152,7 @@ TEST_F(NotificationsTest, DamagedStoresAreRefusedAndLeftAlone) {
   const std::string sound = fatimage::ReadHostFile(Store().Path());
   ASSERT_GT(sound.size(), 8192u);
 
-  const struct {
-    const char* what;
-    std::string bytes;
-    const char* sql;  // run on a copy of the sound store instead
-  } cases[] = {
+  const DamagedStore cases[] = {
       {"random bytes", noise, nullptr},
       {"truncated", sound.substr(0, sound.size() / 2), nullptr},
       {"sqlite of another kind", "", "PRAGMA application_id = 1"},
@@ -165,12 +161,7 @@ TEST_F(NotificationsTest, DamagedStoresAreRefusedAndLeftAlone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.sql) {
-      fatimage::WriteHostFile(Store().Path(), sound);
-      RunSql(Store().Path(), c.sql);
-    } else {
-      fatimage::WriteHostFile(Store().Path(), c.bytes);
-    }
+    c.Write(Store().Path(), sound);
     const std::string before = fatimage::ReadHostFile(Store().Path());
     uint32_t count = 0;
     NotificationInfo info;
