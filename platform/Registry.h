@@ -46,6 +46,8 @@ class Registry {
   // subKey is a backslash-separated path below key; empty opens key again.
   static uint32_t OpenKey(RegKey key, std::string_view subKey, RegKey* result);
   // Opens or creates every missing key on the path; created tells which.
+  // kErrorInvalidParameter for a name that cannot be stored, or a key that
+  // would lie more than 512 levels below its root.
   static uint32_t CreateKey(RegKey key, std::string_view subKey, RegKey* result, bool* created = nullptr);
   static uint32_t CloseKey(RegKey key);
 

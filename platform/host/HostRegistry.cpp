@@ -282,6 +282,7 @@ uint32_t HostRegistry::CreateKey(RegKey key, std::string_view subKey, RegKey* re
   uint32_t error = kErrorSuccess;
   Node* base = Resolve(key, &error);
   if (!base) return error;
+  if (PathOf(base).size() + path.size() > kMaxRegKeyDepth) return kErrorInvalidParameter;
   bool made = false;
   Node* node = EnsurePath(base, path, &made);
   if (made) m_dirty[node->root] = true;

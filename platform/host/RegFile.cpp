@@ -183,6 +183,8 @@ class Parser {
         const size_t next = rest.find('\\');
         const std::string_view name = rest.substr(0, next);
         if (name.empty()) return Fail(number, "empty key name", nullptr);
+        if (path.size() == kMaxRegKeyDepth)
+          return Fail(number, fmt::format("key nested deeper than {} levels", kMaxRegKeyDepth), nullptr);
         path.emplace_back(name);
         if (next == std::string_view::npos) break;
         rest.remove_prefix(next + 1);

@@ -27,6 +27,12 @@ const char* RegRootShortName(int root);  // "HKLM", also the hive's file name
 // Long or short name, without regard to case; -1 when unknown.
 int RegRootFromName(std::string_view name);
 
+// How many levels below its root a key may lie. The registry reaches a key
+// by its whole path and writes every key with it, so the work on a chain of
+// keys grows with the square of its depth: a single line of a 64 KB file
+// could otherwise nest 30,000 keys and keep a scan busy for hours.
+constexpr size_t kMaxRegKeyDepth = 512;
+
 // One step of a .reg file, in file order.
 struct RegOperation {
   enum Kind { kCreateKey, kDeleteKey, kSetValue, kDeleteValue };

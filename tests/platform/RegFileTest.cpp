@@ -172,6 +172,24 @@ TEST(RegFile, RefusesMalformedInputWithLine) {
   }
 }
 
+// A key may lie 512 levels below its root; one level more is refused
+// before the path is built any further.
+TEST(RegFile, KeysNestedTooDeepAreRefused) {
+  const auto file = [](size_t depth) {
+    std::string text = "Windows Registry Editor Version 5.00\n\n[HKLM";
+    for (size_t i = 0; i < depth; ++i) text += "\\k";
+    return text + "]\n";
+  };
+  EXPECT_EQ(ParseOk(file(kMaxRegKeyDepth)).at(0).path.size(), kMaxRegKeyDepth);
+  for (const size_t depth : {kMaxRegKeyDepth + 1, size_t{30000}}) {
+    std::vector<RegOperation> ops;
+    std::string error;
+    EXPECT_FALSE(ParseRegFile(file(depth), "in.reg", &ops, &error));
+    EXPECT_EQ(error, "in.reg:3: key nested deeper than 512 levels");
+    EXPECT_TRUE(ops.empty());
+  }
+}
+
 TEST(RegFile, NamesWithBracketsQuotesAndSpacesSurvive) {
   std::string text = RegFileHeader();
   AppendRegSection(text, 1, {" lead", "a]b]", "x;y"});

@@ -148,6 +148,21 @@ TEST_F(RegistryTest, NamesIgnoreCaseAndEnumerateSorted) {
   EXPECT_EQ(key, kRegKeyNone);
 }
 
+TEST_F(RegistryTest, KeysNestAtMost512LevelsBelowTheirRoot) {
+  const auto levels = [](size_t count) {
+    std::string path = "k";
+    for (size_t i = 1; i < count; ++i) path += "\\k";
+    return path;
+  };
+  RegKey deep;
+  ASSERT_EQ(m_reg->CreateKey(kHKeyLocalMachine, levels(kMaxRegKeyDepth - 2), &deep), kErrorSuccess);
+  RegKey key;
+  EXPECT_EQ(m_reg->CreateKey(deep, "a\\b\\c", &key), kErrorInvalidParameter);
+  EXPECT_EQ(m_reg->OpenKey(deep, "a", &key), kErrorFileNotFound);
+  EXPECT_EQ(m_reg->CreateKey(deep, "a\\b", &key), kErrorSuccess);
+  EXPECT_EQ(m_reg->CreateKey(kHKeyCurrentUser, levels(kMaxRegKeyDepth + 1), &key), kErrorInvalidParameter);
+}
+
 TEST_F(RegistryTest, QueryInfoKeyCountsAndMaxima) {
   Set(kHKeyCurrentUser, "K\\S\xC3\xA9\xC3\xA9", "", kRegNone, "");
   Set(kHKeyCurrentUser, "K\\ab", "", kRegNone, "");
