@@ -26,6 +26,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 void CRegEmptyKeyEnumerator::EnumerateAll() {
   LogInfo("CRegEmptyKeyEnumerator::EnumerateAll()...");
   LogNotice("  Scanning for empty keys...");
+  m_lastValueKey = {platform::kRegKeyNone, {}};
   EnumRegistryRoots(this);
   LogNotice("  %d empty registry keys found...", m_nFound);
   LogInfo("CRegEmptyKeyEnumerator::EnumerateAll()");
@@ -35,7 +36,7 @@ bool CRegEmptyKeyEnumerator::OnKey(const REGENUMITEM& item) {
   CSystem::KeepAwake();
   const std::string path =
       item.strParentPath.empty() ? item.strName : item.strParentPath + '\\' + item.strName;
-  if (IsSystemArea(item.hRoot, path) || HoldsValues(item.hRoot, path) || IsBelowFound(item.hRoot, path))
+  if (IsSystemArea(item.hRoot, path) || IsBelowFound(item.hRoot, path) || HoldsValuesBelow(item.hRoot, path))
     return true;
   LogNotice("  [%s] is empty", RegItemToText(item.hRoot, item.strParentPath, item.strName));
   m_entries.push_back({item.hRoot, path});
@@ -48,10 +49,25 @@ bool CRegEmptyKeyEnumerator::OnValue(const REGENUMITEM& item) {
   return true;
 }
 
-bool CRegEmptyKeyEnumerator::HoldsValues(platform::RegKey root, const std::string& path) {
+bool CRegEmptyKeyEnumerator::HoldsValues(platform::RegKey root, const std::string& path, std::string* valueKey) {
   CRegValueCounter counter(true);
   counter.Count(root, path);
+  if (valueKey) *valueKey = counter.FirstValueKey().value_or(std::string());
   return counter.ValueCount() != 0;
+}
+
+// The walk visits a key before its subkeys, so the keys below one that
+// holds a value lead, level by level, to the value its subtree walk found:
+// a key above that value holds it too and needs no walk of its own.
+// Without this a chain of keys would be walked once per level.
+bool CRegEmptyKeyEnumerator::HoldsValuesBelow(platform::RegKey root, const std::string& path) {
+  if (m_lastValueKey.hRoot == root && !m_lastValueKey.strPath.empty() &&
+      CFSUtil::PathMatch(m_lastValueKey.strPath, path, true))
+    return true;
+  std::string valueKey;
+  if (!HoldsValues(root, path, &valueKey)) return false;
+  if (!valueKey.empty()) m_lastValueKey = {root, std::move(valueKey)};
+  return true;
 }
 
 bool CRegEmptyKeyEnumerator::IsSystemArea(platform::RegKey root, const std::string& path) {

@@ -27,13 +27,17 @@ class CRegEmptyKeyEnumerator : public IEnumRegistry {
   const std::vector<Entry>& Entries() const { return m_entries; }
   int32_t FoundCount() const { return m_nFound; }
 
-  // Whether the key at root\path holds a value anywhere in its subtree.
-  static bool HoldsValues(platform::RegKey root, const std::string& path);
+  // Whether the key at root\path holds a value anywhere in its subtree;
+  // valueKey, when given, receives the path of the key holding the first
+  // value found (empty when none is known).
+  static bool HoldsValues(platform::RegKey root, const std::string& path, std::string* valueKey = nullptr);
 
  private:
   static bool IsSystemArea(platform::RegKey root, const std::string& path);
   bool IsBelowFound(platform::RegKey root, const std::string& path) const;
+  bool HoldsValuesBelow(platform::RegKey root, const std::string& path);
 
   std::vector<Entry> m_entries;
   int32_t m_nFound = 0;
+  Entry m_lastValueKey{platform::kRegKeyNone, {}};  // where the last subtree walk found a value
 };

@@ -45,6 +45,7 @@ bool CRegValueCounter::OnValue(const REGENUMITEM& item) {
   CSystem::KeepAwake();
   ++m_reported[item.strParentPath].dwValues;
   if (RegIsDefaultValue(item) && RegDataToText(item.dwKind, item.pData, item.dwDataSize).empty()) return true;
+  if (!m_firstValueKey) m_firstValueKey = item.strParentPath;
   return CountValue();
 }
 

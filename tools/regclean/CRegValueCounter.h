@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ class CRegValueCounter : public IEnumRegistry {
 
   uint32_t SubKeyCount() const { return m_dwSubKeyCount; }
   uint32_t ValueCount() const { return m_dwValueCount; }
+  // The path of the key whose value was counted first; none when no value
+  // was, or only a part the walk could not read counted.
+  const std::optional<std::string>& FirstValueKey() const { return m_firstValueKey; }
 
  private:
   // What the walk reported of one key.
@@ -39,4 +43,5 @@ class CRegValueCounter : public IEnumRegistry {
   uint32_t m_dwSubKeyCount = 0;
   uint32_t m_dwValueCount = 0;
   std::map<std::string, Reported> m_reported;  // by key path
+  std::optional<std::string> m_firstValueKey;
 };

@@ -362,6 +362,21 @@ TEST_F(CRegCleanupTest, EmptyKeyScanRunTwiceAddsNothing) {
   EXPECT_EQ(scanner.FoundCount(), 1);
 }
 
+// A value at the end of a long chain holds every key above it; keys beside
+// the chain, one whose name begins like a chain key's among them, are still
+// empty.
+TEST_F(CRegCleanupTest, EmptyKeysBesideADeepValueAreFound) {
+  std::string chain = "HKEY_LOCAL_MACHINE\\Software\\Deep";
+  for (int level = 0; level < 300; ++level) chain += "\\k";
+  Import("[" + chain + "]\n\"v\"=dword:00000001\n[HKEY_LOCAL_MACHINE\\Software\\Deep\\k\\kk\\x]\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\Deeper]\n");
+  CRegEmptyKeyEnumerator scanner;
+  scanner.EnumerateAll();
+  std::vector<std::string> found;
+  for (const CRegEmptyKeyEnumerator::Entry& entry : scanner.Entries()) found.push_back(entry.strPath);
+  EXPECT_EQ(found, (std::vector<std::string>{"Software\\Deep\\k\\kk", "Software\\Deeper"}));
+}
+
 // A value the walk cannot read is still a value.
 TEST_F(CRegCleanupTest, KeyWithAnUnreadableValueIsNotEmpty) {
   Import("[HKEY_CURRENT_USER\\Software\\Kept]\n\"v\"=dword:00000001\n");
