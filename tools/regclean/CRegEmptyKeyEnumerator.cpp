@@ -61,9 +61,7 @@ bool CRegEmptyKeyEnumerator::HoldsValues(platform::RegKey root, const std::strin
 // a key above that value holds it too and needs no walk of its own.
 // Without this a chain of keys would be walked once per level.
 bool CRegEmptyKeyEnumerator::HoldsValuesBelow(platform::RegKey root, const std::string& path) {
-  if (m_lastValueKey.hRoot == root && !m_lastValueKey.strPath.empty() &&
-      CFSUtil::PathMatch(m_lastValueKey.strPath, path, true))
-    return true;
+  if (m_lastValueKey.hRoot == root && CFSUtil::PathMatch(m_lastValueKey.strPath, path, true)) return true;
   std::string valueKey;
   if (!HoldsValues(root, path, &valueKey)) return false;
   if (!valueKey.empty()) m_lastValueKey = {root, std::move(valueKey)};
