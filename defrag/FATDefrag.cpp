@@ -169,7 +169,7 @@ ChainStatus CFATDefrag::WalkChain(uint32_t dwFirst, uint32_t* pTotal, uint32_t* 
   for (uint32_t c = dwFirst;;) {
     if (!CFATHelper::IsDataCluster(m_pVolume, c)) return ChainStatus::kOutsideDataArea;
     if (*pTotal == m_pVolume->dwCountOfClusters) return ChainStatus::kLoop;
-    CSystem::KeepAwake();
+    if (*pTotal % kClustersPerKeepAwake == 0) CSystem::KeepAwake();
     if (bClaim) {
       if (m_claimed.Test(c)) {
         m_shared.Set(c);

@@ -36,7 +36,7 @@ bool CChainMover::BuildIndex(FATVOLUME* pVol) {
   s_taken.Set(0);
   s_taken.Set(1);
   for (uint32_t c = 2; c <= dwLast; ++c) {
-    pVol->pDevice->KeepAwake();
+    if (c % kClustersPerKeepAwake == 0) pVol->pDevice->KeepAwake();
     uint32_t dwValue = 0;
     if (!GetFATClusterValue(pVol, c, &dwValue)) {
       // Nothing at or past an unreadable entry is offered.

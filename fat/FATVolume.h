@@ -74,3 +74,8 @@ enum FATType : uint8_t {
 
 // "Not there" for 32-bit sector and cluster fields and FAT indexes.
 constexpr uint32_t kFATNone = 0xFFFFFFFF;
+
+// Clusters a walk over the FAT goes through between two calls that keep
+// the device awake: once per cluster, the clock those calls read would
+// cost more than the walk.
+constexpr uint32_t kClustersPerKeepAwake = 4096;
