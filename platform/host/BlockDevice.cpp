@@ -49,6 +49,7 @@ bool Transfer(int fd, Buffer* buffer, size_t size, uint64_t offset, Call call) {
 }  // namespace
 
 BlockDevice::~BlockDevice() {
+  m_writeback.reset();
   if (m_fd < 0) return;
   if (m_written) ::fsync(m_fd);
   ::close(m_fd);
@@ -73,6 +74,7 @@ std::unique_ptr<BlockDevice> BlockDevice::Open(const std::string& hostPath, uint
   device->m_sectorSize = sectorSize;
   device->m_offset = offsetBytes;
   device->m_readOnly = readOnly;
+  if (!readOnly) device->m_writeback = std::make_unique<WritebackStarter>(fd);
 
   // Block devices report size 0 through stat; seeking to the end works for both.
   const off_t end = ::lseek(fd, 0, SEEK_END);
@@ -123,6 +125,7 @@ bool BlockDevice::Write(uint64_t firstSector, uint32_t count, const void* buffer
   if (!Transfer(m_fd, static_cast<const char*>(buffer), size_t{count} * m_sectorSize, offset, ::pwrite))
     return Fail(kErrorWriteFault);
   m_written = true;
+  m_writeback->Written(size_t{count} * m_sectorSize);
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/WritebackStarter.h"
+
 namespace platform::host {
 
 // Sector access to a storage card on the host: an image file or a block
@@ -42,7 +44,8 @@ class BlockDevice {
   bool Read(uint64_t firstSector, uint32_t count, void* buffer);
   bool Write(uint64_t firstSector, uint32_t count, const void* buffer);
   // A write barrier: every write so far is on the medium when it returns
-  // (fdatasync on the image or block device).
+  // (fdatasync on the image or block device). The medium is set writing
+  // long before (WritebackStarter), so a barrier mostly waits for the tail.
   bool Flush();
 
   // Exit code of a process stopped by StopAtSectorWrite.
@@ -75,6 +78,7 @@ class BlockDevice {
   uint64_t m_sectorCount = 0;
   bool m_readOnly = false;
   bool m_written = false;  // synced to the medium when the device closes
+  std::unique_ptr<WritebackStarter> m_writeback;  // writable devices only
   std::map<uint64_t, std::vector<char>> m_unflushed;  // sector -> content at the last Flush
 };
 
