@@ -41,14 +41,16 @@ class BlockDeviceWritebackTest : public ::testing::Test {
     m_image = (std::filesystem::temp_directory_path() /
                ("klemmick-blockdevice-" + std::to_string(::getpid()) + ".img"))
                   .string();
-    std::filesystem::resize_file(CreateEmpty(), kImageSectors * kSectorSize);
+    FreshImage();
   }
   void TearDown() override { std::filesystem::remove(m_image); }
 
-  std::string CreateEmpty() {
+  // An image of zeros, as big as every transfer together.
+  void FreshImage() {
     std::FILE* file = std::fopen(m_image.c_str(), "wb");
-    if (file) std::fclose(file);
-    return m_image;
+    ASSERT_TRUE(file);
+    std::fclose(file);
+    std::filesystem::resize_file(m_image, kImageSectors * kSectorSize);
   }
 
   std::unique_ptr<BlockDevice> Open(bool readOnly) {
@@ -88,7 +90,7 @@ TEST_F(BlockDeviceWritebackTest, WritesReadBackAfterFlushAndAfterClosingAtOnce) 
   }
   ExpectWritten();
 
-  std::filesystem::resize_file(CreateEmpty(), kImageSectors * kSectorSize);
+  FreshImage();
   {
     auto device = Open(false);
     ASSERT_TRUE(device);
