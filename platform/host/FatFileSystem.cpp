@@ -52,6 +52,13 @@ FatRawEntry NewEntryModel(uint8_t attributes) {
 
 uint64_t ClustersFor(uint64_t size, uint32_t clusterBytes) { return (size + clusterBytes - 1) / clusterBytes; }
 
+// Whether a folder is one of the folders from the root down to where it is
+// named. A damaged entry can name a folder that holds it; entered, such a
+// folder would hold itself again at every level and no walk would end.
+bool OnPath(const std::vector<uint32_t>& pathClusters, uint32_t cluster) {
+  return std::find(pathClusters.begin(), pathClusters.end(), cluster) != pathClusters.end();
+}
+
 }  // namespace
 
 // An open file: a position over the node it shares with other handles.
@@ -189,7 +196,7 @@ bool FatFileSystem::Locate(const std::string& path, Location* out) {
     const FatDirEntry* entry = dir.Find(names[i]);
     if (!entry || !entry->IsDirectory()) return Fail(kErrorPathNotFound);
     cluster = ClusterOf(*entry);
-    if (cluster == 0) return Fail(kErrorInvalidData);
+    if (cluster == 0 || OnPath(out->pathClusters, cluster)) return Fail(kErrorInvalidData);
     out->pathClusters.push_back(cluster);
   }
   if (!out->parent.Load(cluster)) return false;
@@ -362,9 +369,7 @@ bool FatFileSystem::MoveFile(const std::string& from, const std::string& to) {
   const bool folder = source.entry->IsDirectory();
   const uint32_t cluster = ClusterOf(*source.entry);
   // A folder cannot move into itself or below itself.
-  if (folder && std::find(target.pathClusters.begin(), target.pathClusters.end(), cluster) !=
-                    target.pathClusters.end())
-    return Fail(kErrorAccessDenied);
+  if (folder && OnPath(target.pathClusters, cluster)) return Fail(kErrorAccessDenied);
 
   // The new entry is written before the old one goes, so an interrupted
   // move leaves two names rather than none.
@@ -421,8 +426,9 @@ bool FatFileSystem::List(const std::string& folder, std::vector<FindData>* entri
     listed = where.parent;
   } else {
     if (!where.entry->IsDirectory()) return Fail(kErrorPathNotFound);
-    if (ClusterOf(*where.entry) == 0) return Fail(kErrorInvalidData);
-    if (!listed.Load(ClusterOf(*where.entry))) return false;
+    const uint32_t cluster = ClusterOf(*where.entry);
+    if (cluster == 0 || OnPath(where.pathClusters, cluster)) return Fail(kErrorInvalidData);
+    if (!listed.Load(cluster)) return false;
   }
   for (const FatDirEntry& entry : listed.Entries()) entries->push_back(FindDataOf(entry));
   return true;

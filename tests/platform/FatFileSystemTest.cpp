@@ -320,6 +320,33 @@ class FatFileSystemTest : public testing::Test {
     }
   }
 
+  // The first cluster of a folder, as the driver reads it.
+  uint32_t FolderCluster(const std::string& path) {
+    FindData data;
+    auto fs = MountImage(m_image);
+    EXPECT_TRUE(fs->GetFileInfo(path, &data)) << path;
+    return data.dwOID;
+  }
+
+  // Points the entry shortName11 in the folder at folderCluster (its first
+  // cluster only) at another first cluster.
+  void PatchFolderEntry(uint32_t folderCluster, const std::string& shortName11, uint16_t first) {
+    auto fs = MountImage(m_image);
+    const FatBootSector boot = fs->BootSector();
+    fs.reset();
+    const size_t folder = boot.ClusterSector(folderCluster) * boot.bytesPerSector;
+    const std::string bytes = fatimage::ReadHostFile(m_image);
+    for (size_t at = folder; at < folder + boot.ClusterBytes(); at += 32) {
+      if (bytes.compare(at, 11, shortName11) != 0) continue;
+      std::fstream file(m_image, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(static_cast<std::streamoff>(at + 26));
+      const char value[2] = {static_cast<char>(first & 0xFF), static_cast<char>(first >> 8)};
+      file.write(value, 2);
+      return;
+    }
+    ADD_FAILURE() << "no entry " << shortName11;
+  }
+
   fatimage::TempFolder m_folder;
   std::string m_image = m_folder.File("card.img");
 };
@@ -465,6 +492,40 @@ TEST_F(FatFileSystemTest, DamagedChainsFailWithoutChangingTheCard) {
   EXPECT_EQ(LastErrorCode(), kErrorInvalidData);
   EXPECT_FALSE(fs->CreateDirectory("cycle\\sub"));
   EXPECT_FALSE(fs->RemoveDirectory("cycle"));
+  fs.reset();
+  EXPECT_TRUE(fatimage::ReadHostFile(m_image) == before);
+}
+
+// Entered, a folder that names a folder holding it would hold itself again
+// at every level, and a walk of the card would never end.
+TEST_F(FatFileSystemTest, FoldersNamingAFolderAboveThemAreNotEntered) {
+  {
+    auto fs = MountImage(m_image);
+    for (const char* folder : {"OUTER", "OUTER\\SUB", "OUTER\\MID", "OUTER\\MID\\UP"})
+      ASSERT_TRUE(fs->CreateDirectory(folder)) << folder;
+  }
+  const uint32_t outer = FolderCluster("OUTER");
+  PatchFolderEntry(outer, "SUB        ", static_cast<uint16_t>(outer));                      // the folder that holds it
+  PatchFolderEntry(FolderCluster("OUTER\\MID"), "UP         ", static_cast<uint16_t>(outer));  // one further up
+  const std::string before = fatimage::ReadHostFile(m_image);
+
+  auto fs = MountImage(m_image);
+  ASSERT_TRUE(fs);
+  for (const std::string loop : {"OUTER\\SUB", "OUTER\\MID\\UP"}) {
+    std::vector<FindData> entries;
+    EXPECT_FALSE(fs->List(loop, &entries)) << loop;
+    EXPECT_EQ(LastErrorCode(), kErrorInvalidData) << loop;
+    FindData info;
+    EXPECT_FALSE(fs->GetFileInfo(loop + "\\MID", &info)) << loop;
+    EXPECT_EQ(LastErrorCode(), kErrorInvalidData) << loop;
+    EXPECT_FALSE(fs->CreateDirectory(loop + "\\NEW")) << loop;
+    // The entry itself is still there, as the listing shows it.
+    ASSERT_TRUE(fs->GetFileInfo(loop, &info)) << loop;
+    EXPECT_TRUE(info.dwFileAttributes & kAttrDirectory) << loop;
+  }
+  std::vector<FindData> entries;
+  EXPECT_TRUE(fs->List("OUTER\\MID", &entries));
+  EXPECT_EQ(entries.size(), 1u);
   fs.reset();
   EXPECT_TRUE(fatimage::ReadHostFile(m_image) == before);
 }
