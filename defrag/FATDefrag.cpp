@@ -18,10 +18,13 @@ constexpr uint32_t kVolumeLabelAttr = 0x08;
 constexpr uint32_t kDirectoryAttr = 0x10;
 constexpr const char* kRootFolder = "\\";
 constexpr const char* kAllItems = "*";
-// A batch of moves is committed when it holds this many items or bytes:
-// large enough that its three write barriers cost little beside its data.
-constexpr size_t kBatchItems = 4096;
-constexpr uint64_t kBatchBytes = 64 << 20;
+// A batch of moves is committed when it holds this many items or bytes.
+// Between two batches the card waits while the next is gathered, and the
+// next batch's files go into the small holes the last one freed, so a
+// batch is large: its three write barriers and those stalls then cost
+// little beside its data.
+constexpr size_t kBatchItems = 8192;
+constexpr uint64_t kBatchBytes = 128 << 20;
 
 
 const char* PolicyText(uint32_t policy) {
@@ -429,15 +432,19 @@ void CFATDefrag::MoveItem(FATFINDDATA* pFind, const std::string& strFolder, bool
   }
   uint32_t dwStart = 0;
   uint32_t dwFound = 0;
-  // What was looked for is what the item needs: with the growth policy
-  // more than its own clusters.
-  if (!CFATHelper::FindFreeChain(m_pVolume, dwLen, !m_bReverseSearches, m_bPreciseFreeClusterChainSearches, &dwStart,
-                                 &dwFound, IsGrowthPolicy())) {
+  bool bFound = FindRun(dwLen, &dwStart, &dwFound);
+  // The old chains of the moves staged so far are freed when their batch
+  // is committed: an item that finds no room may find it then.
+  if (!bFound && m_pBatch->Size() > 0) {
+    CommitBatch();
+    bFound = FindRun(dwLen, &dwStart, &dwFound);
+  }
+  if (!bFound && dwFound == 0) {
     Notify(kEventNoFreeChain, pszName, strFolder.c_str(), 0, 0, 0, dwLen);
     LogWarning("  Could not find a suitable free chain (found %d, need %d clusters)", 0, dwLen);
     return;
   }
-  if (dwFound != dwLen) {
+  if (!bFound) {
     Notify(kEventNoFreeChain, pszName, strFolder.c_str(), 0, 0, dwFound, dwLen);
     if (bFolder) {
       LogWarning("  Could not find a suitable free chain (%d clusters long)", dwFound);
@@ -457,6 +464,15 @@ void CFATDefrag::MoveItem(FATFINDDATA* pFind, const std::string& strFolder, bool
   m_pendingFolders.push_back(strFolder);
   const uint64_t qwBytes = m_pBatch->Clusters() * CFATHelper::ClusterBytes(m_pVolume);
   if (bFolder || m_pBatch->Size() >= kBatchItems || qwBytes >= kBatchBytes) CommitBatch();
+}
+
+// What was looked for is what the item needs: with the growth policy more
+// than its own clusters.
+bool CFATDefrag::FindRun(uint32_t dwLen, uint32_t* pStart, uint32_t* pFound) {
+  *pFound = 0;
+  return CFATHelper::FindFreeChain(m_pVolume, dwLen, !m_bReverseSearches, m_bPreciseFreeClusterChainSearches, pStart,
+                                   pFound, IsGrowthPolicy()) &&
+         *pFound == dwLen;
 }
 
 void CFATDefrag::CommitBatch() {

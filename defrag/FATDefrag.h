@@ -136,6 +136,9 @@ class CFATDefrag : public IEnumFATFS {
   void WalkAndMove(const std::string& strFolder, const std::string& strItemMask);
   // Finds the item a run and takes it into the batch.
   void MoveItem(FATFINDDATA* pFind, const std::string& strFolder, bool bFolder, uint32_t dwTotal);
+  // A free run of dwLen clusters, as the settings search; false unless one
+  // of that whole length was found (*pFound says how long the run is).
+  bool FindRun(uint32_t dwLen, uint32_t* pStart, uint32_t* pFound);
   // Moves the items of the batch and reports what became of each.
   void CommitBatch();
   void ReportMove(size_t nItem);

@@ -271,6 +271,48 @@ TEST_F(NearlyFullTest, ItemsWithoutRoomStayAndAreReported) {
   ExpectIntact();
 }
 
+// Two files in two pieces each, each piece pair around a free cluster, and
+// nine free clusters at the end: the first file staged takes them, and the
+// other fits only where the first lay, once the batch holding it is
+// committed and its old chain is free.
+TEST(DefragBatchTest, AnItemWithoutRoomFindsItOnceThePendingMovesFreeTheirChains) {
+  constexpr uint32_t kCluster = 512;
+  FragmentedCard card(CardLayout{"fat16", 8192, "-F 16 -s 1", false});
+  FatTestCard& fat = card.Card();
+  const auto put = [&fat](const std::string& name, uint64_t bytes) {
+    const std::string content(bytes, static_cast<char>(name[0]));
+    fat.Mtools("mcopy", FatTestCard::Quote(fat.HostFile("content.bin", content)) + " ::/" + name);
+  };
+  // mtools fills the holes from the start of a FAT16 volume.
+  for (const auto& [name, clusters] : {std::pair{"a", 4}, {"gap1", 1}, {"b", 5}, {"c", 4}, {"gap2", 1}, {"d", 5}})
+    put(name, uint64_t{clusters} * kCluster);
+  fat.Mtools("mdel", "::/a ::/b ::/c ::/d");
+  put("first.bin", 9 * kCluster);
+  put("second.bin", 9 * kCluster);
+  put("filler.bin", card.FreeBytes() - 9 * kCluster);
+  fat.Mtools("mdel", "::/gap1 ::/gap2");
+  const CardSnapshot before = card.Snapshot();
+
+  fat.Attach();
+  SetCacheSettings(true, false, true, false);
+  CFATDefrag defrag;
+  EventRecorder events;
+  defrag.AttachProgressSink(&events);
+  {
+    OpenedCard vol;
+    ASSERT_TRUE(vol.IsOpen());
+    defrag.DefragmentVolume(vol.get());
+  }
+  EXPECT_FALSE(events.Has(kEventNoFreeChain, "first.bin"));
+  EXPECT_FALSE(events.Has(kEventNoFreeChain, "second.bin"));
+  EXPECT_EQ(defrag.After().dwFilesDefragmented, 2u);
+  EXPECT_EQ(defrag.After().dwFragmentedFiles, 0u);
+  fat.Detach();
+  const fatimage::CommandResult check = card.Check();
+  EXPECT_EQ(check.exitCode, 0) << check.output;
+  EXPECT_TRUE(card.Snapshot() == before);
+}
+
 // Chains the FAT does not vouch for are reported and never moved, and a
 // free cluster that a damaged chain still holds is not handed out.
 TEST_F(DefragSettingsTest, DamagedChainsAreNotMoved) {
