@@ -240,6 +240,11 @@ bool CBootSector::ParseBPB(FATVOLUME* pVol, const uint8_t* pSector) {
   LogNotice("  Reserved sectors: %d", pVol->dwRsvdSecCnt);
   LogNotice("  Number of FATs: %d", pVol->dwNumFATs);
   LogNotice("  Root folder entries: %d", pVol->dwRootEntCnt);
+  if (pVol->dwNumFATs == 0) {
+    // Without a FAT copy no FAT size is checked against the volume.
+    LogWarning("  Warning, BPB_NumFATs is 0!");
+    bCritical = true;
+  }
   if ((pVol->dwRootEntCnt * dir::kEntrySize) % pVol->dwBytsPerSec != 0) {
     LogWarning("  Warning, root folder entries number looks strange!");
     bCritical = true;

@@ -197,6 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"BytsPerSec256", 11, {0x00, 0x01}, "warn:   Warning, invalid bytes per sector value!"},
         Damage{"SecPerClus3", 13, {3}, "warn:   Warning, invalid sectors per cluster value!"},
         Damage{"MediaF5", 21, {0xF5}, "warn:   Warning, BPB_Media looks suspicious (0xf5)!"},
+        Damage{"NoFATs", 16, {0}, "warn:   Warning, BPB_NumFATs is 0!"},
         Damage{"RootEntCnt500", 17, {0xF4, 0x01}, "warn:   Warning, root folder entries number looks strange!"},
         Damage{"MetadataPastTheEnd", 14, {0xFF, 0xFF},
                "warn:   Warning, the reserved sectors, FATs and root folder take more than the total sectors!"},
