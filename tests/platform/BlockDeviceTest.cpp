@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/host/BlockDevice.h"
+#include "tests/FatImageTools.h"
 
 namespace platform::host {
 namespace {
@@ -37,13 +38,7 @@ std::vector<char> Pattern(uint32_t write) {
 
 class BlockDeviceWritebackTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_image = (std::filesystem::temp_directory_path() /
-               ("klemmick-blockdevice-" + std::to_string(::getpid()) + ".img"))
-                  .string();
-    FreshImage();
-  }
-  void TearDown() override { std::filesystem::remove(m_image); }
+  void SetUp() override { FreshImage(); }
 
   // An image of zeros, as big as every transfer together.
   void FreshImage() {
@@ -78,7 +73,8 @@ class BlockDeviceWritebackTest : public ::testing::Test {
     }
   }
 
-  std::string m_image;
+  fatimage::TempFolder m_folder;
+  std::string m_image = m_folder.File("card.img");
 };
 
 TEST_F(BlockDeviceWritebackTest, WritesReadBackAfterFlushAndAfterClosingAtOnce) {
