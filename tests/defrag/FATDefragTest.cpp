@@ -279,17 +279,14 @@ TEST(DefragBatchTest, AnItemWithoutRoomFindsItOnceThePendingMovesFreeTheirChains
   constexpr uint32_t kCluster = 512;
   FragmentedCard card(CardLayout{"fat16", 8192, "-F 16 -s 1", false});
   FatTestCard& fat = card.Card();
-  const auto put = [&fat](const std::string& name, uint64_t bytes) {
-    const std::string content(bytes, static_cast<char>(name[0]));
-    fat.Mtools("mcopy", FatTestCard::Quote(fat.HostFile("content.bin", content)) + " ::/" + name);
-  };
   // mtools fills the holes from the start of a FAT16 volume.
+  uint32_t seed = 0;
   for (const auto& [name, clusters] : {std::pair{"a", 4}, {"gap1", 1}, {"b", 5}, {"c", 4}, {"gap2", 1}, {"d", 5}})
-    put(name, uint64_t{clusters} * kCluster);
+    card.Put(std::string("::/") + name, clusters * kCluster, ++seed);
   fat.Mtools("mdel", "::/a ::/b ::/c ::/d");
-  put("first.bin", 9 * kCluster);
-  put("second.bin", 9 * kCluster);
-  put("filler.bin", card.FreeBytes() - 9 * kCluster);
+  card.Put("::/first.bin", 9 * kCluster, ++seed);
+  card.Put("::/second.bin", 9 * kCluster, ++seed);
+  card.Put("::/filler.bin", static_cast<uint32_t>(card.FreeBytes() - 9 * kCluster), ++seed);
   fat.Mtools("mdel", "::/gap1 ::/gap2");
   const CardSnapshot before = card.Snapshot();
 

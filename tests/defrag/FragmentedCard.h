@@ -96,6 +96,14 @@ class FragmentedCard {
     return digits.empty() ? 0 : std::stoull(digits);
   }
 
+  // A file of size bytes made from seed, copied to target ("::/name").
+  void Put(const std::string& target, uint32_t size, uint32_t seed) {
+    std::string content(size, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (char& c : content) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    m_card.Mtools("mcopy", FatTestCard::Quote(m_card.HostFile("content.bin", content)) + " " + FatTestCard::Quote(target));
+  }
+
   // fsck.fat in check-only mode on the volume; exit code 0 means clean.
   fatimage::CommandResult Check() const {
     // fsck.fat checks whole images: a partitioned card's volume is cut out.
@@ -128,12 +136,6 @@ class FragmentedCard {
     image.write("\xff\xff\xff\xff", 4);
   }
 
-  void Put(const std::string& target, uint32_t size, uint32_t seed) {
-    std::string content(size, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (char& c : content) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-    m_card.Mtools("mcopy", FatTestCard::Quote(m_card.HostFile("content.bin", content)) + " " + FatTestCard::Quote(target));
-  }
 
   FatTestCard m_card;
 };

@@ -294,30 +294,42 @@ class FatFileSystemTest : public testing::Test {
     ASSERT_EQ(made.exitCode, 0) << made.output;
   }
 
-  // The first cluster of a root entry, read from the image.
-  uint32_t FirstClusterOf(const std::string& shortName11) {
+  FatBootSector BootSectorOfImage() {
     auto fs = MountImage(m_image);
-    const FatBootSector boot = fs->BootSector();
-    const std::string bytes = fatimage::ReadHostFile(m_image);
-    const size_t root = size_t{boot.FirstRootSector()} * boot.bytesPerSector;
-    for (size_t at = root; at < root + boot.rootEntries * 32; at += 32)
-      if (bytes.compare(at, 11, shortName11) == 0)
-        return fatlayout::Get16(reinterpret_cast<const uint8_t*>(&bytes[at + 26]));
+    return fs->BootSector();
+  }
+
+  // Where the entry shortName11 lies in the image bytes, searched from
+  // `start` for `length` bytes of directory entries; 0 when it is not there.
+  static size_t EntryOffset(const std::string& bytes, size_t start, size_t length, const std::string& shortName11) {
+    for (size_t at = start; at < start + length; at += 32)
+      if (bytes.compare(at, 11, shortName11) == 0) return at;
     ADD_FAILURE() << "no entry " << shortName11;
     return 0;
   }
 
+  void Put16(size_t offset, uint16_t value) {
+    std::fstream file(m_image, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(offset));
+    const char bytes[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+    file.write(bytes, 2);
+  }
+
+  // The first cluster of a root entry, read from the image.
+  uint32_t FirstClusterOf(const std::string& shortName11) {
+    const FatBootSector boot = BootSectorOfImage();
+    const std::string bytes = fatimage::ReadHostFile(m_image);
+    const size_t at =
+        EntryOffset(bytes, size_t{boot.FirstRootSector()} * boot.bytesPerSector, boot.rootEntries * 32, shortName11);
+    if (at == 0) return 0;
+    return fatlayout::Get16(reinterpret_cast<const uint8_t*>(&bytes[at + 26]));
+  }
+
   // Sets FAT entry `cluster` in every copy of a FAT16 image.
   void PatchFat16(uint32_t cluster, uint16_t value) {
-    auto fs = MountImage(m_image);
-    const FatBootSector boot = fs->BootSector();
-    fs.reset();
-    std::fstream file(m_image, std::ios::in | std::ios::out | std::ios::binary);
-    for (uint32_t copy = 0; copy < boot.numFats; ++copy) {
-      file.seekp((boot.FirstFatSector() + copy * boot.fatSectors) * boot.bytesPerSector + cluster * 2);
-      const char bytes[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-      file.write(bytes, 2);
-    }
+    const FatBootSector boot = BootSectorOfImage();
+    for (uint32_t copy = 0; copy < boot.numFats; ++copy)
+      Put16((boot.FirstFatSector() + copy * boot.fatSectors) * boot.bytesPerSector + cluster * 2, value);
   }
 
   // The first cluster of a folder, as the driver reads it.
@@ -331,20 +343,10 @@ class FatFileSystemTest : public testing::Test {
   // Points the entry shortName11 in the folder at folderCluster (its first
   // cluster only) at another first cluster.
   void PatchFolderEntry(uint32_t folderCluster, const std::string& shortName11, uint16_t first) {
-    auto fs = MountImage(m_image);
-    const FatBootSector boot = fs->BootSector();
-    fs.reset();
-    const size_t folder = boot.ClusterSector(folderCluster) * boot.bytesPerSector;
-    const std::string bytes = fatimage::ReadHostFile(m_image);
-    for (size_t at = folder; at < folder + boot.ClusterBytes(); at += 32) {
-      if (bytes.compare(at, 11, shortName11) != 0) continue;
-      std::fstream file(m_image, std::ios::in | std::ios::out | std::ios::binary);
-      file.seekp(static_cast<std::streamoff>(at + 26));
-      const char value[2] = {static_cast<char>(first & 0xFF), static_cast<char>(first >> 8)};
-      file.write(value, 2);
-      return;
-    }
-    ADD_FAILURE() << "no entry " << shortName11;
+    const FatBootSector boot = BootSectorOfImage();
+    const size_t at = EntryOffset(fatimage::ReadHostFile(m_image), boot.ClusterSector(folderCluster) * boot.bytesPerSector,
+                                  boot.ClusterBytes(), shortName11);
+    if (at != 0) Put16(at + 26, first);
   }
 
   fatimage::TempFolder m_folder;
