@@ -19,12 +19,12 @@ constexpr uint32_t kDirectoryAttr = 0x10;
 constexpr const char* kRootFolder = "\\";
 constexpr const char* kAllItems = "*";
 // A batch of moves is committed when it holds this many items or bytes.
-// Between two batches the card waits while the next is gathered, and the
-// next batch's files go into the small holes the last one freed, so a
-// batch is large: its three write barriers and those stalls then cost
-// little beside its data.
+// Each batch waits for the medium at its barriers, the first of them until
+// all of its data is written, and the next batch's files go into the small
+// holes the last one freed, so a batch is large. Its copy reports each
+// move as it is written, so the progress shown does not wait for a batch.
 constexpr size_t kBatchItems = 8192;
-constexpr uint64_t kBatchBytes = 128 << 20;
+constexpr uint64_t kBatchBytes = 256 << 20;
 
 
 const char* PolicyText(uint32_t policy) {

@@ -16,8 +16,11 @@ namespace {
 
 // A search reports its position at most once per this many clusters.
 constexpr uint32_t kSearchEventStride = 1024;
-// The most that is read or written in one transfer when chains are copied.
-constexpr uint64_t kCopyBufferBytes = 8 << 20;
+// The most that is read or written in one transfer when chains are copied:
+// long enough for the medium to write at full speed, and small enough for
+// the buffer to stay in the processor's cache while it is filled and
+// written (with 8 MB, reading the chains took three times as long).
+constexpr uint64_t kCopyBufferBytes = 1 << 20;
 // Written as the end-of-chain value of the FAT's type.
 constexpr uint32_t kEndOfChain = 0xFFFFFFFF;
 
@@ -257,6 +260,8 @@ class CChainMover::CopyBuffer {
 
   bool Usable() const { return m_pBuffer != nullptr; }
   uint32_t Capacity() const { return m_dwCapacity; }
+  // The first move whose data is still waiting in the buffer, or SIZE_MAX.
+  size_t OldestCarried() const { return m_carried.empty() ? SIZE_MAX : m_carried.front(); }
 
   // Reads dwCount source clusters bound for dwDest behind what is gathered,
   // writing that first when dwDest does not follow it or there is no room.
@@ -298,25 +303,36 @@ class CChainMover::CopyBuffer {
 // Each move's chain is read piece by piece where its clusters follow one
 // another; the destinations of all moves are gathered into transfers of up
 // to kCopyBufferBytes, so moves into neighbouring runs share their writes.
+// A move is reported as soon as the last of its data is written, so a
+// large batch shows its progress while it is copied.
 void CChainMover::CopyChains(FATVOLUME* pVol, std::vector<ChainMove>* pMoves) {
   uint64_t qwClusters = 0;
   for (const ChainMove& move : *pMoves) qwClusters += move.chain.size();
   const auto dwWanted = static_cast<uint32_t>(std::clamp<uint64_t>(qwClusters, 1, kCopyBufferBytes / ClusterBytes(pVol)));
   CopyBuffer buffer(pVol, dwWanted);
+  size_t nReported = 0;
   for (size_t m = 0; m < pMoves->size(); ++m) {
     ChainMove& move = (*pMoves)[m];
-    if (move.stage != ChainMove::Stage::kPrepared) continue;
-    const std::vector<uint32_t>& chain = move.chain;
-    for (size_t i = 0; i < chain.size() && buffer.Usable() && move.stage == ChainMove::Stage::kPrepared;) {
-      uint32_t n = 1;
-      while (n < buffer.Capacity() && i + n < chain.size() && chain[i + n] == chain[i] + n) ++n;
-      buffer.Add(pMoves, m, chain[i], move.dwNew + static_cast<uint32_t>(i), n);
-      i += n;
+    if (move.stage == ChainMove::Stage::kPrepared) {
+      const std::vector<uint32_t>& chain = move.chain;
+      for (size_t i = 0; i < chain.size() && buffer.Usable() && move.stage == ChainMove::Stage::kPrepared;) {
+        uint32_t n = 1;
+        while (n < buffer.Capacity() && i + n < chain.size() && chain[i + n] == chain[i] + n) ++n;
+        buffer.Add(pMoves, m, chain[i], move.dwNew + static_cast<uint32_t>(i), n);
+        i += n;
+      }
+      if (!buffer.Usable()) move.stage = ChainMove::Stage::kFailed;
     }
-    if (!buffer.Usable()) move.stage = ChainMove::Stage::kFailed;
+    nReported = ReportCopies(pVol, pMoves, nReported, std::min(m + 1, buffer.OldestCarried()));
   }
   buffer.Write(pMoves);
-  for (ChainMove& move : *pMoves) {
+  ReportCopies(pVol, pMoves, nReported, pMoves->size());
+}
+
+// The moves [from, to) have all their data written, or failed.
+size_t CChainMover::ReportCopies(FATVOLUME* pVol, std::vector<ChainMove>* pMoves, size_t from, size_t to) {
+  for (size_t m = from; m < to; ++m) {
+    ChainMove& move = (*pMoves)[m];
     const auto dwTotal = static_cast<uint32_t>(move.chain.size());
     NotifyProgress(kEventCopyStart, 0, dwTotal, 0);
     if (move.stage == ChainMove::Stage::kPrepared) {
@@ -327,6 +343,7 @@ void CChainMover::CopyChains(FATVOLUME* pVol, std::vector<ChainMove>* pMoves) {
     }
     NotifyProgress(kEventCopyEnd, dwTotal, dwTotal, 0);
   }
+  return to;
 }
 
 void CChainMover::LinkRuns(FATVOLUME* pVol, std::vector<ChainMove>* pMoves) {

@@ -105,6 +105,9 @@ class CChainMover : public CFATTable, public CClusterCache {
                            std::vector<uint32_t>* pChain);
   static bool IsFreeRun(FATVOLUME* pVol, uint32_t dwStart, uint32_t dwCount);
   class CopyBuffer;
+  // Reports the copy of the moves [from, to) and settles their stage;
+  // where the next report starts.
+  static size_t ReportCopies(FATVOLUME* pVol, std::vector<ChainMove>* pMoves, size_t from, size_t to);
   // Makes the cached FAT reach the card whatever the cache mode.
   static bool CommitFAT(FATVOLUME* pVol);
 

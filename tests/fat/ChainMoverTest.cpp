@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class EventLog : public IProgressSink {
   void Notify(const char*, const char*, uint32_t dwPosition, uint32_t dwTotal, uint32_t dwEvent, uint32_t dwValue1,
               uint32_t dwValue2) override {
     events.push_back({dwEvent, dwPosition, dwTotal, dwValue1, dwValue2});
+    if (onEvent) onEvent(dwEvent);
   }
   std::vector<uint32_t> Codes() const {
     std::vector<uint32_t> codes;
@@ -27,6 +29,7 @@ class EventLog : public IProgressSink {
     return codes;
   }
   std::vector<Event> events;
+  std::function<void(uint32_t)> onEvent;
 };
 
 // A FAT16 card whose FAT the tests lay out by hand: every data cluster
@@ -199,6 +202,39 @@ TEST_F(ChainMoverTest, MoveCopiesLinksAndKeepsTheOldChainUntilFreed) {
   for (uint32_t dwFAT = 0; dwFAT < m_vol.dwNumFATs; ++dwFAT) {
     for (uint32_t c : {10u, 12u, 14u}) EXPECT_EQ(Entry(c, dwFAT), 0u) << c;
   }
+}
+
+// A batch's copy is reported move by move, each once its data is written:
+// the first move shows before the second one's data reaches its run.
+TEST_F(ChainMoverTest, BatchCopyReportsEachMoveOnceItsDataIsWritten) {
+  UseAllBut({{100, 200}});
+  Link({10, 11, 12});
+  Link({20, 21, 22});
+  const std::vector<uint8_t> first(CFATHelper::ClusterBytes(&m_vol), 0x5A);
+  const std::vector<uint8_t> second(CFATHelper::ClusterBytes(&m_vol), 0xC3);
+  for (uint32_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(CFATHelper::WriteCluster(&m_vol, 10 + i, first.data()));
+    ASSERT_TRUE(CFATHelper::WriteCluster(&m_vol, 20 + i, second.data()));
+  }
+  std::vector<CFATHelper::ChainMove> moves(2);
+  ASSERT_TRUE(CFATHelper::PrepareMove(&m_vol, 10, 100, 3, &moves[0]));
+  ASSERT_TRUE(CFATHelper::PrepareMove(&m_vol, 20, 150, 3, &moves[1]));
+  int ends = 0;
+  bool bFirstWritten = false;
+  bool bSecondWritten = true;
+  EventLog log;
+  log.onEvent = [&](uint32_t dwEvent) {
+    if (dwEvent != kEventCopyEnd || ++ends > 1) return;
+    bFirstWritten = ClusterBytes(102) == first;
+    bSecondWritten = ClusterBytes(150) == second;
+  };
+  CFATHelper::SetProgressSink(&log);
+  CFATHelper::CopyChains(&m_vol, &moves);
+  EXPECT_TRUE(bFirstWritten);
+  EXPECT_FALSE(bSecondWritten);
+  EXPECT_EQ(ends, 2);
+  for (const CFATHelper::ChainMove& move : moves) EXPECT_EQ(move.stage, CFATHelper::ChainMove::Stage::kCopied);
+  EXPECT_EQ(ClusterBytes(152), second);
 }
 
 TEST_F(ChainMoverTest, SingleClusterMoveNotice) {
