@@ -379,9 +379,10 @@ bool CDirWalker::FindCloseFAT(FATFINDDATA* pFind) {
   return true;
 }
 
-std::vector<uint32_t> CDirWalker::RootAncestors(const FATVOLUME* pVol) {
-  if (pVol->btFATType == kFAT32) return {pVol->dwRootClus};
-  return {};
+CDirWalker::WalkedFolders CDirWalker::StartingFolders(const FATVOLUME* pVol) {
+  WalkedFolders walked;
+  if (pVol->btFATType == kFAT32) walked.ancestors.push_back(pVol->dwRootClus);
+  return walked;
 }
 
 bool CDirWalker::EnumFATFS(FATVOLUME* pVol, std::string_view strFolder, std::string_view strMask, IEnumFATFS* pEnum,
@@ -394,8 +395,8 @@ bool CDirWalker::EnumFATFS(FATVOLUME* pVol, std::string_view strFolder, std::str
   const bool bHasSlash = !strPath.empty() && strPath.back() == '\\';
   FATFINDDATA find;
   if (!FindFirstFATEntry(&find, pVol, (bHasSlash ? strPath : strPath + "\\") + std::string(strMask))) return true;
-  std::vector<uint32_t> ancestors = RootAncestors(pVol);
-  Walk(&find, strPath, strMask, pEnum, bRecursive, &ancestors);
+  WalkedFolders walked = StartingFolders(pVol);
+  Walk(&find, strPath, strMask, pEnum, bRecursive, &walked);
   return true;
 }
 
@@ -407,14 +408,14 @@ bool CDirWalker::EnumFATFSAt(FATVOLUME* pVol, uint32_t dwFolderCluster, std::str
   }
   FATFINDDATA find;
   if (!FindFirstFATEntryAt(&find, pVol, dwFolderCluster, strMask)) return true;
-  std::vector<uint32_t> ancestors = RootAncestors(pVol);
-  ancestors.push_back(dwFolderCluster);
-  Walk(&find, std::string(strFolder), strMask, pEnum, bRecursive, &ancestors);
+  WalkedFolders walked = StartingFolders(pVol);
+  walked.ancestors.push_back(dwFolderCluster);
+  Walk(&find, std::string(strFolder), strMask, pEnum, bRecursive, &walked);
   return true;
 }
 
 void CDirWalker::Walk(FATFINDDATA* pFind, const std::string& strFolder, std::string_view strMask, IEnumFATFS* pEnum,
-                      bool bRecursive, std::vector<uint32_t>* pAncestors) {
+                      bool bRecursive, WalkedFolders* pWalked) {
   FATVOLUME* pVol = pFind->pVolume;
   const bool bHasSlash = !strFolder.empty() && strFolder.back() == '\\';
   const std::string strPrefix = bHasSlash ? strFolder : strFolder + "\\";
@@ -434,16 +435,22 @@ void CDirWalker::Walk(FATFINDDATA* pFind, const std::string& strFolder, std::str
       LogError("  Could not read the entry of folder '%s' again, not walking it", strSub);
       continue;
     }
-    if (std::find(pAncestors->begin(), pAncestors->end(), dwCluster) != pAncestors->end()) {
+    std::vector<uint32_t>& ancestors = pWalked->ancestors;
+    if (std::find(ancestors.begin(), ancestors.end(), dwCluster) != ancestors.end()) {
       LogError("  Folder '%s' leads back to a folder that holds it (cluster %d), not walking it again", strSub,
                dwCluster);
       continue;
     }
+    if (!pWalked->entered.insert(dwCluster).second) {
+      LogError("  Folder '%s' is a folder already walked under another name (cluster %d), not walking it again",
+               strSub, dwCluster);
+      continue;
+    }
     FATFINDDATA sub;
     if (!FindFirstFATEntryAt(&sub, pVol, dwCluster, strMask)) continue;
-    pAncestors->push_back(dwCluster);
-    Walk(&sub, strSub, strMask, pEnum, true, pAncestors);
-    pAncestors->pop_back();
+    ancestors.push_back(dwCluster);
+    Walk(&sub, strSub, strMask, pEnum, true, pWalked);
+    ancestors.pop_back();
   } while (FindNextFATEntry(pFind));
   FindCloseFAT(pFind);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "fat/ClusterCache.h"
@@ -75,10 +76,17 @@ class CDirWalker : public CFATTable, public CClusterCache {
   static bool OpenFolder(FATFINDDATA* pFind, uint32_t dwCluster);
   static bool EnterFolders(FATFINDDATA* pFind, std::string_view strPath);
   static bool Fail(FATFINDDATA* pFind);
-  // The walk of EnumFATFS over a search that found its first entry; the
-  // ancestors are the first clusters of the folders being walked, so a
-  // folder that contains itself is not entered again.
+  // The first clusters of the folders that one walk has met: ancestors,
+  // those being walked, so a folder that contains itself is not entered
+  // again; entered, all those walked, so a folder that two entries name is
+  // walked once (a chain of such folders would double the walk at every
+  // level).
+  struct WalkedFolders {
+    std::vector<uint32_t> ancestors;
+    std::unordered_set<uint32_t> entered;
+  };
+  // The walk of EnumFATFS over a search that found its first entry.
   static void Walk(FATFINDDATA* pFind, const std::string& strFolder, std::string_view strMask, IEnumFATFS* pEnum,
-                   bool bRecursive, std::vector<uint32_t>* pAncestors);
-  static std::vector<uint32_t> RootAncestors(const FATVOLUME* pVol);
+                   bool bRecursive, WalkedFolders* pWalked);
+  static WalkedFolders StartingFolders(const FATVOLUME* pVol);
 };

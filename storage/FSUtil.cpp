@@ -1,6 +1,7 @@
 #include "storage/FSUtil.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "app/AppLog.h"
@@ -53,12 +54,21 @@ uint64_t VolumeTotalFor(std::string_view path, bool bStoreOnly) {
   }
 }
 
-// Lists one folder for EnumerateFS. ancestors holds the identities of the
-// folders from the start (or the last mount point passed) down to this one,
-// so that a folder that shows up again below itself (a damaged card whose
-// directory points back at an ancestor) is not entered a second time.
+// The identities of the card folders that one walk of a volume has met.
+// ancestors: those from the start (or the last mount point passed) down
+// to the folder being listed, so that a folder that shows up again below
+// itself (a damaged card whose directory points back at an ancestor) is not
+// entered a second time. entered: every folder entered, so that a folder
+// that two entries name is listed once; a chain of such folders would
+// otherwise double the walk at every level.
+struct FolderIdentities {
+  std::vector<uint32_t> ancestors;
+  std::unordered_set<uint32_t> entered;
+};
+
+// Lists one folder for EnumerateFS.
 void WalkFolder(std::string_view folder, std::string_view mask, IEnumFS* pEnumFS, bool bRecurse,
-                std::vector<uint32_t>* ancestors) {
+                FolderIdentities* ids) {
   const std::string pattern = CFSUtil::JoinPath(folder, mask);
   if (platform::Utf16Length(pattern) >= platform::kMaxPath) {
     LogWarning("  Path '%s' is longer than %d characters, not listing it...", pattern, platform::kMaxPath - 1);
@@ -75,17 +85,22 @@ void WalkFolder(std::string_view folder, std::string_view mask, IEnumFS* pEnumFS
     const std::string path = CFSUtil::JoinPath(folder, data.strFileName);
     // A mount point starts another volume, where other identities hold.
     if ((data.dwFileAttributes & platform::kAttrMountPoint) == platform::kAttrMountPoint) {
-      std::vector<uint32_t> volumeAncestors;
-      WalkFolder(path, mask, pEnumFS, bRecurse, &volumeAncestors);
+      FolderIdentities volumeIds;
+      WalkFolder(path, mask, pEnumFS, bRecurse, &volumeIds);
       continue;
     }
-    if (data.dwOID != 0 && std::find(ancestors->begin(), ancestors->end(), data.dwOID) != ancestors->end()) {
+    std::vector<uint32_t>& ancestors = ids->ancestors;
+    if (data.dwOID != 0 && std::find(ancestors.begin(), ancestors.end(), data.dwOID) != ancestors.end()) {
       LogWarning("  Folder '%s' leads back to a folder above it, not entering it...", path);
       continue;
     }
-    ancestors->push_back(data.dwOID);
-    WalkFolder(path, mask, pEnumFS, bRecurse, ancestors);
-    ancestors->pop_back();
+    if (data.dwOID != 0 && !ids->entered.insert(data.dwOID).second) {
+      LogWarning("  Folder '%s' is a folder already listed under another name, not entering it again...", path);
+      continue;
+    }
+    ancestors.push_back(data.dwOID);
+    WalkFolder(path, mask, pEnumFS, bRecurse, ids);
+    ancestors.pop_back();
   } while (find.Next(&data));
 }
 
@@ -96,10 +111,10 @@ bool CFSUtil::EnumerateFS(std::string_view folder, std::string_view mask, IEnumF
     LogWarning("  pEnumFS is NULL, exiting...");
     return false;
   }
-  std::vector<uint32_t> ancestors;
+  FolderIdentities ids;
   platform::FindData start;
-  if (platform::FileSystem::GetFileInfo(folder, &start)) ancestors.push_back(start.dwOID);
-  WalkFolder(folder, mask, pEnumFS, bRecurse, &ancestors);
+  if (platform::FileSystem::GetFileInfo(folder, &start)) ids.ancestors.push_back(start.dwOID);
+  WalkFolder(folder, mask, pEnumFS, bRecurse, &ids);
   return true;
 }
 

@@ -272,4 +272,38 @@ TEST_F(DamagedCardTest, FolderHoldingItselfIsNotWalkedAgain) {
   EXPECT_TRUE(HasLineStarting(Log(), "err!:   Folder '\\Docs\\Inner' leads back to a folder that holds it"));
 }
 
+// Folders cross-linked level after level: at each level the entries A and
+// B name the same folder. Walked entry by entry, such a card doubles the
+// walk at every level; each folder is walked once instead.
+TEST_F(FATVolumeTest, FolderNamedByTwoEntriesIsWalkedOnce) {
+  constexpr int kLevels = 12;
+  ASSERT_NO_FATAL_FAILURE(m_card.MakeImage(2048, "-F 12 -s 1"));
+  std::string folders;
+  for (std::string path = "::"; path.size() < 2 + 2 * kLevels; path += "/A") folders += " " + path + "/A " + path + "/B";
+  m_card.Mtools("mmd", folders);
+  ASSERT_NO_FATAL_FAILURE(Attach());
+  ASSERT_TRUE(CFATHelper::FATInit(&m_vol, FatTestCard::kFolder));
+  for (std::string path; path.size() < 2 * kLevels; path += "\\A") {
+    FATFINDDATA a;
+    FATFINDDATA b;
+    ASSERT_TRUE(CFATHelper::FindFirstFATEntry(&a, &m_vol, path + "\\A"));
+    ASSERT_TRUE(CFATHelper::FindFirstFATEntry(&b, &m_vol, path + "\\B"));
+    ASSERT_TRUE(CFATHelper::UpdateDirEntry(&m_vol, &b, a.dwFirstCluster));
+    CFATHelper::FindCloseFAT(&a);
+    CFATHelper::FindCloseFAT(&b);
+  }
+  class Counter : public IEnumFATFS {
+   public:
+    bool EnumItemFATFS(FATFINDDATA*, const std::string&) override { return ++count > 0; }
+    int count = 0;
+  } counter;
+  CFATHelper::EnumFATFS(&m_vol, "\\", "*", &counter, true);
+  // The root's A and B, then ".", "..", A and B of every level below it,
+  // down to the last level's "." and "..".
+  EXPECT_EQ(counter.count, 4 * kLevels);
+  CFATHelper::FATClose(&m_vol);
+  EXPECT_TRUE(HasLineStarting(
+      Log(), "err!:   Folder '\\B' is a folder already walked under another name (cluster"));
+}
+
 }  // namespace

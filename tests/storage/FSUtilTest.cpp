@@ -340,6 +340,25 @@ TEST(EnumerateFSCycleTest, AFolderLeadingBackToAnAncestorIsNotEntered) {
   EXPECT_EQ(inner.seen.size(), 3u);
 }
 
+// Two entries naming one folder: it is listed once, as a chain of such
+// folders would double the walk at every level.
+TEST(EnumerateFSCycleTest, AFolderNamedByTwoEntriesIsListedOnce) {
+  CardTestDevice cards;
+  const std::string image = cards.MakeCard("crosslinked.img", 8 << 20, "-F 16 -s 1");
+  for (const char* folder : {"a", "a/b", "a/c"}) ASSERT_EQ(fatimage::MakeFolder(image, folder).exitCode, 0);
+  ASSERT_EQ(fatimage::PutFile(image, "a/b/file.txt", "x").exitCode, 0);
+  PointFolderAt(image, "a", "C          ", "a\\b");
+  cards.AddCard(image, "Storage Card", "DSK1:");
+  cards.Open();
+
+  Recorder walk;
+  EXPECT_TRUE(CFSUtil::EnumerateFS("\\Storage Card", "*.*", &walk, true));
+  EXPECT_EQ(walk.seen, (std::vector<std::string>{"\\Storage Card|a", "\\Storage Card\\a|b",
+                                                 "\\Storage Card\\a\\b|file.txt", "\\Storage Card\\a|c"}));
+  EXPECT_TRUE(cards.Logged(
+      "warn:   Folder '\\Storage Card\\a\\c' is a folder already listed under another name, not entering it again..."));
+}
+
 }  // namespace
 
 namespace {
