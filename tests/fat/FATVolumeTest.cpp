@@ -47,6 +47,17 @@ class FATVolumeTest : public ::testing::Test {
   }
   std::vector<std::string> Log() { return TestLogLines(m_card.Device()); }
 
+  // Number of entries a full walk reports; it must return.
+  int Walk() {
+    class Counter : public IEnumFATFS {
+     public:
+      bool EnumItemFATFS(FATFINDDATA*, const std::string&) override { return ++count > 0; }
+      int count = 0;
+    } counter;
+    CFATHelper::EnumFATFS(&m_vol, "\\", "*", &counter, true);
+    return counter.count;
+  }
+
   FatTestCard m_card;
   FATVOLUME m_vol;
 };
@@ -232,17 +243,6 @@ class DamagedCardTest : public FATVolumeTest {
     ASSERT_NE(m_dwDocsLast, 0u) << "Docs must span several clusters";
   }
 
-  // Number of entries a full walk reports; it must return.
-  int Walk() {
-    class Counter : public IEnumFATFS {
-     public:
-      bool EnumItemFATFS(FATFINDDATA*, const std::string&) override { return ++count > 0; }
-      int count = 0;
-    } counter;
-    CFATHelper::EnumFATFS(&m_vol, "\\", "*", &counter, true);
-    return counter.count;
-  }
-
   uint32_t m_dwDocs = 0;
   uint32_t m_dwDocsLast = 0;
 };
@@ -292,15 +292,9 @@ TEST_F(FATVolumeTest, FolderNamedByTwoEntriesIsWalkedOnce) {
     CFATHelper::FindCloseFAT(&a);
     CFATHelper::FindCloseFAT(&b);
   }
-  class Counter : public IEnumFATFS {
-   public:
-    bool EnumItemFATFS(FATFINDDATA*, const std::string&) override { return ++count > 0; }
-    int count = 0;
-  } counter;
-  CFATHelper::EnumFATFS(&m_vol, "\\", "*", &counter, true);
   // The root's A and B, then ".", "..", A and B of every level below it,
   // down to the last level's "." and "..".
-  EXPECT_EQ(counter.count, 4 * kLevels);
+  EXPECT_EQ(Walk(), 4 * kLevels);
   CFATHelper::FATClose(&m_vol);
   EXPECT_TRUE(HasLineStarting(
       Log(), "err!:   Folder '\\B' is a folder already walked under another name (cluster"));

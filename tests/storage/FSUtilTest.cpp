@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -318,21 +319,32 @@ void PointFolderAt(const std::string& image, const std::string& parent, const st
   ADD_FAILURE() << "no entry " << shortName11 << " in " << parent;
 }
 
-TEST(EnumerateFSCycleTest, AFolderLeadingBackToAnAncestorIsNotEntered) {
-  CardTestDevice cards;
-  const std::string image = cards.MakeCard("loop.img", 8 << 20, "-F 16 -s 1");
-  for (const char* folder : {"a", "a/b", "a/b/c"}) ASSERT_EQ(fatimage::MakeFolder(image, folder).exitCode, 0);
-  ASSERT_EQ(fatimage::PutFile(image, "a/b/file.txt", "x").exitCode, 0);
-  PointFolderAt(image, "a\\b", "C          ", "a");
-  cards.AddCard(image, "Storage Card", "DSK1:");
-  cards.Open();
+// A card of the given folders and a/b/file.txt, whose entry shortName11 in
+// parent is pointed at target, opened as the device's storage card.
+class EnumerateFSCycleTest : public ::testing::Test {
+ protected:
+  void OpenCard(std::initializer_list<const char*> folders, const std::string& parent,
+                const std::string& shortName11, const std::string& target) {
+    const std::string image = m_cards.MakeCard("damaged.img", 8 << 20, "-F 16 -s 1");
+    for (const char* folder : folders) ASSERT_EQ(fatimage::MakeFolder(image, folder).exitCode, 0);
+    ASSERT_EQ(fatimage::PutFile(image, "a/b/file.txt", "x").exitCode, 0);
+    PointFolderAt(image, parent, shortName11, target);
+    m_cards.AddCard(image, "Storage Card", "DSK1:");
+    m_cards.Open();
+  }
+
+  CardTestDevice m_cards;
+};
+
+TEST_F(EnumerateFSCycleTest, AFolderLeadingBackToAnAncestorIsNotEntered) {
+  ASSERT_NO_FATAL_FAILURE(OpenCard({"a", "a/b", "a/b/c"}, "a\\b", "C          ", "a"));
 
   Recorder walk;
   EXPECT_TRUE(CFSUtil::EnumerateFS("\\Storage Card", "*.*", &walk, true));
   EXPECT_EQ(walk.seen, (std::vector<std::string>{"\\Storage Card|a", "\\Storage Card\\a|b", "\\Storage Card\\a\\b|c",
                                                  "\\Storage Card\\a\\b|file.txt"}));
   EXPECT_TRUE(
-      cards.Logged("warn:   Folder '\\Storage Card\\a\\b\\c' leads back to a folder above it, not entering it..."));
+      m_cards.Logged("warn:   Folder '\\Storage Card\\a\\b\\c' leads back to a folder above it, not entering it..."));
 
   // Started below the loop, the walk knows its start folder too.
   Recorder inner;
@@ -342,20 +354,14 @@ TEST(EnumerateFSCycleTest, AFolderLeadingBackToAnAncestorIsNotEntered) {
 
 // Two entries naming one folder: it is listed once, as a chain of such
 // folders would double the walk at every level.
-TEST(EnumerateFSCycleTest, AFolderNamedByTwoEntriesIsListedOnce) {
-  CardTestDevice cards;
-  const std::string image = cards.MakeCard("crosslinked.img", 8 << 20, "-F 16 -s 1");
-  for (const char* folder : {"a", "a/b", "a/c"}) ASSERT_EQ(fatimage::MakeFolder(image, folder).exitCode, 0);
-  ASSERT_EQ(fatimage::PutFile(image, "a/b/file.txt", "x").exitCode, 0);
-  PointFolderAt(image, "a", "C          ", "a\\b");
-  cards.AddCard(image, "Storage Card", "DSK1:");
-  cards.Open();
+TEST_F(EnumerateFSCycleTest, AFolderNamedByTwoEntriesIsListedOnce) {
+  ASSERT_NO_FATAL_FAILURE(OpenCard({"a", "a/b", "a/c"}, "a", "C          ", "a\\b"));
 
   Recorder walk;
   EXPECT_TRUE(CFSUtil::EnumerateFS("\\Storage Card", "*.*", &walk, true));
   EXPECT_EQ(walk.seen, (std::vector<std::string>{"\\Storage Card|a", "\\Storage Card\\a|b",
                                                  "\\Storage Card\\a\\b|file.txt", "\\Storage Card\\a|c"}));
-  EXPECT_TRUE(cards.Logged(
+  EXPECT_TRUE(m_cards.Logged(
       "warn:   Folder '\\Storage Card\\a\\c' is a folder already listed under another name, not entering it again..."));
 }
 
