@@ -381,7 +381,7 @@ bool CDirWalker::FindCloseFAT(FATFINDDATA* pFind) {
 
 CDirWalker::WalkedFolders CDirWalker::StartingFolders(const FATVOLUME* pVol) {
   WalkedFolders walked;
-  if (pVol->btFATType == kFAT32) walked.ancestors.push_back(pVol->dwRootClus);
+  if (pVol->btFATType == kFAT32) walked.Start(pVol->dwRootClus);
   return walked;
 }
 
@@ -409,7 +409,7 @@ bool CDirWalker::EnumFATFSAt(FATVOLUME* pVol, uint32_t dwFolderCluster, std::str
   FATFINDDATA find;
   if (!FindFirstFATEntryAt(&find, pVol, dwFolderCluster, strMask)) return true;
   WalkedFolders walked = StartingFolders(pVol);
-  walked.ancestors.push_back(dwFolderCluster);
+  walked.Start(dwFolderCluster);
   Walk(&find, std::string(strFolder), strMask, pEnum, bRecursive, &walked);
   return true;
 }
@@ -436,14 +436,14 @@ void CDirWalker::Walk(FATFINDDATA* pFind, const std::string& strFolder, std::str
       continue;
     }
     std::vector<uint32_t>& ancestors = pWalked->ancestors;
-    if (std::find(ancestors.begin(), ancestors.end(), dwCluster) != ancestors.end()) {
-      LogError("  Folder '%s' leads back to a folder that holds it (cluster %d), not walking it again", strSub,
-               dwCluster);
-      continue;
-    }
     if (!pWalked->entered.insert(dwCluster).second) {
-      LogError("  Folder '%s' is a folder already walked under another name (cluster %d), not walking it again",
-               strSub, dwCluster);
+      if (std::find(ancestors.begin(), ancestors.end(), dwCluster) != ancestors.end()) {
+        LogError("  Folder '%s' leads back to a folder that holds it (cluster %d), not walking it again", strSub,
+                 dwCluster);
+      } else {
+        LogError("  Folder '%s' is a folder already walked under another name (cluster %d), not walking it again",
+                 strSub, dwCluster);
+      }
       continue;
     }
     FATFINDDATA sub;

@@ -76,14 +76,19 @@ class CDirWalker : public CFATTable, public CClusterCache {
   static bool OpenFolder(FATFINDDATA* pFind, uint32_t dwCluster);
   static bool EnterFolders(FATFINDDATA* pFind, std::string_view strPath);
   static bool Fail(FATFINDDATA* pFind);
-  // The first clusters of the folders that one walk has met: ancestors,
-  // those being walked, so a folder that contains itself is not entered
-  // again; entered, all those walked, so a folder that two entries name is
-  // walked once (a chain of such folders would double the walk at every
-  // level).
+  // The first clusters of the folders that one walk has met. entered: all
+  // those walked, so that none is walked twice (a damaged card can name a
+  // folder again below itself, or one folder from two entries; a chain of
+  // the latter would double the walk at every level). ancestors: those
+  // being walked, which tell the two apart.
   struct WalkedFolders {
     std::vector<uint32_t> ancestors;
     std::unordered_set<uint32_t> entered;
+    // A folder the walk starts in or below.
+    void Start(uint32_t dwCluster) {
+      ancestors.push_back(dwCluster);
+      entered.insert(dwCluster);
+    }
   };
   // The walk of EnumFATFS over a search that found its first entry.
   static void Walk(FATFINDDATA* pFind, const std::string& strFolder, std::string_view strMask, IEnumFATFS* pEnum,

@@ -55,16 +55,27 @@ uint64_t VolumeTotalFor(std::string_view path, bool bStoreOnly) {
 }
 
 // The identities of the card folders that one walk of a volume has met.
+// entered: every folder entered, so that none is listed twice. A damaged
+// card can name a folder again below itself, or name one folder from two
+// entries; a chain of the latter would double the walk at every level.
 // ancestors: those from the start (or the last mount point passed) down
-// to the folder being listed, so that a folder that shows up again below
-// itself (a damaged card whose directory points back at an ancestor) is not
-// entered a second time. entered: every folder entered, so that a folder
-// that two entries name is listed once; a chain of such folders would
-// otherwise double the walk at every level.
+// to the folder being listed, which tell the two apart.
 struct FolderIdentities {
   std::vector<uint32_t> ancestors;
   std::unordered_set<uint32_t> entered;
 };
+
+// Whether a walk may enter the folder: not one that it entered already.
+bool FirstEntry(FolderIdentities* ids, uint32_t dwOID, const std::string& path) {
+  if (dwOID == 0 || ids->entered.insert(dwOID).second) return true;
+  const std::vector<uint32_t>& ancestors = ids->ancestors;
+  if (std::find(ancestors.begin(), ancestors.end(), dwOID) != ancestors.end()) {
+    LogWarning("  Folder '%s' leads back to a folder above it, not entering it...", path);
+  } else {
+    LogWarning("  Folder '%s' is a folder already listed under another name, not entering it again...", path);
+  }
+  return false;
+}
 
 // Lists one folder for EnumerateFS.
 void WalkFolder(std::string_view folder, std::string_view mask, IEnumFS* pEnumFS, bool bRecurse,
@@ -89,18 +100,10 @@ void WalkFolder(std::string_view folder, std::string_view mask, IEnumFS* pEnumFS
       WalkFolder(path, mask, pEnumFS, bRecurse, &volumeIds);
       continue;
     }
-    std::vector<uint32_t>& ancestors = ids->ancestors;
-    if (data.dwOID != 0 && std::find(ancestors.begin(), ancestors.end(), data.dwOID) != ancestors.end()) {
-      LogWarning("  Folder '%s' leads back to a folder above it, not entering it...", path);
-      continue;
-    }
-    if (data.dwOID != 0 && !ids->entered.insert(data.dwOID).second) {
-      LogWarning("  Folder '%s' is a folder already listed under another name, not entering it again...", path);
-      continue;
-    }
-    ancestors.push_back(data.dwOID);
+    if (!FirstEntry(ids, data.dwOID, path)) continue;
+    ids->ancestors.push_back(data.dwOID);
     WalkFolder(path, mask, pEnumFS, bRecurse, ids);
-    ancestors.pop_back();
+    ids->ancestors.pop_back();
   } while (find.Next(&data));
 }
 
@@ -113,7 +116,10 @@ bool CFSUtil::EnumerateFS(std::string_view folder, std::string_view mask, IEnumF
   }
   FolderIdentities ids;
   platform::FindData start;
-  if (platform::FileSystem::GetFileInfo(folder, &start)) ids.ancestors.push_back(start.dwOID);
+  if (platform::FileSystem::GetFileInfo(folder, &start)) {
+    ids.ancestors.push_back(start.dwOID);
+    ids.entered.insert(start.dwOID);
+  }
   WalkFolder(folder, mask, pEnumFS, bRecurse, &ids);
   return true;
 }
