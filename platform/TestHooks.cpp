@@ -42,7 +42,7 @@ void TestHooks::FailRequest(std::string_view request, uint32_t error, int count,
 
 void TestHooks::FailRequestOn(std::string_view request, std::string_view path, uint32_t error, int count) {
   std::lock_guard lock(State().mutex);
-  State().pathFailures[{std::string(request), ToLowerAscii(path)}] = Failure{error, count, 0};
+  State().pathFailures[{std::string(request), FoldCase(path)}] = Failure{error, count, 0};
 }
 
 namespace {
@@ -65,7 +65,7 @@ bool TestHooks::ShouldFail(std::string_view request, uint32_t* error, std::strin
   HookState& state = State();
   std::lock_guard lock(state.mutex);
   if (!path.empty() && !state.pathFailures.empty()) {
-    auto it = state.pathFailures.find({std::string(request), ToLowerAscii(path)});
+    auto it = state.pathFailures.find({std::string(request), FoldCase(path)});
     if (it != state.pathFailures.end() && Consume(it->second, error)) return true;
   }
   auto it = state.failures.find(request);

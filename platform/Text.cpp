@@ -2,7 +2,9 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cerrno>
 #include <map>
 #include <optional>
@@ -58,6 +60,36 @@ void EncodeUtf8(char32_t cp, std::string& out) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+struct CaseFoldPair {
+  char32_t from;
+  char32_t to;
+};
+
+constexpr CaseFoldPair kSimpleCaseFolding[] = {
+#include "platform/CaseFoldTable.inc"
+};
+
+// A byte that does not belong to a UTF-8 character compares as a unit of
+// its own above every code point, so that it never equals a character.
+constexpr char32_t kStrayByteBase = 0x110000;
+
+// The next unit a case-insensitive comparison sees at text[i]: a code
+// point, or kStrayByteBase plus a stray byte. Moves i past it.
+char32_t NextFoldUnit(std::string_view text, size_t& i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  const size_t start = i;
+  const char32_t c = DecodeUtf8(text, i);
+  if (c == 0xFFFD && !(i - start == 3 && text.substr(start, 3) == "\xEF\xBF\xBD")) {
+    i = start + 1;
+    return kStrayByteBase + lead;
+  }
+  return c;
 }
 
 std::string CodePageName(uint32_t codePage) { return fmt::format("CP{}", codePage); }
@@ -244,28 +276,42 @@ std::string CutUtf16(std::string_view text, size_t maxUnits) {
   return std::string(text.substr(0, i));
 }
 
+char32_t FoldCodePoint(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+  const auto* end = std::end(kSimpleCaseFolding);
+  const auto* it = std::lower_bound(std::begin(kSimpleCaseFolding), end, c,
+                                    [](const CaseFoldPair& pair, char32_t key) { return pair.from < key; });
+  return it != end && it->from == c ? it->to : c;
+}
+
+std::string FoldCase(std::string_view text) {
+  std::string folded;
+  folded.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    const char32_t c = NextFoldUnit(text, i);
+    if (c >= kStrayByteBase) {
+      folded.append(text.substr(start, i - start));
+    } else {
+      EncodeUtf8(FoldCodePoint(c), folded);
+    }
+  }
+  return folded;
+}
+
 int CompareNoCase(std::string_view a, std::string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char ca = static_cast<unsigned char>(a[i]);
-    unsigned char cb = static_cast<unsigned char>(b[i]);
-    if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
-    if (cb >= 'A' && cb <= 'Z') cb += 'a' - 'A';
+  size_t i = 0;
+  size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    const char32_t ca = FoldCodePoint(NextFoldUnit(a, i));
+    const char32_t cb = FoldCodePoint(NextFoldUnit(b, j));
     if (ca != cb) return ca < cb ? -1 : 1;
   }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  if (i == a.size() && j == b.size()) return 0;
+  return i == a.size() ? -1 : 1;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CompareNoCase(a, b) == 0;
-}
-
-std::string ToLowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-  return out;
-}
+bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
 
 bool IsValidUtf8(std::string_view s) {
   size_t i = 0;

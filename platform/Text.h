@@ -34,10 +34,15 @@ bool IsValidUtf8(std::string_view text);
 size_t Utf16Length(std::string_view text);
 std::string CutUtf16(std::string_view text, size_t maxUnits);
 
-// Case-insensitive comparison of names (registry keys, file names): ASCII
-// letters fold, other characters compare as they are.
+// The one case-insensitive rule of the program, for names and paths alike
+// (registry keys, file names, device paths): each character is replaced by
+// its Unicode simple case folding ("Ä" and "ä", "K" and the Kelvin sign
+// compare equal; "ß" and "ss" do not). Bytes that are not UTF-8 compare as
+// they are and never equal a character. Comparing orders by folded code
+// point, so equal texts fold to equal strings and sort together.
+char32_t FoldCodePoint(char32_t c);
+std::string FoldCase(std::string_view text);
 int CompareNoCase(std::string_view a, std::string_view b);
 bool EqualsNoCase(std::string_view a, std::string_view b);
-std::string ToLowerAscii(std::string_view text);
 
 }  // namespace platform

@@ -9,6 +9,7 @@ PACKAGES=(
   libfmt-dev libsqlite3-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dosfstools mtools fdupes jdupes xvfb xauth
+  unicode-data
   clang libclang-rt-14-dev
 )
 

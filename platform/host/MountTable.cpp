@@ -38,8 +38,6 @@ std::string JoinNames(const std::vector<std::string>& names, size_t begin, size_
   return path;
 }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 // Bytes of the UTF-8 character that starts at text[i] (1 for stray bytes).
 size_t CharLength(std::string_view text, size_t i) {
   const auto lead = static_cast<unsigned char>(text[i]);
@@ -57,9 +55,10 @@ bool Glob(std::string_view pattern, std::string_view name) {
     } else if (p < pattern.size() && pattern[p] == '?') {
       ++p;
       n += CharLength(name, n);
-    } else if (p < pattern.size() && FoldAscii(pattern[p]) == FoldAscii(name[n])) {
-      ++p;
-      ++n;
+    } else if (p < pattern.size() &&
+               EqualsNoCase(pattern.substr(p, CharLength(pattern, p)), name.substr(n, CharLength(name, n)))) {
+      p += CharLength(pattern, p);
+      n += CharLength(name, n);
     } else if (starPattern != std::string_view::npos) {
       // Let the last star take one more character.
       starName += CharLength(name, starName);

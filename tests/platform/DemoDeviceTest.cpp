@@ -70,7 +70,7 @@ TEST_F(DemoDeviceTest, NotificationsOfEveryTriggerTypeWithDuplicates) {
       continue;
     }
     types.insert(info.trigger->dwType);
-    ++sameRows[ToLowerAscii(info.trigger->strApplication.value_or("") + info.trigger->strArguments.value_or("")) +
+    ++sameRows[FoldCase(info.trigger->strApplication.value_or("") + info.trigger->strArguments.value_or("")) +
                std::to_string(info.trigger->dwType) + "/" + std::to_string(info.trigger->dwEvent)];
   }
   EXPECT_EQ(types, (std::set<uint32_t>{kCntEvent, kCntTime, kCntPeriod, kCntClassicTime, 5}));

@@ -26,7 +26,7 @@ void CCollectResultList::Clear() {
 }
 
 void CCollectResultList::AddMatch(bool bFolder, std::string_view path, std::string_view match) {
-  const auto [it, bNew] = m_index.try_emplace(platform::ToLowerAscii(path), m_items.size());
+  const auto [it, bNew] = m_index.try_emplace(platform::FoldCase(path), m_items.size());
   if (!bNew) {
     std::string& rules = m_items[it->second].strMatchingRules;
     rules += kMatchSeparator;

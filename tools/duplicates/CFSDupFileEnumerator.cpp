@@ -186,7 +186,7 @@ std::vector<CFSDupFileEnumerator::Bucket> CFSDupFileEnumerator::CandidateBuckets
   for (size_t i = 0; i < m_entries.size(); ++i) {
     const DupFileEntry& entry = m_entries[i];
     if (entry.qwSize == 0) continue;
-    const std::string name = filters.bStrictNameComparison ? platform::ToLowerAscii(entry.strName) : std::string();
+    const std::string name = filters.bStrictNameComparison ? platform::FoldCase(entry.strName) : std::string();
     const auto [it, bNew] = bucketOf.try_emplace({entry.qwSize, name}, buckets.size());
     if (bNew) buckets.emplace_back();
     buckets[it->second].push_back(i);
