@@ -1,22 +1,29 @@
-#include "tools/cleanup/ProtectedPaths.h"
+#include "app/ProtectedPaths.h"
 
 #include "app/AppLog.h"
 #include "app/Lifecycle.h"
+#include "platform/DevicePath.h"
 #include "platform/Text.h"
-#include "storage/FSUtil.h"
 
 namespace {
 
-constexpr size_t kShortestFolder = 2;  // "\" and below would be everything
+using platform::DevicePath;
+
+std::string Canonical(std::string_view path) {
+  return DevicePath::CanonicalOrEmpty(path, DevicePath::Relative::kFromRoot);
+}
 
 }  // namespace
 
-CProtectedPaths::CProtectedPaths() : m_strProgram(ProgramPath()), m_strLogFile(AppLogPath()) {
-  const std::string folder = ApplicationFolder();
-  if (folder.size() >= kShortestFolder) m_strProgramFolder = folder;
+CProtectedPaths::CProtectedPaths()
+    : m_strProgram(Canonical(ProgramPath())), m_strLogFile(Canonical(AppLogPath())) {
+  // "\" would be everything.
+  const std::string folder = Canonical(ApplicationFolder());
+  if (folder != "\\") m_strProgramFolder = folder;
 }
 
 bool CProtectedPaths::Contains(std::string_view path) const {
-  if (!m_strProgramFolder.empty() && CFSUtil::PathMatch(path, m_strProgramFolder, true)) return true;
-  return platform::EqualsNoCase(path, m_strProgram) || platform::EqualsNoCase(path, m_strLogFile);
+  if (!m_strProgramFolder.empty() && DevicePath::PathMatch(path, m_strProgramFolder, true)) return true;
+  return (!m_strProgram.empty() && platform::EqualsNoCase(path, m_strProgram)) ||
+         (!m_strLogFile.empty() && platform::EqualsNoCase(path, m_strLogFile));
 }

@@ -3,9 +3,11 @@
 #include <string>
 #include <string_view>
 
-// Items the cleanup never collects nor deletes: the program's own folder
-// with everything in it (the program, its rule sets, sounds and help) and
-// the log file, as they are when the object is made.
+// What the modules that delete never offer nor delete: the program's own
+// folder with everything in it (the program, its rule sets, sounds and
+// help) and the log file, as they are when the object is made. Every path
+// is compared in canonical form (platform::DevicePath::MakeCanonical):
+// give Contains a canonical path.
 class CProtectedPaths {
  public:
   CProtectedPaths();

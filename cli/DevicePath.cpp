@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "platform/DevicePath.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
 
@@ -21,7 +22,9 @@ CLI::Validator Argument(std::string (*form)(std::string_view), const char* what)
   return CLI::Validator(
       [form, what](std::string& text) {
         if (text.empty()) return std::string(what) + " cannot be empty";
-        text = form(text);
+        std::string formed = form(text);
+        if (formed.empty()) return "\"" + text + "\" is not " + what + ": its \"..\" climbs above \"\\\"";
+        text = std::move(formed);
         return std::string();
       },
       "");
@@ -39,9 +42,14 @@ bool CheckDeviceItem(const std::string& path, bool bFolder) {
 
 }  // namespace
 
-std::string VolumeName(std::string_view text) { return std::string(WithoutSeparators(text)); }
+std::string VolumeName(std::string_view text) {
+  const std::string path = DevicePath(text);
+  return path.empty() ? path : std::string(WithoutSeparators(path));
+}
 
-std::string DevicePath(std::string_view text) { return kSeparator + std::string(WithoutSeparators(text)); }
+std::string DevicePath(std::string_view text) {
+  return platform::DevicePath::CanonicalOrEmpty(text, platform::DevicePath::Relative::kFromRoot);
+}
 
 CLI::Validator VolumeArgument() { return Argument(&VolumeName, "a volume name"); }
 

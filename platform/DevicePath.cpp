@@ -7,8 +7,13 @@ namespace platform {
 namespace {
 
 constexpr const char* kInvalidFileNameChars = "\\/:*?<>|";
+constexpr std::string_view kSeparators = "\\/";
+constexpr std::string_view kCurrentFolder = ".";
+constexpr std::string_view kParentFolder = "..";
 
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+// One UTF-16 unit as case-insensitive comparisons see it; the halves of a
+// surrogate pair stay as they are.
+char32_t FoldUnit(char16_t c) { return c >= 0xD800 && c <= 0xDFFF ? c : platform::FoldCodePoint(c); }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && platform::EqualsNoCase(text.substr(0, prefix.size()), prefix);
@@ -16,6 +21,38 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 
 }  // namespace
+
+bool DevicePath::IsRelative(std::string_view path) {
+  return path.empty() || kSeparators.find(path.front()) == std::string_view::npos;
+}
+
+bool DevicePath::MakeCanonical(std::string_view path, Relative relative, std::string* canonical) {
+  if (path.empty() || (relative == Relative::kRefused && IsRelative(path))) return false;
+  std::string result;
+  result.reserve(path.size() + 1);
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of(kSeparators, start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view name = path.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == kCurrentFolder) continue;
+    if (name == kParentFolder) {
+      if (result.empty()) return false;
+      result.erase(result.rfind('\\'));
+      continue;
+    }
+    result += '\\';
+    result += name;
+  }
+  *canonical = result.empty() ? "\\" : std::move(result);
+  return true;
+}
+
+std::string DevicePath::CanonicalOrEmpty(std::string_view path, Relative relative) {
+  std::string canonical;
+  return MakeCanonical(path, relative, &canonical) ? canonical : std::string();
+}
 
 bool DevicePath::PathMatch(std::string_view path, std::string_view base, bool bWithSubfolders) {
   if (!bWithSubfolders) return platform::EqualsNoCase(path, base);
@@ -41,7 +78,7 @@ bool DevicePath::WildMatch(std::string_view nameText, std::string_view maskText)
     if (m < mask.size() && mask[m] == u'*') {
       star = m++;
       starEnd = n;
-    } else if (m < mask.size() && (mask[m] == u'?' || FoldAscii(mask[m]) == FoldAscii(name[n]))) {
+    } else if (m < mask.size() && (mask[m] == u'?' || FoldUnit(mask[m]) == FoldUnit(name[n]))) {
       ++m;
       ++n;
     } else if (star != std::u16string::npos) {

@@ -11,6 +11,27 @@ namespace platform {
 // paths compare without regard to case unless said otherwise.
 class DevicePath {
  public:
+  // How MakeCanonical takes a path that does not start with a separator.
+  enum class Relative {
+    kFromRoot,  // from "\", as the device has no current folder
+    kRefused,   // where only a full path has a meaning
+  };
+
+  // The one form in which paths from outside are kept and compared:
+  // backslashes only, one leading backslash, no empty or "." names, no
+  // trailing backslash (the root is "\" alone), and a ".." name taking
+  // away the name before it. "/Temp//Keep/", "Temp\.\Keep" and
+  // "\Temp\Keep\" are all "\Temp\Keep". false, and canonical left as it
+  // was, for an empty path, a ".." that climbs above "\", and a relative
+  // path where relative paths are refused. Case is kept: compare the
+  // results with PathMatch (or EqualsNoCase).
+  [[nodiscard]] static bool MakeCanonical(std::string_view path, Relative relative, std::string* canonical);
+  // MakeCanonical's result, or "" where it refuses the path: for callers
+  // to whom an empty path already means "no path" (it names nothing and
+  // matches nothing).
+  static std::string CanonicalOrEmpty(std::string_view path, Relative relative);
+  static bool IsRelative(std::string_view path);
+
   static bool PathMatch(std::string_view path, std::string_view base, bool bWithSubfolders);
   // '*' stands for any run of characters, '?' for one; letters compare
   // without regard to case.

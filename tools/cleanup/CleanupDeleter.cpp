@@ -10,7 +10,7 @@
 #include "platform/LastError.h"
 #include "storage/FSUtil.h"
 #include "tools/cleanup/CleanupStrings.h"
-#include "tools/cleanup/ProtectedPaths.h"
+#include "app/ProtectedPaths.h"
 
 namespace {
 

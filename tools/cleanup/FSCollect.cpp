@@ -49,8 +49,8 @@ bool ReadWholeFile(const std::string& path, std::string* content) {
   return true;
 }
 
-// Counts the files below a folder and stops listing a folder at its
-// first file.
+// Counts the files below a folder, and the folders that could not be read,
+// and stops listing a folder at its first file.
 class CFileCounter : public IEnumFS {
  public:
   bool EnumItemFS(const platform::FindData& data, const std::string&) override {
@@ -58,10 +58,13 @@ class CFileCounter : public IEnumFS {
     ++m_nFiles;
     return false;
   }
+  void OnFolderNotRead(const std::string&) override { ++m_nFoldersNotRead; }
   int Files() const { return m_nFiles; }
+  int FoldersNotRead() const { return m_nFoldersNotRead; }
 
  private:
   int m_nFiles = 0;
+  int m_nFoldersNotRead = 0;
 };
 
 bool SharesBit(uint32_t a, uint32_t b) { return (a & b) != 0; }
@@ -146,10 +149,18 @@ bool CFSCollect::AddExcludeFileRule(std::string_view name, std::string_view mask
   return true;
 }
 
+// Rule sets keep their paths as entered; what they stand for is used only
+// in canonical form, so that every spelling of a folder is that folder.
 std::string CFSCollect::ExpandPath(std::string_view path) {
   std::string expanded(path);
   ExpandTokens(&expanded, this, kTokenDelimiter);
-  return expanded;
+  if (expanded.empty()) return expanded;
+  std::string canonical;
+  if (!CFSUtil::MakeCanonical(expanded, CFSUtil::Relative::kFromRoot, &canonical)) {
+    LogWarning("  Path '%s' climbs above the root folder, it names nothing...", expanded);
+    return "";
+  }
+  return canonical;
 }
 
 bool CFSCollect::ResolveToken(std::string_view token, std::string* value) {
@@ -309,6 +320,11 @@ bool CFSCollect::IsFolderEmpty(std::string_view path) {
   CFileCounter counter;
   CFSUtil::EnumerateFS(path, kAllEntries, &counter, true);
   if (counter.Files() > 0) return false;
+  // A folder below that was not read may hold files.
+  if (counter.FoldersNotRead() > 0) {
+    LogNotice("  Folder '%s' holds folders that could not be read in full, it is not taken as empty...", path);
+    return false;
+  }
   LogNotice("  Folder '%s' is empty...", path);
   return true;
 }

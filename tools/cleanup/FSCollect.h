@@ -10,7 +10,7 @@
 #include "storage/IEnumFS.h"
 #include "tools/cleanup/ITokenResolver.h"
 #include "tools/cleanup/PathTokens.h"
-#include "tools/cleanup/ProtectedPaths.h"
+#include "app/ProtectedPaths.h"
 
 class CCollectResultList;
 
@@ -80,7 +80,8 @@ class CFSCollect : public IEnumFS, public ITokenResolver {
   bool AddIncludeFileRule(std::string_view name, std::string_view mask, bool bEnabled, uint32_t dwReserved);
   bool AddExcludeFileRule(std::string_view name, std::string_view mask, bool bEnabled, uint32_t dwReserved);
 
-  // The path with its %tokens% expanded; empty when one cannot be.
+  // The path with its %tokens% expanded, in canonical form; empty when a
+  // token cannot be expanded or the path climbs above the root.
   std::string ExpandPath(std::string_view path);
   bool ResolveToken(std::string_view token, std::string* value) override;
 
@@ -89,7 +90,8 @@ class CFSCollect : public IEnumFS, public ITokenResolver {
   void CollectFiles(bool bSizeOnly, CCollectResultList* pResults);
   bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
 
-  // Whether no file lies anywhere below the folder.
+  // Whether no file lies anywhere below the folder, every folder below it
+  // read in full.
   static bool IsFolderEmpty(std::string_view path);
 
   // Rule-set files: "<rules folder><base name>.fsc". Saving replaces the

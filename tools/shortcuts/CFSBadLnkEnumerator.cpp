@@ -25,7 +25,12 @@ bool HasLinkExtension(std::string_view path) {
 }
 
 // An empty target names nothing, whatever a search for it would find.
-bool TargetExists(const std::string& target) { return !target.empty() && CFSUtil::FileExists(target); }
+// A target is looked for in canonical form, so that its "." and ".." steps
+// are followed (one above the root names nothing).
+bool TargetExists(const std::string& target) {
+  const std::string path = CFSUtil::CanonicalOrEmpty(target, CFSUtil::Relative::kFromRoot);
+  return !path.empty() && CFSUtil::FileExists(path);
+}
 
 }  // namespace
 
