@@ -77,18 +77,25 @@ bool FirstEntry(FolderIdentities* ids, uint32_t dwOID, const std::string& path) 
   return false;
 }
 
-// Lists one folder for EnumerateFS.
+// Lists one folder for EnumerateFS. The callback hears of every folder the
+// walk could not read in full: too deep, not listable, or met again under
+// another name.
 void WalkFolder(std::string_view folder, std::string_view mask, IEnumFS* pEnumFS, bool bRecurse,
                 FolderIdentities* ids) {
+  const std::string folderText(folder);
   const std::string pattern = CFSUtil::JoinPath(folder, mask);
   if (platform::Utf16Length(pattern) >= platform::kMaxPath) {
     LogWarning("  Path '%s' is longer than %d characters, not listing it...", pattern, platform::kMaxPath - 1);
+    pEnumFS->OnFolderNotRead(folderText);
     return;
   }
-  const std::string folderText(folder);
   platform::FindFile find;
   platform::FindData data;
-  if (!find.First(pattern, &data)) return;
+  if (!find.First(pattern, &data)) {
+    // Nothing that matches is a folder read in full.
+    if (platform::LastErrorCode() != platform::kErrorFileNotFound) pEnumFS->OnFolderNotRead(folderText);
+    return;
+  }
   do {
     if (!pEnumFS->EnumItemFS(data, folderText)) return;
     const bool bFolder = data.dwFileAttributes & platform::kAttrDirectory;
@@ -100,7 +107,10 @@ void WalkFolder(std::string_view folder, std::string_view mask, IEnumFS* pEnumFS
       WalkFolder(path, mask, pEnumFS, bRecurse, &volumeIds);
       continue;
     }
-    if (!FirstEntry(ids, data.dwOID, path)) continue;
+    if (!FirstEntry(ids, data.dwOID, path)) {
+      pEnumFS->OnFolderNotRead(path);
+      continue;
+    }
     ids->ancestors.push_back(data.dwOID);
     WalkFolder(path, mask, pEnumFS, bRecurse, ids);
     ids->ancestors.pop_back();

@@ -12,4 +12,8 @@ class IEnumFS {
  public:
   virtual ~IEnumFS() = default;
   virtual bool EnumItemFS(const platform::FindData& data, const std::string& folder) = 0;
+  // A folder of the walk that could not be read in full (too deep to list,
+  // not listable, or met again under another name): whatever lies in it
+  // was not handed out.
+  virtual void OnFolderNotRead(const std::string& /*path*/) {}
 };
