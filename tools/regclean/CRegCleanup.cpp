@@ -5,6 +5,7 @@
 #include "app/RegHelpers.h"
 #include "app/StringTable.h"
 #include "app/System.h"
+#include "platform/DevicePath.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileAttributes.h"
 #include "platform/Text.h"
@@ -130,6 +131,7 @@ bool CRegCleanup::Enumerate() {
     Notify(kEventRegCheckInstallations);
     LogNotice("Enumerating application installations...");
     m_installed = InstalledApplications();
+    m_inUse = std::make_unique<CFilesInUse>(m_installed);
     m_dwMode = kModeInstallations;
     EnumRegistryKeys(this, kHKeyLocalMachine, kAppsKey);
   }
@@ -313,19 +315,33 @@ void CRegCleanup::CheckInstalledFile(const std::string& application, const std::
 }
 
 // The setup file is offered only while it is an ordinary file of the
-// device: never a folder, and never a file of the ROM.
+// device, named by its full path (a relative name has no place to be
+// looked for), and used by nothing: never a folder, a file of the ROM, the
+// program's own or an installed application's.
 void CRegCleanup::CheckSetupFile(const std::string& application, const std::string& key, uint32_t dwReason,
                                  std::string_view message) {
   std::string file;
   if (!RegReadString(&file, key, kIsvFile, kHKeyLocalMachine) || file.empty()) return;
   LogNotice(message, file, application);
   if (!m_settings.dwInvalidFiles) return;
-  if (!CFileCheck::IsOrdinaryFile(file)) {
+  std::string path;
+  if (!platform::DevicePath::MakeCanonical(file, platform::DevicePath::Relative::kRefused, &path)) {
+    LogNotice("  IsvFile \"%s\" of application \"%s\" is not a full device path, not listed...", file,
+              application);
+    return;
+  }
+  if (!CFileCheck::IsOrdinaryFile(path)) {
     LogNotice("  IsvFile \"%s\" of application \"%s\" is not an ordinary file of the device, not listed...", file,
               application);
     return;
   }
-  AddDeadFile(file, dwReason, application);
+  if (m_inUse && m_inUse->Contains(path, application)) {
+    LogNotice("  IsvFile \"%s\" of application \"%s\" belongs to the program or an installed application, not "
+              "listed...",
+              file, application);
+    return;
+  }
+  AddDeadFile(path, dwReason, application);
 }
 
 std::vector<std::string> CRegCleanup::SettingsKeyCandidates(std::string_view application) {

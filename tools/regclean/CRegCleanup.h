@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "app/IEnumRegistry.h"
 #include "app/IProgressSink.h"
 #include "tools/regclean/CFileCheck.h"
+#include "tools/regclean/CFilesInUse.h"
 #include "tools/regclean/RegCleanupEntry.h"
 
 // The registry cleanup scanner: looks for COM classes whose server library
@@ -96,4 +98,6 @@ class CRegCleanup : public IEnumRegistry {
   // Applications whose record says they are installed, for the
   // orphaned-settings search.
   std::vector<std::string> m_installed;
+  // What their records and the program still use, read with m_installed.
+  std::unique_ptr<CFilesInUse> m_inUse;
 };
