@@ -14,6 +14,7 @@
 #include "cli/Switches.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
 #include "storage/FSUtil.h"
 #include "tools/duplicates/CFSDupFileEnumerator.h"
 
@@ -25,7 +26,7 @@ using nlohmann::ordered_json;
 
 struct Group {
   uint64_t qwSize;
-  std::vector<std::string> files;  // the master first
+  std::vector<size_t> members;  // entries of the finder, the master first
 };
 
 std::vector<Group> GroupsOf(const CFSDupFileEnumerator& finder) {
@@ -37,24 +38,41 @@ std::vector<Group> GroupsOf(const CFSDupFileEnumerator& finder) {
     if (!entry.bDuplicate) continue;
     const auto [it, bNew] = groupOf.try_emplace(entry.nMaster, groups.size());
     if (bNew) groups.push_back({entry.qwSize, {}});
-    groups[it->second].files.push_back(entry.FullPath());
+    groups[it->second].members.push_back(i);
   }
   return groups;
 }
 
-// Deletes a duplicate only while it still holds its master's bytes.
-bool DeleteDuplicate(const std::string& master, const std::string& file) {
-  const uint32_t attributes = platform::FileSystem::GetAttributes(file);
-  if (attributes == platform::kInvalidFileAttributes || (attributes & platform::kAttrDirectory)) {
-    std::cerr << "klemmick-cli: \"" << file << "\" is gone, nothing deleted\n";
-    return false;
+std::vector<std::string> PathsOf(const CFSDupFileEnumerator& finder, const Group& group) {
+  std::vector<std::string> paths;
+  for (size_t i : group.members) paths.push_back(finder.Entries()[i].FullPath());
+  return paths;
+}
+
+// Deletes a duplicate only while it is still the file the scan listed and
+// holds its master's bytes. bCompared: the scan compared their bytes, so
+// bytes that differ now changed since.
+bool DeleteDuplicate(const DupFileEntry& master, const DupFileEntry& duplicate, bool bCompared) {
+  using Check = CFSDupFileEnumerator::DeleteCheck;
+  const std::string kept = master.FullPath();
+  const std::string file = duplicate.FullPath();
+  std::string refusal;
+  switch (CFSDupFileEnumerator::CheckBeforeDelete(master, duplicate)) {
+    case Check::kSafe: break;
+    case Check::kGone: refusal = "is gone"; break;
+    case Check::kNotListed: refusal = fmt::format("or \"{}\" is no longer the file the scan listed", kept); break;
+    case Check::kSameFile: refusal = fmt::format("is \"{}\" under another name", kept); break;
+    case Check::kDiffers:
+      refusal = fmt::format("{} \"{}\"", bCompared ? "no longer equals" : "does not hold the same bytes as", kept);
+      break;
   }
-  if (!CFSDupFileEnumerator::SameContent(master, file)) {
-    std::cerr << "klemmick-cli: \"" << file << "\" no longer equals \"" << master << "\", not deleted\n";
+  if (!refusal.empty()) {
+    std::cerr << "klemmick-cli: \"" << file << "\" " << refusal << ", not deleted\n";
     return false;
   }
   if (!CFSUtil::DeleteFile(file, "", false)) {
-    std::cerr << "klemmick-cli: \"" << file << "\" could not be deleted\n";
+    std::cerr << "klemmick-cli: \"" << file << "\" could not be deleted ("
+              << platform::ErrorCodeText(platform::LastErrorCode()) << ")\n";
     return false;
   }
   return true;
@@ -111,10 +129,12 @@ int DuplicateCommands::Run(const std::string& device) {
   uint64_t qwReclaimed = 0;
   bool bFailed = false;
   if (m_bDelete) {
+    const std::vector<DupFileEntry>& entries = finder.Entries();
     for (const Group& group : groups) {
-      for (size_t k = 1; k < group.files.size(); ++k) {
-        if (DeleteDuplicate(group.files[0], group.files[k])) {
-          deleted.push_back(group.files[k]);
+      for (size_t k = 1; k < group.members.size(); ++k) {
+        const DupFileEntry& duplicate = entries[group.members[k]];
+        if (DeleteDuplicate(entries[group.members[0]], duplicate, finder.filters.bCRCCheck)) {
+          deleted.push_back(duplicate.FullPath());
           qwReclaimed += group.qwSize;
         } else {
           bFailed = true;
@@ -125,7 +145,7 @@ int DuplicateCommands::Run(const std::string& device) {
 
   if (m_bJson) {
     ordered_json list = ordered_json::array();
-    for (const Group& group : groups) list.push_back({{"size", group.qwSize}, {"files", group.files}});
+    for (const Group& group : groups) list.push_back({{"size", group.qwSize}, {"files", PathsOf(finder, group)}});
     ordered_json out = {{"groups", list},
                         {"filesSeen", finder.FilesSeen()},
                         {"filesCompared", finder.Entries().size()},
@@ -139,8 +159,9 @@ int DuplicateCommands::Run(const std::string& device) {
   } else {
     for (const Group& group : groups) {
       std::cout << fmt::format("{} bytes:\n", group.qwSize);
-      for (size_t k = 0; k < group.files.size(); ++k)
-        std::cout << fmt::format("  {}{}\n", group.files[k], k == 0 ? "  (master)" : "");
+      const std::vector<std::string> paths = PathsOf(finder, group);
+      for (size_t k = 0; k < paths.size(); ++k)
+        std::cout << fmt::format("  {}{}\n", paths[k], k == 0 ? "  (master)" : "");
     }
     std::cout << fmt::format("{} files seen, {} compared, {} duplicates occupying {} bytes\n", finder.FilesSeen(),
                              finder.Entries().size(), finder.Duplicates(), finder.DuplicateBytes());

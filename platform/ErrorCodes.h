@@ -37,6 +37,7 @@ enum ErrorCode : uint32_t {
   kErrorNoMoreItems = 259,
   kErrorNotFound = 1168,
   kErrorFileCorrupt = 1392,
+  kErrorDiskCorrupt = 1393,
 };
 
 }  // namespace platform

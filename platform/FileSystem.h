@@ -17,6 +17,20 @@ using FileTime = uint64_t;
 // terminating NUL its callers keep room for.
 constexpr size_t kMaxPath = 260;
 
+// Who a file is, whatever name reaches it: two entries with equal known
+// identities are one file (hard links, a volume whose host folder lies in
+// the object store, entries of a damaged card that share a chain). In the
+// object store and folder volumes: the host device and inode; on a card:
+// the mounted volume and the first cluster, or for a file without clusters
+// the place of its entry (folder cluster and entry index).
+struct FileIdentity {
+  uint64_t qwVolume = 0;
+  uint64_t qwFile = 0;
+
+  bool IsKnown() const { return qwVolume != 0 || qwFile != 0; }
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 struct FindData {
   uint32_t dwFileAttributes = 0;
   FileTime ftCreationTime = 0;
@@ -27,6 +41,7 @@ struct FindData {
   // same nonzero number are one folder under two names. 0 where the volume
   // gives none (the object store, whose folders cannot appear twice).
   uint32_t dwOID = 0;
+  FileIdentity identity;    // unknown where the volume gives none
   std::string strFileName;  // name only, no folder
 };
 

@@ -45,6 +45,9 @@ const std::map<uint32_t, const char*>& ErrorTexts() {
       {kErrorNoMoreItems, "No more data is available."},
       {kErrorNotFound, "Element not found."},
       {kErrorFileCorrupt, "The file or directory is corrupted and unreadable."},
+      {kErrorDiskCorrupt,
+       "The disk structure is corrupted: its clusters are shared with another file. Check the card with a disk "
+       "check first."},
   };
   return texts;
 }

@@ -1,6 +1,7 @@
 #include "platform/host/FatFileSystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -19,6 +20,10 @@ using namespace fat;
 using namespace fatlayout;
 
 constexpr uint64_t kMaxFileSize = 0xFFFFFFFF;
+// Identities of card files carry this bit, so that they never equal a host
+// file's (device, inode) or a first cluster.
+constexpr uint64_t kCardIdentity = 1ull << 63;
+constexpr int kEntryPlaceShift = 20;  // folder cluster above, entry slot below
 constexpr size_t kZeroChunk = 64 * 1024;
 // The attribute bits a caller may change; the folder bit stays.
 constexpr uint8_t kChangeableBits = dir::kAttrReadOnly | dir::kAttrHidden | dir::kAttrSystem | dir::kAttrArchive;
@@ -132,7 +137,10 @@ class FatFileSystem::FatFile : public OpenFile {
 };
 
 FatFileSystem::FatFileSystem(std::unique_ptr<FatVolume> volume)
-    : m_volume(std::move(volume)), m_table(std::make_unique<FatTable>(*m_volume)) {}
+    : m_volume(std::move(volume)), m_table(std::make_unique<FatTable>(*m_volume)) {
+  static std::atomic<uint64_t> mounts{0};
+  m_volumeIdentity = kCardIdentity | ++mounts;
+}
 
 FatFileSystem::~FatFileSystem() { DetachNodes(); }
 
@@ -156,6 +164,7 @@ void FatFileSystem::DetachNodes() {
 void FatFileSystem::DropCaches() {
   const std::lock_guard lock(m_mutex);
   DetachNodes();
+  m_claims.reset();
   std::string error;
   m_failed = !m_volume->Reload(&error) || !m_table->Load();
 }
@@ -171,6 +180,7 @@ uint32_t FatFileSystem::ParentLinkOf(const FatDirectory& dir) const {
 }
 
 bool FatFileSystem::Finish(bool ok) {
+  m_claims.reset();
   if (ok && m_table->Flush()) return true;
   const uint32_t error = LastErrorCode();
   m_table->Load();
@@ -220,6 +230,26 @@ bool FatFileSystem::ChainOf(const FatDirEntry& entry, std::vector<uint32_t>* cha
   return true;
 }
 
+bool FatFileSystem::CheckUnshared(const std::vector<uint32_t>& chain) {
+  if (chain.empty()) return true;
+  if (!m_claims) {
+    FatClusterClaims claims;
+    if (!claims.Build(*m_volume, *m_table, RootCluster())) return false;
+    m_claims = std::move(claims);
+  }
+  return !m_claims->SharedWithOthers(chain, *m_table, BootSector().MaxCluster()) || Fail(kErrorDiskCorrupt);
+}
+
+bool FatFileSystem::FinishRemoval(const std::vector<uint32_t>& chain) {
+  std::optional<FatClusterClaims> claims = std::move(m_claims);
+  if (!Finish(true)) return false;
+  if (claims && !chain.empty()) {
+    claims->Release(chain.front());
+    m_claims = std::move(claims);
+  }
+  return true;
+}
+
 bool FatFileSystem::IsOpen(const FatDirectory& dir, const FatDirEntry& entry) {
   NodeKey key;
   dir.SlotLocation(entry.slot, &key.first, &key.second);
@@ -227,7 +257,7 @@ bool FatFileSystem::IsOpen(const FatDirectory& dir, const FatDirEntry& entry) {
   return it != m_nodes.end() && !it->second.expired();
 }
 
-FindData FatFileSystem::FindDataOf(const FatDirEntry& entry) const {
+FindData FatFileSystem::FindDataOf(const FatDirectory& dir, const FatDirEntry& entry) const {
   FindData data;
   data.dwFileAttributes = AttributesOf(entry);
   data.ftCreationTime = StampToFileTime(entry.Created());
@@ -236,6 +266,9 @@ FindData FatFileSystem::FindDataOf(const FatDirEntry& entry) const {
   data.qwFileSize = entry.IsDirectory() ? 0 : entry.Size();
   // A folder is its cluster chain, whatever entries name it.
   data.dwOID = entry.IsDirectory() ? ClusterOf(entry) : 0;
+  // A file is its chain; one without clusters is its entry.
+  const uint64_t place = (uint64_t{dir.FirstCluster()} << kEntryPlaceShift) | entry.slot;
+  data.identity = {m_volumeIdentity, ClusterOf(entry) != 0 ? ClusterOf(entry) : kCardIdentity | place};
   data.strFileName = entry.name;
   return data;
 }
@@ -248,8 +281,9 @@ bool FatFileSystem::GetFileInfo(const std::string& path, FindData* data) {
     *data = FindData();
     data->dwFileAttributes = kAttrDirectory;
     data->dwOID = RootCluster();
+    data->identity = {m_volumeIdentity, kCardIdentity};
   } else {
-    *data = FindDataOf(*where.entry);
+    *data = FindDataOf(where.parent, *where.entry);
   }
   return true;
 }
@@ -307,10 +341,10 @@ bool FatFileSystem::DeleteFile(const std::string& path) {
     return Fail(kErrorAccessDenied);
   if (IsOpen(where.parent, *where.entry)) return Fail(kErrorSharingViolation);
   std::vector<uint32_t> chain;
-  if (!ChainOf(*where.entry, &chain)) return false;
+  if (!ChainOf(*where.entry, &chain) || !CheckUnshared(chain)) return false;
   if (!where.parent.Remove(*where.entry)) return Finish(false);
   m_table->Free(chain);
-  return Finish(true);
+  return FinishRemoval(chain);
 }
 
 bool FatFileSystem::CreateDirectory(const std::string& path) {
@@ -349,10 +383,10 @@ bool FatFileSystem::RemoveDirectory(const std::string& path) {
   if (!folder.Load(ClusterOf(*where.entry))) return false;
   if (!folder.Entries().empty()) return Fail(kErrorDirNotEmpty);
   std::vector<uint32_t> chain;
-  if (!ChainOf(*where.entry, &chain)) return false;
+  if (!ChainOf(*where.entry, &chain) || !CheckUnshared(chain)) return false;
   if (!where.parent.Remove(*where.entry)) return Finish(false);
   m_table->Free(chain);
-  return Finish(true);
+  return FinishRemoval(chain);
 }
 
 bool FatFileSystem::MoveFile(const std::string& from, const std::string& to) {
@@ -400,7 +434,7 @@ bool FatFileSystem::ReplaceFile(const std::string& from, const std::string& to) 
   if (sameFolder && target.entry->slot == source.entry->slot) return true;
   if (IsOpen(target.parent, *target.entry)) return Fail(kErrorSharingViolation);
   std::vector<uint32_t> oldChain;
-  if (!ChainOf(*target.entry, &oldChain)) return false;
+  if (!ChainOf(*target.entry, &oldChain) || !CheckUnshared(oldChain)) return false;
 
   // The target's entry takes every field but its name from the new file's
   // entry, in one sector write. Before it, the new file's entry goes: an
@@ -430,7 +464,7 @@ bool FatFileSystem::List(const std::string& folder, std::vector<FindData>* entri
     if (cluster == 0 || OnPath(where.pathClusters, cluster)) return Fail(kErrorInvalidData);
     if (!listed.Load(cluster)) return false;
   }
-  for (const FatDirEntry& entry : listed.Entries()) entries->push_back(FindDataOf(entry));
+  for (const FatDirEntry& entry : listed.Entries()) entries->push_back(FindDataOf(listed, entry));
   return true;
 }
 
@@ -597,6 +631,7 @@ bool FatFileSystem::Resize(Node& node, uint64_t size) {
   if (size > kMaxFileSize) return Fail(kErrorDiskFull);
   if (size >= node.size) return size == node.size ? UpdateEntry(node, true) : WriteZeros(node, node.size, size);
   const size_t keep = static_cast<size_t>(ClustersFor(size, m_volume->ClusterBytes()));
+  if (keep < node.chain.size() && !CheckUnshared(node.chain)) return false;
   const std::vector<uint32_t> freed(node.chain.begin() + static_cast<std::ptrdiff_t>(keep), node.chain.end());
   node.chain.resize(keep);
   node.size = static_cast<uint32_t>(size);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/BlockDevice.h"
+#include "platform/host/FatClusterClaims.h"
 #include "platform/host/FatDirectory.h"
 #include "platform/host/FatTable.h"
 #include "platform/host/FatVolume.h"
@@ -24,7 +25,10 @@ namespace platform::host {
 // count: damaged links fail with kErrorInvalidData instead of looping or
 // leaving the volume. A change is written in the order data, FAT, entry
 // (an interrupted run leaves lost clusters, never a file that points at
-// free ones). Calls from several threads are serialised.
+// free ones). No cluster that another entry's chain also uses is ever
+// freed: deleting, replacing or shortening a file of a cross-linked card
+// fails with kErrorDiskCorrupt and changes nothing, as the card needs a
+// disk check. Calls from several threads are serialised.
 class FatFileSystem : public VolumeDriver {
  public:
   // Mounts the FAT volume at the start of the device; nullptr with a
@@ -78,7 +82,7 @@ class FatFileSystem : public VolumeDriver {
   explicit FatFileSystem(std::unique_ptr<FatVolume> volume);
 
   bool Ready();
-  FindData FindDataOf(const FatDirEntry& entry) const;
+  FindData FindDataOf(const FatDirectory& dir, const FatDirEntry& entry) const;
   bool Locate(const std::string& path, Location* out);
   bool LocateExisting(const std::string& path, Location* out);
   uint32_t RootCluster() const;
@@ -90,6 +94,12 @@ class FatFileSystem : public VolumeDriver {
   // the unwritten FAT changes. Keeps the failure's error.
   bool Finish(bool ok);
   bool ChainOf(const FatDirEntry& entry, std::vector<uint32_t>* chain);
+  // Fails with kErrorDiskCorrupt when a cluster of an entry's chain is
+  // another chain's too, so that freeing the chain would free it.
+  bool CheckUnshared(const std::vector<uint32_t>& chain);
+  // Finish for a change that removed the entry whose chain was freed: the
+  // claims stay known without another walk of the card.
+  bool FinishRemoval(const std::vector<uint32_t>& chain);
   bool IsOpen(const FatDirectory& dir, const FatDirEntry& entry);
   void DetachNodes();
 
@@ -106,6 +116,10 @@ class FatFileSystem : public VolumeDriver {
   std::unique_ptr<FatVolume> m_volume;
   std::unique_ptr<FatTable> m_table;
   std::map<NodeKey, std::weak_ptr<Node>> m_nodes;
+  // Built on the first delete, dropped by every other change (Finish).
+  std::optional<FatClusterClaims> m_claims;
+  // Tells this mount's files from those of every other volume.
+  uint64_t m_volumeIdentity;
   bool m_failed = false;  // the medium changed into something unusable
   // The device's worker threads use the card folder beside the interface thread.
   std::recursive_mutex m_mutex;

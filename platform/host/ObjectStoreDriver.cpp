@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -199,6 +200,7 @@ bool ObjectStoreDriver::Examine(Location* where) {
   where->exists = true;
   where->folder = S_ISDIR(stx.stx_mode);
   where->size = where->folder ? 0 : stx.stx_size;
+  where->identity = {makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino};
   where->access = ToFileTime(stx.stx_atime.tv_sec, stx.stx_atime.tv_nsec);
   where->write = ToFileTime(stx.stx_mtime.tv_sec, stx.stx_mtime.tv_nsec);
   where->creation = (stx.stx_mask & STATX_BTIME) ? ToFileTime(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec)
@@ -298,6 +300,7 @@ FindData ObjectStoreDriver::MakeFindData(const Location& where, const std::strin
   data.dwFileAttributes = AttributesOf(where);
   TimesOf(where, &data.ftCreationTime, &data.ftLastAccessTime, &data.ftLastWriteTime);
   data.qwFileSize = where.size;
+  data.identity = where.identity;
   data.strFileName = name;
   return data;
 }

@@ -68,6 +68,7 @@ class ObjectStoreDriver : public VolumeDriver {
     FileTime creation = 0;  // the host's birth time, else its write time
     FileTime access = 0;
     FileTime write = 0;
+    FileIdentity identity;  // host device and inode
   };
 
   // Finds a path. A missing last name gives exists = false with the name

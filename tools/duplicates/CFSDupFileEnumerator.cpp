@@ -86,6 +86,12 @@ std::vector<bool> SameAsMaster(std::string_view master, const std::vector<std::s
   return same;
 }
 
+// Whether what a name reaches now is the file the scan listed under it.
+bool IsListedFile(const DupFileEntry& entry, const platform::FindData& now) {
+  if (now.dwFileAttributes & platform::kAttrDirectory) return false;
+  return !entry.identity.IsKnown() || now.identity == entry.identity;
+}
+
 }  // namespace
 
 std::string DupFileEntry::FullPath() const { return CFSUtil::JoinPath(strFolder, strName); }
@@ -109,6 +115,22 @@ bool CFSDupFileEnumerator::SameContent(std::string_view pathA, std::string_view 
   return SameAsMaster(pathA, {std::string(pathB)})[0];
 }
 
+CFSDupFileEnumerator::DeleteCheck CFSDupFileEnumerator::CheckBeforeDelete(const DupFileEntry& kept,
+                                                                          const DupFileEntry& duplicate) {
+  platform::FindData duplicateNow;
+  if (!platform::FileSystem::GetFileInfo(duplicate.FullPath(), &duplicateNow) ||
+      (duplicateNow.dwFileAttributes & platform::kAttrDirectory))
+    return DeleteCheck::kGone;
+  platform::FindData keptNow;
+  if (!IsListedFile(duplicate, duplicateNow) || !platform::FileSystem::GetFileInfo(kept.FullPath(), &keptNow) ||
+      !IsListedFile(kept, keptNow))
+    return DeleteCheck::kNotListed;
+  if (platform::EqualsNoCase(kept.FullPath(), duplicate.FullPath()) ||
+      (keptNow.identity.IsKnown() && keptNow.identity == duplicateNow.identity))
+    return DeleteCheck::kSameFile;
+  return SameContent(kept.FullPath(), duplicate.FullPath()) ? DeleteCheck::kSafe : DeleteCheck::kDiffers;
+}
+
 void CFSDupFileEnumerator::Notify(const std::string* pName, const std::string* pFolder, uint32_t dwPosition,
                                   uint32_t dwTotal, uint32_t dwEvent) {
   if (!m_pSink) return;
@@ -119,6 +141,7 @@ void CFSDupFileEnumerator::Notify(const std::string* pName, const std::string* p
 bool CFSDupFileEnumerator::EnumItemFS(const platform::FindData& data, const std::string& folder) {
   if (m_bAbort) return false;
   DupFileEntry entry{data.strFileName, folder, data.qwFileSize, data.dwFileAttributes};
+  entry.identity = data.identity;
   const std::string path = entry.FullPath();
   CSystem::KeepAwake();
   const bool bOnCard = CFSUtil::IsOnMountedVolume(path);
@@ -158,6 +181,7 @@ bool CFSDupFileEnumerator::EnumDuplicateFiles(std::string_view strPath) {
   Notify(nullptr, nullptr, 0, 0, kEventDupCollectStart);
   CFSUtil::EnumerateFS(strPath, kAllFiles, this, true);
   Notify(nullptr, nullptr, 0, 0, kEventDupCollectEnd);
+  LeaveOutSecondNames();
   const uint32_t n = static_cast<uint32_t>(m_entries.size());
   LogNotice("  %d %s found...", n, Plural(n, "file", "files"));
 
@@ -175,6 +199,44 @@ bool CFSDupFileEnumerator::EnumDuplicateFiles(std::string_view strPath) {
   Notify(nullptr, nullptr, n, n, kEventDupScanEnd);
   LogInfo("CFSDupFileEnumerator::EnumDuplicateFiles()");
   return true;
+}
+
+// Names of one folder that differ only in case are one name to the device.
+// Where such a name cannot reach each of its entries by its own spelling (a
+// damaged card holds two A.TXT), it reaches one of them at random, so all
+// stay out; of the names of one file only the first is kept.
+void CFSDupFileEnumerator::LeaveOutSecondNames() {
+  std::map<std::string, std::vector<size_t>> entriesOf;
+  for (size_t i = 0; i < m_entries.size(); ++i) entriesOf[platform::FoldCase(m_entries[i].FullPath())].push_back(i);
+  std::vector<bool> ambiguous(m_entries.size(), false);
+  for (const auto& [name, twins] : entriesOf) {
+    if (twins.size() < 2) continue;
+    const bool bEachReached = std::all_of(twins.begin(), twins.end(), [&](size_t i) {
+      platform::FindData now;
+      return platform::FileSystem::GetFileInfo(m_entries[i].FullPath(), &now) && IsListedFile(m_entries[i], now);
+    });
+    if (bEachReached) continue;
+    LogWarning("  Path '%s' names %d files of one folder, leaving them out (check the volume)...",
+               m_entries[twins.front()].FullPath(), twins.size());
+    for (size_t i : twins) ambiguous[i] = true;
+  }
+  std::map<std::pair<uint64_t, uint64_t>, size_t> firstOf;
+  std::vector<DupFileEntry> kept;
+  kept.reserve(m_entries.size());
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    DupFileEntry& entry = m_entries[i];
+    if (ambiguous[i]) continue;
+    if (entry.identity.IsKnown()) {
+      const auto [it, bFirst] = firstOf.try_emplace({entry.identity.qwVolume, entry.identity.qwFile}, kept.size());
+      if (!bFirst) {
+        LogWarning("  File '%s' is file '%s' under another name, leaving it out...", entry.FullPath(),
+                   kept[it->second].FullPath());
+        continue;
+      }
+    }
+    kept.push_back(std::move(entry));
+  }
+  m_entries = std::move(kept);
 }
 
 // Files of one nonzero size, and one name when names must match, are the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/IProgressSink.h"
+#include "platform/FileSystem.h"
 #include "storage/IEnumFS.h"
 
 struct DuplicateFinderSettings;
@@ -17,6 +18,7 @@ struct DupFileEntry {
   uint64_t qwSize = 0;
   uint32_t dwAttributes = 0;  // as the walk found them
   uint32_t dwCRC = 0;         // 0: not computed
+  platform::FileIdentity identity;  // as the walk found it
   bool bDuplicate = false;
   int32_t nMaster = 0;  // the group's master; a master names itself
 
@@ -40,7 +42,11 @@ struct DupFinderFilters {
 };
 
 // Finds files of equal content below a folder. Files that pass the
-// filters are collected in walk order; files of one nonzero size (and one
+// filters are collected in walk order, each file once: a later name of a
+// file already collected (same identity) is left out, and so are the
+// entries of a folder whose names differ only in case when their names do
+// not each reach their own entry (a damaged card), with a warning, since
+// none of them could be read or deleted by its name for sure; files of one nonzero size (and one
 // name, ignoring case, when names must match) are candidates for a group.
 // With the CRC check a candidate joins the group of the first earlier
 // candidate whose content equals its own byte for byte (the CRC-32 is the
@@ -72,11 +78,21 @@ class CFSDupFileEnumerator : public IEnumFS {
   // Whether two files hold the same bytes; false when either cannot be read.
   static bool SameContent(std::string_view pathA, std::string_view pathB);
 
+  // What deleting a duplicate while keeping another member of its group
+  // would do, checked just before: kGone when the duplicate is no longer
+  // a file; kNotListed when either name now reaches another file than the
+  // one the scan listed (or the kept copy is gone); kSameFile when both
+  // names reach one file; kDiffers when their bytes differ; kSafe when the
+  // kept copy holds the same bytes.
+  enum class DeleteCheck { kSafe, kGone, kNotListed, kSameFile, kDiffers };
+  static DeleteCheck CheckBeforeDelete(const DupFileEntry& kept, const DupFileEntry& duplicate);
+
  private:
   // Candidates of one size (and name), in walk order.
   using Bucket = std::vector<size_t>;
 
   void LogFilters() const;
+  void LeaveOutSecondNames();
   std::vector<Bucket> CandidateBuckets() const;
   void GroupBucket(const Bucket& bucket, uint32_t dwPass, uint32_t dwPasses);
   void GroupByContent(const Bucket& bucket);

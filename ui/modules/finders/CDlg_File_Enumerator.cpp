@@ -515,8 +515,8 @@ bool CDlg_File_Enumerator::CheckBeforeDelete(int nRow, const std::string& path) 
   const size_t nEntry = EntryOf(nRow);
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i == nEntry || !entries[i].bDuplicate || entries[i].nMaster != entries[nEntry].nMaster) continue;
-    const std::string kept = entries[i].FullPath();
-    if (IsFile(kept) && CFSDupFileEnumerator::SameContent(kept, path)) return true;
+    if (CFSDupFileEnumerator::CheckBeforeDelete(entries[i], entries[nEntry]) == CFSDupFileEnumerator::DeleteCheck::kSafe)
+      return true;
   }
   return ConfirmLastCopy(path);
 }
