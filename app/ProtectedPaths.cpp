@@ -22,7 +22,10 @@ CProtectedPaths::CProtectedPaths()
   if (folder != "\\") m_strProgramFolder = folder;
 }
 
-bool CProtectedPaths::Contains(std::string_view path) const {
+// A path that names nothing (it climbs above the root) is kept too.
+bool CProtectedPaths::Contains(std::string_view given) const {
+  const std::string path = Canonical(given);
+  if (path.empty()) return true;
   if (!m_strProgramFolder.empty() && DevicePath::PathMatch(path, m_strProgramFolder, true)) return true;
   return (!m_strProgram.empty() && platform::EqualsNoCase(path, m_strProgram)) ||
          (!m_strLogFile.empty() && platform::EqualsNoCase(path, m_strLogFile));

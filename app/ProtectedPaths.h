@@ -6,8 +6,8 @@
 // What the modules that delete never offer nor delete: the program's own
 // folder with everything in it (the program, its rule sets, sounds and
 // help) and the log file, as they are when the object is made. Every path
-// is compared in canonical form (platform::DevicePath::MakeCanonical):
-// give Contains a canonical path.
+// is compared in canonical form (platform::DevicePath::MakeCanonical), so
+// any spelling of them is contained.
 class CProtectedPaths {
  public:
   CProtectedPaths();

@@ -59,6 +59,7 @@ bool DeleteDuplicate(const DupFileEntry& master, const DupFileEntry& duplicate, 
   std::string refusal;
   switch (CFSDupFileEnumerator::CheckBeforeDelete(master, duplicate)) {
     case Check::kSafe: break;
+    case Check::kProtected: refusal = "is one of the program's own files"; break;
     case Check::kGone: refusal = "is gone"; break;
     case Check::kNotListed: refusal = fmt::format("or \"{}\" is no longer the file the scan listed", kept); break;
     case Check::kSameFile: refusal = fmt::format("is \"{}\" under another name", kept); break;

@@ -66,4 +66,35 @@ TEST(TextTest, Utf16IsAppendedAsUtf8) {
   EXPECT_EQ(text, "\xEF\xBF\xBD");
 }
 
+// One case rule for every name: Unicode simple case folding, not ASCII
+// alone, and never one that makes two spellings of different letters equal.
+TEST(TextTest, NamesCompareBySimpleCaseFolding) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"Bob.txt", "bob.TXT", true},
+      {"\xC3\x84nne.txt", "\xC3\xA4nne.txt", true},                    // Änne, änne
+      {"\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1", true},  // Σοφία, σοφία
+      {"\xD0\x96\xD1\x83\xD0\xBA", "\xD0\xB6\xD0\xA3\xD0\x9A", true},   // Жук, жУК
+      {"\xE2\x84\xAA", "k", true},                                      // the Kelvin sign
+      {"\xE1\xBA\x9E", "\xC3\x9F", true},                                // capital sharp s, ß
+      {"\xC3\x9F", "ss", false},                                       // simple folding keeps lengths
+      {"\xC3\xA4", "a", false},
+      {"caf\xE9", "caf\xC3\xA9", false},                               // a stray byte is no character
+      {"\xE9", "\xC9", false},
+      {"abc", "abcd", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::EqualsNoCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(platform::FoldCase(c.a) == platform::FoldCase(c.b), c.equal) << c.a << " / " << c.b;
+  }
+  // Folded code points order the names, so equal names sort together.
+  EXPECT_EQ(platform::CompareNoCase("\xC3\x84pfel", "zebra"), 1);
+  EXPECT_EQ(platform::CompareNoCase("Zebra", "apfel"), 1);
+  EXPECT_EQ(platform::CompareNoCase("apfel", "ZEBRA"), -1);
+}
+
 }  // namespace

@@ -78,6 +78,41 @@ TEST(PathMatchTest, EqualityAndFolderBoundaries) {
         << c.path << " / " << c.base << " / " << c.bWithSubfolders;
 }
 
+// Paths from outside take one form before they are used or compared;
+// whether a path was relative is decided on the text as given.
+TEST(CanonicalPathTest, EverySpellingTakesOneForm) {
+  using Relative = CFSUtil::Relative;
+  struct Case {
+    const char* path;
+    Relative relative;
+    const char* canonical;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"\\Program Files\\Klemmick", Relative::kFromRoot, "\\Program Files\\Klemmick"},
+      {"/Program Files/Klemmick", Relative::kFromRoot, "\\Program Files\\Klemmick"},
+      {"\\Program Files\\.\\Klemmick", Relative::kFromRoot, "\\Program Files\\Klemmick"},
+      {"\\Program Files\\\\Klemmick\\", Relative::kFromRoot, "\\Program Files\\Klemmick"},
+      {"Temp\\Keep", Relative::kFromRoot, "\\Temp\\Keep"},
+      {"\\Temp\\Old\\..\\Keep", Relative::kFromRoot, "\\Temp\\Keep"},
+      {"\\Temp\\..", Relative::kFromRoot, "\\"},
+      {"/", Relative::kFromRoot, "\\"},
+      {".", Relative::kFromRoot, "\\"},
+      {"\\Temp\\Keep. ", Relative::kFromRoot, "\\Temp\\Keep. "},  // names keep their dots and spaces
+      {"\\..", Relative::kFromRoot, nullptr},
+      {"\\Temp\\..\\..\\Windows", Relative::kFromRoot, nullptr},
+      {"..\\Windows", Relative::kFromRoot, nullptr},
+      {"", Relative::kFromRoot, nullptr},
+      {"My Documents\\thesis.doc", Relative::kRefused, nullptr},
+      {"/My Documents/thesis.doc", Relative::kRefused, "\\My Documents\\thesis.doc"},
+  };
+  for (const Case& c : cases) {
+    std::string canonical = "untouched";
+    const bool ok = CFSUtil::MakeCanonical(c.path, c.relative, &canonical);
+    EXPECT_EQ(ok, c.canonical != nullptr) << c.path;
+    EXPECT_EQ(canonical, c.canonical ? c.canonical : "untouched") << c.path;
+  }
+}
+
 TEST(PathOperationsTest, SplitAndJoinTexts) {
   using Op = std::string (*)(std::string_view);
   struct Case {

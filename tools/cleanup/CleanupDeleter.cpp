@@ -50,6 +50,8 @@ void DeleteFiles(const std::vector<CollectResult>& results, const std::vector<bo
     }
     ++pOutcome->dwDeletedFiles;
     pOutcome->qwBytesReclaimed += size;
+    if (i < pOutcome->countedSizes.size() && size > pOutcome->countedSizes[i])
+      pOutcome->qwTotalBytes += size - pOutcome->countedSizes[i];
     pOutcome->deleted.push_back({false, item.strPath, size});
   }
 }
@@ -90,7 +92,9 @@ void CCleanupDeleter::CountMatches(const std::vector<CollectResult>& results, Cl
   *pOutcome = CleanupOutcome();
   for (const CollectResult& item : results) {
     ++(item.bFolder ? pOutcome->dwMatchingFolders : pOutcome->dwMatchingFiles);
-    pOutcome->qwTotalBytes += CFSUtil::GetFileSize(item.strPath);
+    const uint64_t size = CFSUtil::GetFileSize(item.strPath);
+    pOutcome->countedSizes.push_back(item.bFolder ? 0 : size);
+    pOutcome->qwTotalBytes += size;
   }
 }
 

@@ -25,6 +25,8 @@ struct CleanupOutcome {
   uint32_t dwDeletedFiles = 0;
   uint32_t dwDeletedFolders = 0;
   uint64_t qwBytesReclaimed = 0;
+  // The size of each result when it was counted (0 for a folder).
+  std::vector<uint64_t> countedSizes;
   std::vector<Deleted> deleted;
   std::vector<Failed> failed;
 };
@@ -41,7 +43,10 @@ class ICleanupProgress {
 // a file or a folder as when it was collected, and not belong to the
 // program. Files go first, in list order; then folders, deepest first, and
 // only when empty. Nothing is forced: a read-only file or a folder that
-// still holds something fails and is reported, the others go on.
+// still holds something fails and is reported, the others go on. The space
+// reclaimed counts each file as it was when deleted; a file that grew since
+// it was counted adds its growth to the total file size too, so the report
+// never claims more space back than the files it counts.
 class CCleanupDeleter {
  public:
   // Starts the outcome afresh with the counts and total file size of the

@@ -97,6 +97,8 @@ class CReader {
  public:
   explicit CReader(std::string_view bytes) : m_bytes(bytes) {}
 
+  bool AtEnd() const { return Left() == 0; }
+
   bool Word(uint32_t* value) {
     if (Left() < 4) return false;
     *value = 0;
@@ -325,7 +327,10 @@ bool CRuleSetFile::Read(std::string_view bytes, std::string_view baseName, CFSCo
                kVersion);
     return false;
   }
-  if (version != kVersion || !ReadSettings(in, pCollect) || !ReadRules(in, pCollect) || !ReadLimits(in, pCollect)) {
+  // Bytes after the record are damage too: saving the set again would
+  // drop them.
+  if (version != kVersion || !ReadSettings(in, pCollect) || !ReadRules(in, pCollect) || !ReadLimits(in, pCollect) ||
+      !in.AtEnd()) {
     LogWarning(" Rule set file \"%s\" is damaged or ends too soon, skipping it...", baseName);
     return false;
   }

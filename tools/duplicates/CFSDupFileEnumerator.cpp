@@ -8,6 +8,7 @@
 
 #include "app/AppLog.h"
 #include "app/Cfg.h"
+#include "app/ProtectedPaths.h"
 #include "app/System.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
@@ -117,6 +118,7 @@ bool CFSDupFileEnumerator::SameContent(std::string_view pathA, std::string_view 
 
 CFSDupFileEnumerator::DeleteCheck CFSDupFileEnumerator::CheckBeforeDelete(const DupFileEntry& kept,
                                                                           const DupFileEntry& duplicate) {
+  if (CProtectedPaths().Contains(duplicate.FullPath())) return DeleteCheck::kProtected;
   platform::FindData duplicateNow;
   if (!platform::FileSystem::GetFileInfo(duplicate.FullPath(), &duplicateNow) ||
       (duplicateNow.dwFileAttributes & platform::kAttrDirectory))

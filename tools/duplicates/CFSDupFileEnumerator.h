@@ -79,12 +79,12 @@ class CFSDupFileEnumerator : public IEnumFS {
   static bool SameContent(std::string_view pathA, std::string_view pathB);
 
   // What deleting a duplicate while keeping another member of its group
-  // would do, checked just before: kGone when the duplicate is no longer
-  // a file; kNotListed when either name now reaches another file than the
+  // would do, checked just before: kProtected for a file of the program's
+  // own (CProtectedPaths); kGone when the duplicate is no longer a file; kNotListed when either name now reaches another file than the
   // one the scan listed (or the kept copy is gone); kSameFile when both
   // names reach one file; kDiffers when their bytes differ; kSafe when the
   // kept copy holds the same bytes.
-  enum class DeleteCheck { kSafe, kGone, kNotListed, kSameFile, kDiffers };
+  enum class DeleteCheck { kSafe, kProtected, kGone, kNotListed, kSameFile, kDiffers };
   static DeleteCheck CheckBeforeDelete(const DupFileEntry& kept, const DupFileEntry& duplicate);
 
  private:
