@@ -49,7 +49,7 @@ fill() {  # image@@offset: folders, long names, a fragmented file, attributes
   mattrib -i "$img" +r +h "::/readme.txt"
 }
 
-mkdir -p "$corpus"/{cards,layouts,regfile,devicedescription,notificationstore,databasestore,rulesetfile}
+mkdir -p "$corpus"/{cards,layouts,regfile,devicedescription,notificationstore,databasestore,rulesetfile,devicepath}
 
 # Every card is 64 MiB, the size of the fuzz card, so its volume fills it.
 sectors=131072
@@ -135,4 +135,11 @@ KLEMMICK_CLI="$cli" "$root/resources/device/make-rule-sets.sh" "$corpus/rulesetf
   --exclude-file 'keep*' --include-folder '\%CARD1%\Temp' --exclude-folder '%MY_DOCS%' --recurse 0 \
   --min-size 1 --max-size 5000000000 >/dev/null
 cp "$work/demo/store/Program Files/Klemmick/FSCRules/Every rule.fsc" "$corpus/rulesetfile/"
+# Device paths in the spellings users write, and names for the case rule.
+printf '/Program Files/Klemmick' > "$corpus/devicepath/slashes"
+printf '\\Program Files\\.\\Klemmick\\\\' > "$corpus/devicepath/dots"
+printf 'Temp\\Old\\..\\..\\..\\Keep' > "$corpus/devicepath/climb"
+printf '\xc3\x84nne.txt\xc3\xa4nne.txt' > "$corpus/devicepath/umlauts"
+printf 'K\xe2\x84\xaaabc\xe9\xc3' > "$corpus/devicepath/stray"
+printf '\\' > "$corpus/devicepath/root"
 echo "seeds written to $corpus"

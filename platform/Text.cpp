@@ -76,7 +76,9 @@ constexpr CaseFoldPair kSimpleCaseFolding[] = {
 constexpr char32_t kStrayByteBase = 0x110000;
 
 // The next unit a case-insensitive comparison sees at text[i]: a code
-// point, or kStrayByteBase plus a stray byte. Moves i past it.
+// point, or kStrayByteBase plus a byte that starts no well-formed UTF-8
+// character (overlong forms and surrogates included, so that no spelling
+// of a byte sequence equals a character it does not encode). Moves i past it.
 char32_t NextFoldUnit(std::string_view text, size_t& i) {
   const auto lead = static_cast<unsigned char>(text[i]);
   if (lead < 0x80) {
@@ -85,7 +87,10 @@ char32_t NextFoldUnit(std::string_view text, size_t& i) {
   }
   const size_t start = i;
   const char32_t c = DecodeUtf8(text, i);
-  if (c == 0xFFFD && !(i - start == 3 && text.substr(start, 3) == "\xEF\xBF\xBD")) {
+  const size_t length = i - start;
+  const size_t shortest = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  const bool wellFormed = length > 1 && length == shortest && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+  if (!wellFormed) {
     i = start + 1;
     return kStrayByteBase + lead;
   }

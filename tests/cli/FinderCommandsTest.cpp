@@ -156,6 +156,13 @@ TEST_F(FinderCommandsTest, DeleteKeepsEachMasterAndWhatDiffersFromIt) {
   EXPECT_TRUE(fs::exists(HostOf(deleted["groups"][0]["files"][0])));
   EXPECT_TRUE(fs::exists(Store("t/b/other.txt")));
   EXPECT_EQ(FindFiles(Store("t")).size(), 2u);
+  // Sizes alone grouped it: it never equalled its master.
+  std::ofstream(Store("t/b/two.txt")) << "same text";
+  const CliResult told =
+      RunCli("--device " + Quoted(m_root / "dev") + " duplicates '\\t' --delete --crc 0 --min-size 1", true);
+  EXPECT_NE(told.out.find("\"\\t\\b\\other.txt\" does not hold the same bytes as \"\\t\\a\\one.txt\", not deleted"),
+            std::string::npos)
+      << told.out;
 }
 
 TEST_F(FinderCommandsTest, ShortcutsListFixAndDelete) {

@@ -85,6 +85,7 @@ TEST(TextTest, NamesCompareBySimpleCaseFolding) {
       {"\xC3\xA4", "a", false},
       {"caf\xE9", "caf\xC3\xA9", false},                               // a stray byte is no character
       {"\xE9", "\xC9", false},
+      {"\xC0\xAF", "/", false},                                        // an overlong slash is no slash
       {"abc", "abcd", false},
   };
   for (const Case& c : cases) {

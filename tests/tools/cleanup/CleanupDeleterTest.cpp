@@ -102,6 +102,18 @@ TEST_F(CleanupDeleterTest, DeletesExactlyTheCheckedItemsAndReportsTheRest) {
                     }));
 }
 
+// A file that grew between the count and the delete (a log being written)
+// is counted as it was deleted, in the total as in the space reclaimed.
+TEST_F(CleanupDeleterTest, TheReportCountsWhatWasDeleted) {
+  Collect({{"Temp", "\\Temp\\Sub"}});
+  ASSERT_EQ(m_outcome.qwTotalBytes, 2u);
+  m_device.Put("\\Temp\\Sub\\c.tmp", std::string(5000, 'c'));
+  CCleanupDeleter::DeleteSelected(m_results.Items(), AllBut({}), &m_outcome, nullptr);
+  EXPECT_EQ(m_outcome.qwBytesReclaimed, 5000u);
+  EXPECT_EQ(m_outcome.qwTotalBytes, 5000u);
+  EXPECT_EQ(m_outcome.deleted.front().qwSize, 5000u);
+}
+
 // A folder collected before its parent (by another set) still goes first.
 TEST_F(CleanupDeleterTest, FoldersGoDeepestFirstWhateverTheListOrder) {
   Collect({{"Inner", "\\Temp\\Sub"}, {"Temp", "\\Temp"}});

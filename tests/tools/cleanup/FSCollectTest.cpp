@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -96,6 +97,20 @@ TEST_F(FSCollectTest, EmptyFoldersOnlyCollectsFoldersWithoutAnyFileBelowAndNoFil
                 "\\Temp\\Empty\\Also empty\\ (Set:Sub folder)",
             }));
   EXPECT_TRUE(m_device.Logged("note:   Folder '\\Temp\\Empty' is empty..."));
+}
+
+// A folder is empty only when every folder below it was read in full: a
+// tree deeper than the path limit holds what the walk could not see.
+TEST_F(FSCollectTest, AFolderTooDeepToReadIsNotEmpty) {
+  std::filesystem::path host = m_device.Device().StorePath("Deep");
+  for (int level = 0; level < 100; ++level) host /= "d";
+  std::filesystem::create_directories(host);
+  std::ofstream(host / "bottom.txt") << "kept";
+  const std::vector<std::string> found = Collect([](CFSCollect& c) {
+    c.SetStartFolder("\\Deep");
+    c.AddIncludeFolder("empty", "\\Deep", false, true, true, true, true, 0);
+  });
+  EXPECT_TRUE(found.empty()) << found.size() << " folders taken as empty, the first " << found.front();
 }
 
 TEST_F(FSCollectTest, DisabledRulesCollectNothing) {

@@ -233,6 +233,19 @@ TEST_F(RuleSetFileTest, FilesCutShortAreRefusedAtEveryLength) {
   EXPECT_FALSE(CRuleSetFile::Read(huge, "huge", &collect)) << "2^31 - 1 rules cannot fit in a few bytes";
 }
 
+// Bytes after the record are damage as well: enabling the set would
+// rewrite it without them.
+TEST_F(RuleSetFileTest, BytesAfterTheRecordAreRefusedAsDamage) {
+  CFSCollect full;
+  FillFullSet(full);
+  const std::string bytes = CRuleSetFile::Write(full);
+  CFSCollect collect;
+  for (const std::string& tail : {std::string(1, '\0'), std::string("more rules"), bytes})
+    EXPECT_FALSE(CRuleSetFile::Read(bytes + tail, "long", &collect)) << tail.size();
+  EXPECT_TRUE(CRuleSetFile::Read(bytes, "long", &collect));
+  EXPECT_TRUE(m_device.Logged("warn:  Rule set file \"long\" is damaged or ends too soon, skipping it..."));
+}
+
 TEST_F(RuleSetFileTest, RandomlyDamagedFilesLoadOrAreRefusedWithoutHarm) {
   CFSCollect full;
   FillFullSet(full);

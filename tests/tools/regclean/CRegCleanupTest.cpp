@@ -65,6 +65,48 @@ const ScanCase kScanCases[] = {
       "K HKEY_CURRENT_USER Software\\Tool Pro||12|Acme Tool Pro",
       "K HKEY_CURRENT_USER Software\\AcmeTool\\Pro||12|Acme Tool Pro"}},
 
+    // A setup file is offered only by its full path, and never while the
+    // program or an installed application uses it, however it is spelt.
+    {"SetupFilesStillInUse",
+     R"(
+[HKEY_LOCAL_MACHINE\Software\Apps\App A]
+"Instl"=dword:00000000
+"InstallDir"="\\Program Files\\A"
+"IsvFile"="\\Program Files\\Klemmick\\Klemmick.exe"
+[HKEY_LOCAL_MACHINE\Software\Apps\App B]
+"Instl"=dword:00000000
+"InstallDir"="\\Program Files\\B"
+"IsvFile"="My Documents\\thesis.doc"
+[HKEY_LOCAL_MACHINE\Software\Apps\App C]
+"Instl"=dword:00000000
+"InstallDir"="\\Program Files\\C"
+"IsvFile"="/program files/KLEMMICK/./Klemmick.exe"
+[HKEY_LOCAL_MACHINE\Software\Apps\App D]
+"Instl"=dword:00000000
+"InstallDir"="\\Program Files\\D"
+"IsvFile"="\\Program Files\\Live\\live.dat"
+[HKEY_LOCAL_MACHINE\Software\Apps\App E]
+"Instl"=dword:00000000
+"InstallDir"="\\Program Files\\E"
+"IsvFile"="\\Windows\\shared.dll"
+[HKEY_LOCAL_MACHINE\Software\Apps\App F]
+"Instl"=dword:00000000
+"InstallDir"="\\Program Files\\F"
+"IsvFile"="/Windows//AppMgr/F.dat"
+[HKEY_LOCAL_MACHINE\Software\Apps\Live]
+"Instl"=dword:00000001
+"InstallDir"="program files/live/"
+"CmdFile"="\\Program Files\\Live\\live.exe"
+"Helper"="\\windows\\SHARED.DLL"
+)",
+     {"Program Files/Klemmick/Klemmick.exe", "My Documents/thesis.doc", "Program Files/Live/live.dat",
+      "Program Files/Live/live.exe", "Windows/shared.dll", "Windows/AppMgr/F.dat"},
+     "AF",
+     {"K HKEY_LOCAL_MACHINE Software\\Apps\\App A||14|App A", "K HKEY_LOCAL_MACHINE Software\\Apps\\App B||14|App B",
+      "K HKEY_LOCAL_MACHINE Software\\Apps\\App C||14|App C", "K HKEY_LOCAL_MACHINE Software\\Apps\\App D||14|App D",
+      "K HKEY_LOCAL_MACHINE Software\\Apps\\App E||14|App E", "K HKEY_LOCAL_MACHINE Software\\Apps\\App F||14|App F",
+      "F \\Windows\\AppMgr\\F.dat||5|App F"}},
+
     // Without the orphaned-settings and setup-file checks only the record.
     {"UninstalledApplicationRecordOnly",
      R"(
