@@ -6,8 +6,20 @@
 
 namespace platform::host {
 
+namespace {
+
+constexpr uint8_t kManyLinks = 255;
+
+}  // namespace
+
 bool FatClusterClaims::Build(FatVolume& volume, FatTable& table, uint32_t rootCluster) {
   m_starts.clear();
+  const uint32_t maxCluster = volume.Boot().MaxCluster();
+  m_linksInto.assign(size_t{maxCluster} + 1, 0);
+  for (uint32_t cluster = 2; cluster <= maxCluster; ++cluster) {
+    const uint32_t next = table.Get(cluster);
+    if (next >= 2 && next <= maxCluster && m_linksInto[next] < kManyLinks) ++m_linksInto[next];
+  }
   const int fatType = volume.Boot().fatType;
   std::vector<uint32_t> pending = {rootCluster};
   std::unordered_set<uint32_t> listed = {rootCluster};
@@ -26,27 +38,24 @@ bool FatClusterClaims::Build(FatVolume& volume, FatTable& table, uint32_t rootCl
   return true;
 }
 
-bool FatClusterClaims::SharedWithOthers(const std::vector<uint32_t>& chain, const FatTable& table,
-                                        uint32_t maxCluster) const {
-  std::vector<bool> inChain(size_t{maxCluster} + 1, false);
-  for (uint32_t cluster : chain)
-    if (cluster <= maxCluster) inChain[cluster] = true;
+// The chain's own entry starts it, and its own links lead into each of its
+// clusters but the first, once.
+bool FatClusterClaims::SharedWithOthers(const std::vector<uint32_t>& chain) const {
   for (size_t i = 0; i < chain.size(); ++i) {
+    const bool first = i == 0;
     const auto it = m_starts.find(chain[i]);
-    const uint32_t own = i == 0 ? 1 : 0;
-    if (it != m_starts.end() && it->second > own) return true;
-  }
-  for (uint32_t cluster = 2; cluster <= maxCluster; ++cluster) {
-    if (inChain[cluster]) continue;
-    const uint32_t next = table.Get(cluster);
-    if (next <= maxCluster && inChain[next]) return true;
+    if (it != m_starts.end() && it->second > (first ? 1u : 0u)) return true;
+    if (chain[i] < m_linksInto.size() && m_linksInto[chain[i]] > (first ? 0 : 1)) return true;
   }
   return false;
 }
 
-void FatClusterClaims::Release(uint32_t firstCluster) {
-  const auto it = m_starts.find(firstCluster);
+void FatClusterClaims::Release(const std::vector<uint32_t>& chain) {
+  if (chain.empty()) return;
+  const auto it = m_starts.find(chain.front());
   if (it != m_starts.end() && --it->second == 0) m_starts.erase(it);
+  for (uint32_t cluster : chain)
+    if (cluster < m_linksInto.size()) m_linksInto[cluster] = 0;
 }
 
 }  // namespace platform::host

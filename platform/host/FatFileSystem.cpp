@@ -237,14 +237,14 @@ bool FatFileSystem::CheckUnshared(const std::vector<uint32_t>& chain) {
     if (!claims.Build(*m_volume, *m_table, RootCluster())) return false;
     m_claims = std::move(claims);
   }
-  return !m_claims->SharedWithOthers(chain, *m_table, BootSector().MaxCluster()) || Fail(kErrorDiskCorrupt);
+  return !m_claims->SharedWithOthers(chain) || Fail(kErrorDiskCorrupt);
 }
 
 bool FatFileSystem::FinishRemoval(const std::vector<uint32_t>& chain) {
   std::optional<FatClusterClaims> claims = std::move(m_claims);
   if (!Finish(true)) return false;
-  if (claims && !chain.empty()) {
-    claims->Release(chain.front());
+  if (claims) {
+    claims->Release(chain);
     m_claims = std::move(claims);
   }
   return true;
