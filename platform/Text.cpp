@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cerrno>
+#include <iterator>
 #include <map>
 #include <optional>
 
