@@ -16,6 +16,11 @@ namespace platform::host {
 
 namespace {
 
+// The temporary file of a write: ".<name>." and mkstemp's six characters.
+constexpr std::string_view kTemporaryTemplate = "XXXXXX";
+
+std::string TemporaryPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + "."; }
+
 bool WriteAll(int fd, std::string_view content) {
   while (!content.empty()) {
     const ssize_t n = ::write(fd, content.data(), content.size());
@@ -43,7 +48,7 @@ bool AtomicFile::Write(const std::string& path, std::string_view content, std::s
   }
   const std::filesystem::path target(path);
   const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
-  std::string temp = folder + "/." + target.filename().string() + ".XXXXXX";
+  std::string temp = folder + "/" + TemporaryPrefix(target) + std::string(kTemporaryTemplate);
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     *error = fmt::format("{}: cannot create a temporary file: {}", path, std::strerror(errno));
@@ -60,6 +65,19 @@ bool AtomicFile::Write(const std::string& path, std::string_view content, std::s
   }
   SyncFolder(folder);
   return true;
+}
+
+void AtomicFile::RemoveLeftovers(const std::string& path) {
+  const std::filesystem::path target(path);
+  const std::string prefix = TemporaryPrefix(target);
+  const size_t length = prefix.size() + kTemporaryTemplate.size();
+  std::error_code ec;
+  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == length && name.starts_with(prefix) && entry.is_regular_file(ec))
+      std::filesystem::remove(entry.path(), ec);
+  }
 }
 
 }  // namespace platform::host

@@ -39,6 +39,14 @@ std::vector<std::string> SplitPath(std::string_view path) {
 
 bool NameLess(std::string_view a, std::string_view b) { return CompareNoCase(a, b) < 0; }
 
+// One lock guards the four hives: "<folder>.lock" beside the hive folder.
+std::string LockBesideFolder(const std::string& folder) {
+  std::filesystem::path path(folder);
+  if (!path.has_filename()) path = path.parent_path();
+  path += ".lock";
+  return path.string();
+}
+
 // Reads a whole file; *missing is set when it does not exist.
 bool ReadWholeFile(const std::string& path, std::string* content, bool* missing, std::string* error) {
   *missing = false;
@@ -65,7 +73,10 @@ bool ReadWholeFile(const std::string& path, std::string* content, bool* missing,
 }  // namespace
 
 HostRegistry::HostRegistry(std::string folder, uint32_t ansiCodePage)
-    : m_folder(std::move(folder)), m_codePage(ansiCodePage) {}
+    : m_folder(std::move(folder)), m_codePage(ansiCodePage) {
+  const std::string lock = LockBesideFolder(m_folder);
+  for (int root = 0; root < kRegRootCount; ++root) m_hives.emplace_back(HivePath(kHKeyClassesRoot + root), lock);
+}
 
 HostRegistry::~HostRegistry() = default;
 
@@ -73,7 +84,7 @@ std::unique_ptr<HostRegistry> HostRegistry::Load(const std::string& hiveFolder, 
                                                  uint32_t ansiCodePage) {
   std::unique_ptr<HostRegistry> registry(new HostRegistry(hiveFolder, ansiCodePage));
   std::string message;
-  if (!registry->ReadHives(registry->m_roots, &message)) {
+  if (!registry->ReadHives(registry->m_roots, &registry->m_hives, &message)) {
     if (error) *error = message;
     return nullptr;
   }
@@ -92,28 +103,38 @@ HostRegistry::Tree HostRegistry::NewRoot(int root) {
   return node;
 }
 
-bool HostRegistry::ReadHives(Tree trees[kRegRootCount], std::string* error) const {
+bool HostRegistry::ParseHive(int root, const std::string& content, Tree* tree, std::string* error) const {
+  const std::string path = HivePath(kHKeyClassesRoot + root);
+  Tree fresh = NewRoot(root);
+  std::vector<RegOperation> ops;
+  if (!ParseRegFile(content, path, &ops, error, m_codePage)) return false;
+  for (const RegOperation& op : ops) {
+    if (op.root != root) {
+      *error = fmt::format("{}:{}: key of {} in the hive of {}", path, op.line, RegRootName(op.root),
+                           RegRootName(root));
+      return false;
+    }
+    ApplyOne(fresh.get(), op);
+  }
+  *tree = std::move(fresh);
+  return true;
+}
+
+bool HostRegistry::ReadHives(Tree trees[kRegRootCount], std::vector<SharedFile>* hives, std::string* error) const {
+  std::vector<SharedFile> read = *hives;
   Tree fresh[kRegRootCount];
   for (int root = 0; root < kRegRootCount; ++root) {
-    fresh[root] = NewRoot(root);
-    const std::string path = HivePath(kHKeyClassesRoot + root);
     std::string content;
-    bool missing;
-    if (!ReadWholeFile(path, &content, &missing, error)) return false;
-    if (missing) continue;
-    std::vector<RegOperation> ops;
-    if (!ParseRegFile(content, path, &ops, error, m_codePage)) return false;
-    for (const RegOperation& op : ops) {
-      if (op.root != root) {
-        *error = fmt::format("{}:{}: key of {} in the hive of {}", path, op.line, RegRootName(op.root),
-                             RegRootName(root));
-        return false;
-      }
+    bool missing = false;
+    if (!read[root].Read(&content, &missing, error)) return false;
+    if (missing) {
+      fresh[root] = NewRoot(root);
+    } else if (!ParseHive(root, content, &fresh[root], error)) {
+      return false;
     }
-    bool changed[kRegRootCount] = {};
-    Apply(fresh, ops, changed);
   }
   for (int root = 0; root < kRegRootCount; ++root) trees[root] = std::move(fresh[root]);
+  *hives = std::move(read);
   return true;
 }
 
@@ -219,40 +240,57 @@ std::vector<std::string> HostRegistry::PathOf(const Node* node) {
   return path;
 }
 
-void HostRegistry::Apply(Tree trees[kRegRootCount], const std::vector<RegOperation>& ops,
-                         bool changed[kRegRootCount]) {
-  for (const RegOperation& op : ops) {
-    Node* root = trees[op.root].get();
-    switch (op.kind) {
-      case RegOperation::kCreateKey: {
-        bool created = false;
-        EnsurePath(root, op.path, &created);
-        if (created) changed[op.root] = true;
-        break;
-      }
-      case RegOperation::kDeleteKey: {
-        Node* node = FindPath(root, op.path);
-        if (!node || !node->parent) break;
-        const Tree keep = node->shared_from_this();
-        Node* parent = node->parent;
-        MarkDeleted(node);
-        RemoveChild(parent, node);
-        changed[op.root] = true;
-        break;
-      }
-      case RegOperation::kSetValue: {
-        bool created = false;
-        Node* node = EnsurePath(root, op.path, &created);
-        if (PutValue(node, op.name, op.type, op.data) || created) changed[op.root] = true;
-        break;
-      }
-      case RegOperation::kDeleteValue: {
-        Node* node = FindPath(root, op.path);
-        if (node && RemoveValue(node, op.name)) changed[op.root] = true;
-        break;
-      }
+bool HostRegistry::ApplyOne(Node* root, const RegOperation& op) {
+  switch (op.kind) {
+    case RegOperation::kCreateKey: {
+      bool created = false;
+      EnsurePath(root, op.path, &created);
+      return created;
+    }
+    case RegOperation::kDeleteKey: {
+      Node* node = FindPath(root, op.path);
+      if (!node || !node->parent) return false;
+      const Tree keep = node->shared_from_this();
+      Node* parent = node->parent;
+      MarkDeleted(node);
+      RemoveChild(parent, node);
+      return true;
+    }
+    case RegOperation::kSetValue: {
+      bool created = false;
+      Node* node = EnsurePath(root, op.path, &created);
+      return PutValue(node, op.name, op.type, op.data) || created;
+    }
+    case RegOperation::kDeleteValue: {
+      Node* node = FindPath(root, op.path);
+      return node && RemoveValue(node, op.name);
     }
   }
+  return false;
+}
+
+void HostRegistry::Record(const Node* node, RegOperation::Kind kind, std::string_view name, uint32_t type,
+                          std::vector<uint8_t> data) {
+  RegOperation op;
+  op.kind = kind;
+  op.root = node->root;
+  op.path = PathOf(node);
+  op.name = name;
+  op.type = type;
+  op.data = std::move(data);
+  m_journal[node->root].push_back(std::move(op));
+}
+
+void HostRegistry::AdoptTree(int root, Tree fresh) {
+  // Open handles follow their keys into the new tree by path; those whose
+  // key it lacks end with the old tree.
+  for (auto& [handle, node] : m_handles) {
+    if (node->deleted || node->root != root) continue;
+    Node* moved = FindPath(fresh.get(), PathOf(node.get()));
+    if (moved) node = moved->shared_from_this();
+  }
+  MarkDeleted(m_roots[root].get());
+  m_roots[root] = std::move(fresh);
 }
 
 // ---------------------------------------------------------------------------
@@ -285,7 +323,7 @@ uint32_t HostRegistry::CreateKey(RegKey key, std::string_view subKey, RegKey* re
   if (PathOf(base).size() + path.size() > kMaxRegKeyDepth) return kErrorInvalidParameter;
   bool made = false;
   Node* node = EnsurePath(base, path, &made);
-  if (made) m_dirty[node->root] = true;
+  if (made) Record(node, RegOperation::kCreateKey);
   if (created) *created = made;
   *result = AddHandle(node->shared_from_this());
   return kErrorSuccess;
@@ -318,7 +356,7 @@ uint32_t HostRegistry::SetValue(RegKey key, std::string_view name, uint32_t type
   uint32_t error = kErrorSuccess;
   Node* node = Resolve(key, &error);
   if (!node) return error;
-  if (PutValue(node, name, type, std::move(copy))) m_dirty[node->root] = true;
+  if (PutValue(node, name, type, copy)) Record(node, RegOperation::kSetValue, name, type, std::move(copy));
   return kErrorSuccess;
 }
 
@@ -328,7 +366,7 @@ uint32_t HostRegistry::DeleteValue(RegKey key, std::string_view name) {
   Node* node = Resolve(key, &error);
   if (!node) return error;
   if (!RemoveValue(node, name)) return kErrorFileNotFound;
-  m_dirty[node->root] = true;
+  Record(node, RegOperation::kDeleteValue, name);
   return kErrorSuccess;
 }
 
@@ -340,11 +378,11 @@ uint32_t HostRegistry::DeleteKey(RegKey key, std::string_view subKey) {
   Node* node = FindPath(base, SplitPath(subKey));
   if (!node) return kErrorFileNotFound;
   if (!node->parent) return kErrorAccessDenied;  // a root
+  Record(node, RegOperation::kDeleteKey);
   const Tree keep = node->shared_from_this();
   Node* parent = node->parent;
   MarkDeleted(node);
   RemoveChild(parent, node);
-  m_dirty[keep->root] = true;
   return kErrorSuccess;
 }
 
@@ -412,24 +450,48 @@ void HostRegistry::AppendTree(std::string& out, const Node* node, std::vector<st
   }
 }
 
-std::string HostRegistry::RootText(int root) const {
+std::string HostRegistry::RootText(const Node* root) {
   std::string out = RegFileHeader();
   std::vector<std::string> path;
-  AppendTree(out, m_roots[root].get(), path);
+  AppendTree(out, root, path);
   return out;
 }
 
+// The hive is written under its lock. When another program replaced it
+// since this one read it, this program's changes go onto the hive as it
+// is now; this program's own tree stays as it was.
 uint32_t HostRegistry::FlushLocked(int root, std::string* error) {
-  if (!m_dirty[root]) return kErrorSuccess;
+  if (m_journal[root].empty()) return kErrorSuccess;
   std::error_code ec;
   std::filesystem::create_directories(m_folder, ec);
+  Tree merged;
+  bool corrupt = false;
+  const auto build = [&](const std::string* current, std::string* content, std::string* message) {
+    if (!current) {
+      *content = RootText(m_roots[root].get());
+      return true;
+    }
+    // A hive that another program removed is an empty root.
+    if (current->empty()) {
+      merged = NewRoot(root);
+    } else if (!ParseHive(root, *current, &merged, message)) {
+      corrupt = true;
+      return false;
+    }
+    for (const RegOperation& op : m_journal[root]) ApplyOne(merged.get(), op);
+    *content = RootText(merged.get());
+    return true;
+  };
   std::string message;
-  if (!AtomicFile::Write(HivePath(kHKeyClassesRoot + root), RootText(root), &message)) {
+  bool busy = false;
+  if (!m_hives[root].Replace(build, &message, &busy)) {
     if (error) *error = message;
+    if (busy) return kErrorSharingViolation;
+    if (corrupt) return kErrorFileCorrupt;
     const bool denied = ::access(m_folder.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
     return denied ? kErrorAccessDenied : kErrorWriteFault;
   }
-  m_dirty[root] = false;
+  m_journal[root].clear();
   return kErrorSuccess;
 }
 
@@ -459,27 +521,20 @@ bool HostRegistry::FlushAll(std::string* error) {
 bool HostRegistry::IsDirty(RegKey root) const {
   const int index = RootIndex(root);
   std::lock_guard lock(m_mutex);
-  return index >= 0 && m_dirty[index];
+  return index >= 0 && !m_journal[index].empty();
 }
 
 bool HostRegistry::DropCaches(std::string* error) {
   std::lock_guard lock(m_mutex);
   Tree fresh[kRegRootCount];
   std::string message;
-  if (!ReadHives(fresh, &message)) {
+  if (!ReadHives(fresh, &m_hives, &message)) {
     if (error) *error = message;
     return false;
   }
-  // Open handles follow their keys into the new trees by path.
-  for (auto& [handle, node] : m_handles) {
-    if (node->deleted) continue;
-    Node* moved = FindPath(fresh[node->root].get(), PathOf(node.get()));
-    if (moved) node = moved->shared_from_this();
-  }
   for (int root = 0; root < kRegRootCount; ++root) {
-    MarkDeleted(m_roots[root].get());
-    m_roots[root] = std::move(fresh[root]);
-    m_dirty[root] = false;
+    AdoptTree(root, std::move(fresh[root]));
+    m_journal[root].clear();
   }
   return true;
 }
@@ -507,13 +562,17 @@ bool HostRegistry::ImportText(std::string_view text, std::string_view sourceName
     return false;
   }
   std::lock_guard lock(m_mutex);
-  bool changed[kRegRootCount] = {};
-  Apply(m_roots, ops, changed);
+  // Every step goes into the journal, also one that changes nothing here:
+  // another program may have changed that item since this one read it.
+  bool named[kRegRootCount] = {};
+  for (const RegOperation& op : ops) {
+    ApplyOne(m_roots[op.root].get(), op);
+    m_journal[op.root].push_back(op);
+    named[op.root] = true;
+  }
   bool ok = true;
   for (int root = 0; root < kRegRootCount; ++root) {
-    if (!changed[root]) continue;
-    m_dirty[root] = true;
-    if (FlushLocked(root, ok ? &message : nullptr) != kErrorSuccess) {
+    if (named[root] && FlushLocked(root, ok ? &message : nullptr) != kErrorSuccess) {
       if (ok && error) *error = message;
       ok = false;
     }
@@ -544,7 +603,7 @@ std::string HostRegistry::ExportRootText(RegKey root) const {
   const int index = RootIndex(root);
   if (index < 0) return std::string();
   std::lock_guard lock(m_mutex);
-  return RootText(index);
+  return RootText(m_roots[index].get());
 }
 
 }  // namespace platform::host

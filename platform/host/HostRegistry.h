@@ -10,6 +10,7 @@
 
 #include "platform/Registry.h"
 #include "platform/host/RegFile.h"
+#include "platform/host/SharedFile.h"
 
 namespace platform::host {
 
@@ -18,6 +19,14 @@ namespace platform::host {
 // HKCU.reg, HKLM.reg, HKU.reg in .reg text form; a missing file is an empty
 // root). Changes stay in memory until the hive is flushed (FlushKey, Flush,
 // FlushAll); a flush writes only hives that changed, atomically.
+//
+// Several programs may use one hive folder at once. Each keeps a journal
+// of the changes it made since it last wrote a hive, and a flush applies
+// that journal to the hive as it is on disk then, under the lock file
+// "<hive folder>.lock" (SharedFile), so that changes of two programs to different keys and
+// values both land; of two changes to one value, the later flush wins. A
+// change that leaves a value as this program sees it is no change: a
+// program that writes back every setting it read overwrites nothing.
 //
 // The operations behave as documented in platform/Registry.h. Handles are
 // numbers from a table of open keys; the four predefined root handles always
@@ -49,7 +58,10 @@ class HostRegistry {
   uint32_t EnumValue(RegKey key, uint32_t index, std::string* name, uint32_t* type, std::vector<uint8_t>* data);
   uint32_t QueryInfoKey(RegKey key, RegKeyInfo* info);
   // Flushes the hive that holds key: kErrorSuccess, or kErrorWriteFault
-  // (kErrorAccessDenied, kErrorDiskFull) when the hive cannot be written.
+  // (kErrorAccessDenied) when the hive cannot be written,
+  // kErrorSharingViolation when another program keeps its lock, and
+  // kErrorFileCorrupt when another program left it malformed. The changes
+  // then stay unflushed.
   uint32_t FlushKey(RegKey key);
 
   // Writes the hive of a root handle when it changed; false with a message
@@ -65,7 +77,7 @@ class HostRegistry {
   bool DropCaches(std::string* error = nullptr);
 
   // Applies a .reg file (sections, values, [-KEY] and "name"=- deletions),
-  // then flushes the hives it changed. A malformed file changes nothing
+  // then flushes the hives it names. A malformed file changes nothing
   // and gives "hostPath:line: reason".
   bool ImportFile(const std::string& hostPath, std::string* error);
   // The same on .reg text in memory; sourceName names it in messages.
@@ -95,8 +107,11 @@ class HostRegistry {
   explicit HostRegistry(std::string folder, uint32_t ansiCodePage);
 
   static Tree NewRoot(int root);
-  // Reads and parses the four hive files into fresh trees.
-  bool ReadHives(Tree trees[kRegRootCount], std::string* error) const;
+  // Parses the text of a root's hive file into a fresh tree.
+  bool ParseHive(int root, const std::string& content, Tree* tree, std::string* error) const;
+  // Reads and parses the four hive files into fresh trees; *hives then
+  // knows the versions read. Nothing changes when one fails.
+  bool ReadHives(Tree trees[kRegRootCount], std::vector<SharedFile>* hives, std::string* error) const;
 
   Node* Resolve(RegKey key, uint32_t* error) const;
   RegKey AddHandle(const std::shared_ptr<Node>& node);
@@ -111,18 +126,24 @@ class HostRegistry {
   static void RemoveChild(Node* parent, Node* child);
   static void MarkDeleted(Node* node);
   static std::vector<std::string> PathOf(const Node* node);
-  // Applies parsed operations; changed[root] is set for each root they changed.
-  static void Apply(Tree trees[kRegRootCount], const std::vector<RegOperation>& ops, bool changed[kRegRootCount]);
+  // Applies one step to the tree of its root; true when it changed it.
+  static bool ApplyOne(Node* root, const RegOperation& op);
+  // Adds a change of node (or of its value name) to the journal.
+  void Record(const Node* node, RegOperation::Kind kind, std::string_view name = {}, uint32_t type = 0,
+              std::vector<uint8_t> data = {});
+  // Makes fresh the root's tree; open handles follow their keys into it.
+  void AdoptTree(int root, Tree fresh);
 
   static void AppendTree(std::string& out, const Node* node, std::vector<std::string>& path);
-  std::string RootText(int root) const;  // with header; m_mutex held
-  uint32_t FlushLocked(int root, std::string* error);
+  static std::string RootText(const Node* root);  // with header
+  uint32_t FlushLocked(int root, std::string* error);  // m_mutex held
 
   mutable std::mutex m_mutex;
   std::string m_folder;
   uint32_t m_codePage;
   Tree m_roots[kRegRootCount];
-  bool m_dirty[kRegRootCount] = {};
+  std::vector<SharedFile> m_hives;                     // by root
+  std::vector<RegOperation> m_journal[kRegRootCount];  // changes not yet flushed
   std::map<RegKey, std::shared_ptr<Node>> m_handles;
   RegKey m_nextHandle = 1;
 };

@@ -15,6 +15,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/TestHooks.h"
 #include "platform/host/DeviceDescription.h"
+#include "platform/host/FileLock.h"
 #include "platform/host/HostDevice.h"
 #include "platform/host/HostRegistry.h"
 
@@ -576,6 +577,83 @@ TEST_F(RegistryTest, ServiceForwardsToTheCurrentDeviceAndHonoursHooks) {
   ASSERT_TRUE(HostDevice::Open(device.string(), &error)) << error;
   EXPECT_EQ(Registry::OpenKey(kHKeyCurrentUser, "unflushed", &key), kErrorSuccess);
   HostDevice::Close();
+}
+
+// Two programs on one hive folder: each flush puts its own changes onto
+// the hives as they are then.
+TEST_F(RegistryTest, TwoProgramsChangingOneHiveLoseNothing) {
+  Set(kHKeyLocalMachine, "Shared", "setting", kRegDword, "\1\0\0\0"s);
+  Set(kHKeyLocalMachine, "Old", "v", kRegDword, "\1\0\0\0"s);
+  ASSERT_TRUE(m_reg->FlushAll());
+  std::unique_ptr<HostRegistry> other = Open();
+  const auto set = [](HostRegistry& reg, std::string_view path, std::string_view name, std::string_view data) {
+    RegKey key;
+    ASSERT_EQ(reg.CreateKey(kHKeyLocalMachine, path, &key), kErrorSuccess);
+    ASSERT_EQ(reg.SetValue(key, name, kRegDword, data.data(), data.size()), kErrorSuccess);
+    reg.CloseKey(key);
+  };
+  set(*other, "Shared", "setting", "\5\0\0\0"s);
+  set(*other, "Theirs", "v", "\2\0\0\0"s);
+  ASSERT_EQ(other->DeleteKey(kHKeyLocalMachine, "Old"), kErrorSuccess);
+  ASSERT_TRUE(other->FlushAll());
+  // This program writes back the setting as it read it: no change of its own.
+  set(*m_reg, "Shared", "setting", "\1\0\0\0"s);
+  set(*m_reg, "Mine", "v", "\3\0\0\0"s);
+  ASSERT_TRUE(m_reg->FlushAll());
+  // Once it took in another program's changes, each later flush does again.
+  set(*other, "Theirs", "w", "\4\0\0\0"s);
+  ASSERT_TRUE(other->FlushAll());
+  set(*m_reg, "Mine", "w", "\6\0\0\0"s);
+  ASSERT_TRUE(m_reg->FlushAll());
+
+  const std::string hive = ReadFile(m_hives / "HKLM.reg");
+  EXPECT_EQ(hive,
+            "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE]\n\n"
+            "[HKEY_LOCAL_MACHINE\\Mine]\n\"v\"=dword:00000003\n\"w\"=dword:00000006\n\n"
+            "[HKEY_LOCAL_MACHINE\\Shared]\n\"setting\"=dword:00000005\n\n"
+            "[HKEY_LOCAL_MACHINE\\Theirs]\n\"v\"=dword:00000002\n\"w\"=dword:00000004\n\n");
+  // Of two changes to one value the later flush wins.
+  set(*m_reg, "Shared", "setting", "\7\0\0\0"s);
+  set(*other, "Shared", "setting", "\x08\0\0\0"s);
+  ASSERT_TRUE(m_reg->FlushAll());
+  ASSERT_TRUE(other->FlushAll());
+  EXPECT_NE(ReadFile(m_hives / "HKLM.reg").find("\"setting\"=dword:00000008"), std::string::npos);
+
+  // A hive another program left malformed is not written over.
+  WriteFile(m_hives / "HKLM.reg", "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:zz\n");
+  set(*m_reg, "Mine", "x", "\1\0\0\0"s);
+  EXPECT_EQ(m_reg->FlushKey(kHKeyLocalMachine), kErrorFileCorrupt);
+  EXPECT_TRUE(m_reg->IsDirty(kHKeyLocalMachine));
+  EXPECT_NE(ReadFile(m_hives / "HKLM.reg").find("dword:zz"), std::string::npos);
+}
+
+// The temporary file of a writer killed before its rename goes when the
+// registry is next opened, but only under the lock, so a live writer's
+// temporary file stays while that writer holds it.
+TEST_F(RegistryTest, TemporariesOfKilledWritersGoWhenTheRegistryOpens) {
+  Set(kHKeyLocalMachine, "K", "v", kRegDword, "\1\0\0\0"s);
+  ASSERT_TRUE(m_reg->FlushAll());
+  m_reg.reset();
+  WriteFile(m_hives / ".HKLM.reg.a1B2c3", "half a hive");
+  WriteFile(m_hives / "notes.txt", "not the registry's");
+  FileLock writer;
+  std::string error;
+  ASSERT_TRUE(writer.Acquire((m_root / "registry.lock").string(), &error)) << error;
+  std::thread opening([&] { m_reg = Open(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(fs::exists(m_hives / ".HKLM.reg.a1B2c3")) << "taken while its writer held the lock";
+  writer.Release();
+  opening.join();
+  ASSERT_TRUE(m_reg);
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"HKLM.reg", "notes.txt"}));
+
+  // A lock that stays held makes the writer fail and say so, not hang.
+  ASSERT_TRUE(writer.Acquire((m_root / "registry.lock").string(), &error)) << error;
+  FileLock impatient(std::chrono::milliseconds(50));
+  bool busy = false;
+  EXPECT_FALSE(impatient.Acquire((m_root / "registry.lock").string(), &error, &busy));
+  EXPECT_TRUE(busy);
+  EXPECT_NE(error.find("held by another program"), std::string::npos) << error;
 }
 
 }  // namespace
