@@ -18,14 +18,15 @@
 //
 // Empty lines and lines starting with '#' are ignored. Only paths whose
 // attributes or times differ from the defaults have a line. The file is
-// rewritten as a whole, atomically, on every change.
+// rewritten as a whole, atomically, on every change, under the lock of the
+// store folder.
 
 #include "platform/host/AttributeTable.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include <fmt/format.h>
@@ -109,19 +110,13 @@ bool AttributeTable::NoCaseLess::operator()(std::string_view a, std::string_view
   return CompareNoCase(a, b) < 0;
 }
 
-std::unique_ptr<AttributeTable> AttributeTable::Load(const std::string& path, std::string* error) {
-  std::unique_ptr<AttributeTable> table(new AttributeTable(path));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return table;  // a device whose table was never written
-    *error = fmt::format("{}: cannot read: {}", path, std::strerror(errno));
-    return nullptr;
-  }
+bool AttributeTable::Parse(const std::string& text, const std::string& path, Map* entries, std::string* error) {
+  std::istringstream in(text);
   std::string line;
   int number = 0;
   auto fail = [&](const std::string& reason) {
     *error = fmt::format("{}:{}: {}", path, number, reason);
-    return nullptr;
+    return false;
   };
   while (std::getline(in, line)) {
     ++number;
@@ -146,19 +141,24 @@ std::unique_ptr<AttributeTable> AttributeTable::Load(const std::string& path, st
     std::optional<FileTime>* times[] = {&entry.creation, &entry.access, &entry.write};
     for (size_t i = 2; i < fields.size(); ++i)
       if (!ParseTime(fields[i], times[i - 2])) return fail(fmt::format("invalid time '{}'", fields[i]));
-    if (!table->m_entries.emplace(std::string(fields[0]), entry).second)
+    if (!entries->emplace(std::string(fields[0]), entry).second)
       return fail(fmt::format("duplicate entry for '{}'", fields[0]));
   }
-  if (in.bad()) {
-    *error = fmt::format("{}: read error", path);
-    return nullptr;
-  }
+  return true;
+}
+
+std::unique_ptr<AttributeTable> AttributeTable::Load(const std::string& path, const std::string& volumeFolder,
+                                                     std::string* error) {
+  std::unique_ptr<AttributeTable> table(new AttributeTable(path, volumeFolder));
+  std::string text;
+  bool missing = false;  // a device whose table was never written
+  if (!table->m_file.Read(&text, &missing, error) || !Parse(text, path, &table->m_entries, error)) return nullptr;
   return table;
 }
 
 AttributeTable::~AttributeTable() {
   std::lock_guard lock(m_mutex);
-  if (m_dirty) WriteLocked();
+  if (!m_touched.empty()) WriteLocked();
 }
 
 std::optional<AttributeTable::Entry> AttributeTable::Find(std::string_view key) const {
@@ -187,13 +187,13 @@ bool AttributeTable::Set(std::string_view key, const std::optional<Entry>& entry
   const std::string storedKey = it != m_entries.end() ? it->first : std::string(key);
   if (it != m_entries.end()) old = it->second;
   if (old == entry) return true;
-  const bool wasDirty = m_dirty;
+  const bool bNewlyTouched = m_touched.insert(storedKey).second;
   auto restore = [&] {
     if (old)
       m_entries.insert_or_assign(storedKey, *old);
     else
       m_entries.erase(storedKey);
-    m_dirty = wasDirty;
+    if (bNewlyTouched) m_touched.erase(storedKey);
   };
   if (entry)
     m_entries.insert_or_assign(storedKey, *entry);
@@ -218,7 +218,10 @@ bool AttributeTable::EraseSubtree(std::string_view key) {
   std::lock_guard lock(m_mutex);
   const auto found = Subtree(m_entries, key);
   if (found.empty()) return true;
-  for (const auto& it : found) m_entries.erase(it);
+  for (const auto& it : found) {
+    m_touched.insert(it->first);
+    m_entries.erase(it);
+  }
   return CommitLocked();
 }
 
@@ -227,27 +230,32 @@ bool AttributeTable::MoveSubtree(std::string_view from, std::string_view to) {
   std::vector<std::pair<std::string, Entry>> moved;
   for (const auto& it : Subtree(m_entries, from)) {
     moved.emplace_back(std::string(to) + it->first.substr(from.size()), it->second);
+    m_touched.insert(it->first);
     m_entries.erase(it);
   }
   bool changed = !moved.empty();
   for (const auto& it : Subtree(m_entries, to)) {
+    m_touched.insert(it->first);
     m_entries.erase(it);
     changed = true;
   }
-  for (auto& [key, entry] : moved) m_entries.insert_or_assign(std::move(key), entry);
+  for (auto& [key, entry] : moved) {
+    m_touched.insert(key);
+    m_entries.insert_or_assign(std::move(key), entry);
+  }
   return changed ? CommitLocked() : true;
 }
 
 std::string AttributeTable::Serialize() const {
   std::lock_guard lock(m_mutex);
-  return SerializeLocked();
+  return SerializeMap(m_entries);
 }
 
-std::string AttributeTable::SerializeLocked() const {
+std::string AttributeTable::SerializeMap(const Map& entries) {
   std::string text =
       "# Klemmick object-store attributes and times that the host cannot hold.\n"
       "# path (below store/)\tattributes\tcreation\taccess\twrite\n";
-  for (const auto& [key, entry] : m_entries) {
+  for (const auto& [key, entry] : entries) {
     text += fmt::format("{}\t{:#010x}", key, entry.attributes);
     if (entry.creation || entry.access || entry.write)
       text += fmt::format("\t{}\t{}\t{}", TimeText(entry.creation), TimeText(entry.access), TimeText(entry.write));
@@ -257,18 +265,37 @@ std::string AttributeTable::SerializeLocked() const {
 }
 
 bool AttributeTable::CommitLocked() {
-  m_dirty = true;
   if (m_batchDepth > 0) return true;
   return WriteLocked();
 }
 
+// The table is written under its lock. When another program replaced it
+// since this one read it, the entries this program changed go onto the
+// table as it is now; this program's own entries stay as they were.
 bool AttributeTable::WriteLocked() {
+  const auto build = [&](const std::string* current, std::string* content, std::string* error) {
+    if (!current) {
+      *content = SerializeMap(m_entries);
+      return true;
+    }
+    Map merged;
+    if (!Parse(*current, m_file.Path(), &merged, error)) return false;
+    for (const std::string& key : m_touched) {
+      const auto it = m_entries.find(key);
+      if (it != m_entries.end())
+        merged.insert_or_assign(it->first, it->second);
+      else
+        merged.erase(key);
+    }
+    *content = SerializeMap(merged);
+    return true;
+  };
   std::string error;
-  if (!AtomicFile::Write(m_path, SerializeLocked(), &error)) {
+  if (!m_file.Replace(build, &error)) {
     SetLastErrorCode(kErrorWriteFault);
     return false;
   }
-  m_dirty = false;
+  m_touched.clear();
   return true;
 }
 
@@ -284,7 +311,7 @@ bool AttributeTable::Batch::Finish() {
   AttributeTable& table = *m_table;
   m_table = nullptr;
   std::lock_guard lock(table.m_mutex);
-  if (--table.m_batchDepth > 0 || !table.m_dirty) return true;
+  if (--table.m_batchDepth > 0 || table.m_touched.empty()) return true;
   return table.WriteLocked();
 }
 

@@ -5,10 +5,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "platform/FileSystem.h"
+#include "platform/host/SharedFile.h"
 
 namespace platform::host {
 
@@ -20,6 +22,9 @@ namespace platform::host {
 //
 // Every change is written to the table's file at once (atomically), unless a
 // Batch is alive, in which case the write happens when the last Batch ends.
+// Several programs may share the file (SharedFile): a write puts the
+// entries this table changed onto the file as it is then, so that changes
+// of two programs to different entries both land.
 class AttributeTable {
  public:
   struct Entry {
@@ -34,14 +39,16 @@ class AttributeTable {
   // The bits an entry may hold.
   static constexpr uint32_t kStorableBits = 0x3867;
 
-  // Reads the table; a missing file is an empty table. nullptr and
+  // Reads the table of the host folder volumeFolder (whose lock guards its
+  // writes); a missing file is an empty table. nullptr and
   // "file:line: reason" in *error when the file is malformed.
-  static std::unique_ptr<AttributeTable> Load(const std::string& path, std::string* error);
+  static std::unique_ptr<AttributeTable> Load(const std::string& path, const std::string& volumeFolder,
+                                              std::string* error);
 
   // Flushes a pending write.
   ~AttributeTable();
 
-  const std::string& Path() const { return m_path; }
+  const std::string& Path() const { return m_file.Path(); }
 
   // Whether key lies strictly below folder ("folder/..."), without regard
   // to case.
@@ -92,18 +99,21 @@ class AttributeTable {
   };
   using Map = std::map<std::string, Entry, NoCaseLess>;
 
-  explicit AttributeTable(std::string path) : m_path(std::move(path)) {}
+  AttributeTable(const std::string& path, const std::string& volumeFolder) : m_file(path, volumeFolder) {}
 
+  // The entries of a table's text; false with "path:line: reason".
+  static bool Parse(const std::string& text, const std::string& path, Map* entries, std::string* error);
+  static std::string SerializeMap(const Map& entries);
   // Writes the file unless a batch defers it; caller holds m_mutex.
   bool CommitLocked();
   bool WriteLocked();
-  std::string SerializeLocked() const;
 
-  std::string m_path;
+  SharedFile m_file;
   mutable std::mutex m_mutex;
   Map m_entries;
+  // The keys this table changed since its last write.
+  std::set<std::string, NoCaseLess> m_touched;
   int m_batchDepth = 0;
-  bool m_dirty = false;
 };
 
 }  // namespace platform::host

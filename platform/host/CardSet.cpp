@@ -114,7 +114,7 @@ void CardSet::MountFolderVolume(const FolderVolumeDescription& description, cons
     return;
   }
   std::string error;
-  auto table = AttributeTable::Load(AttributeTablePath(deviceFolder, description.strFolder), &error);
+  auto table = AttributeTable::Load(AttributeTablePath(deviceFolder, description.strFolder), host, &error);
   if (!table) {
     m_warnings.push_back(fmt::format("{}: {}; volume left out", name, error));
     return;

@@ -16,14 +16,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kRetryPause{2};
 
-// A folder opens for reading; a lock file may not exist yet, or may sit in
-// a folder this program can only read (then nobody writes it anyway).
-int OpenForLock(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-}
-
 }  // namespace
 
 FileLock::~FileLock() { Release(); }
@@ -31,7 +23,7 @@ FileLock::~FileLock() { Release(); }
 bool FileLock::Acquire(const std::string& path, std::string* error, bool* pbBusy) {
   Release();
   if (pbBusy) *pbBusy = false;
-  const int fd = OpenForLock(path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *error = fmt::format("{}: cannot open the lock: {}", path, std::strerror(errno));
     return false;

@@ -6,8 +6,9 @@
 namespace platform::host {
 
 // An exclusive lock that the programs sharing one device folder take on a
-// host file or folder (flock) before they read, change and replace what
-// the lock guards. Acquiring waits while another program holds it, up to
+// host folder (flock) before they read, change and replace the files it
+// guards; locking the folder itself leaves no lock file for anyone to see
+// or delete. Acquiring waits while another program holds it, up to
 // kPatience, so a program that hangs with the lock makes the others fail
 // with a message instead of hanging too. The lock goes with Release, the
 // destructor, or the end of the process.
@@ -20,9 +21,9 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  // Locks path, a folder or a file; a missing file is created empty. false
-  // with "path: reason" when it cannot be opened or stays held by another
-  // program for the patience; *pbBusy then tells the latter.
+  // Locks path, an existing folder (or file). false with "path: reason"
+  // when it cannot be opened or stays held by another program for the
+  // patience; *pbBusy then tells the latter.
   [[nodiscard]] bool Acquire(const std::string& path, std::string* error, bool* pbBusy = nullptr);
   void Release();
   bool Held() const { return m_fd >= 0; }

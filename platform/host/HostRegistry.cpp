@@ -39,14 +39,6 @@ std::vector<std::string> SplitPath(std::string_view path) {
 
 bool NameLess(std::string_view a, std::string_view b) { return CompareNoCase(a, b) < 0; }
 
-// One lock guards the four hives: "<folder>.lock" beside the hive folder.
-std::string LockBesideFolder(const std::string& folder) {
-  std::filesystem::path path(folder);
-  if (!path.has_filename()) path = path.parent_path();
-  path += ".lock";
-  return path.string();
-}
-
 // Reads a whole file; *missing is set when it does not exist.
 bool ReadWholeFile(const std::string& path, std::string* content, bool* missing, std::string* error) {
   *missing = false;
@@ -74,8 +66,8 @@ bool ReadWholeFile(const std::string& path, std::string* content, bool* missing,
 
 HostRegistry::HostRegistry(std::string folder, uint32_t ansiCodePage)
     : m_folder(std::move(folder)), m_codePage(ansiCodePage) {
-  const std::string lock = LockBesideFolder(m_folder);
-  for (int root = 0; root < kRegRootCount; ++root) m_hives.emplace_back(HivePath(kHKeyClassesRoot + root), lock);
+  // The lock of the hive folder guards the four hives.
+  for (int root = 0; root < kRegRootCount; ++root) m_hives.emplace_back(HivePath(kHKeyClassesRoot + root), m_folder);
 }
 
 HostRegistry::~HostRegistry() = default;

@@ -22,8 +22,8 @@ namespace platform::host {
 //
 // Several programs may use one hive folder at once. Each keeps a journal
 // of the changes it made since it last wrote a hive, and a flush applies
-// that journal to the hive as it is on disk then, under the lock file
-// "<hive folder>.lock" (SharedFile), so that changes of two programs to different keys and
+// that journal to the hive as it is on disk then, under the lock of the
+// hive folder (SharedFile), so that changes of two programs to different keys and
 // values both land; of two changes to one value, the later flush wins. A
 // change that leaves a value as this program sees it is no change: a
 // program that writes back every setting it read overwrites nothing.

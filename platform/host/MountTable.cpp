@@ -128,7 +128,7 @@ std::unique_ptr<MountTable> MountTable::Create(const std::string& deviceFolder, 
     *error = fmt::format("{}: the object store is not a folder", store);
     return nullptr;
   }
-  auto table = AttributeTable::Load((std::filesystem::path(folder) / "store-attributes.tsv").string(), error);
+  auto table = AttributeTable::Load((std::filesystem::path(folder) / "store-attributes.tsv").string(), store, error);
   if (!table) return nullptr;
   auto driver = std::make_unique<ObjectStoreDriver>(
       store, std::move(table), objectStoreSize ? objectStoreSize : kDefaultObjectStoreSize);

@@ -61,7 +61,7 @@ bool SharedFile::ReadNow(std::string* content, bool* pbMissing, Stamp* stamp, st
 bool SharedFile::Read(std::string* content, bool* pbMissing, std::string* error) {
   FileLock lock;
   std::string unlocked;
-  if (lock.Acquire(m_lockPath, &unlocked)) AtomicFile::RemoveLeftovers(m_path);
+  if (lock.Acquire(m_lockFolder, &unlocked)) AtomicFile::RemoveLeftovers(m_path);
   Stamp stamp;
   if (!ReadNow(content, pbMissing, &stamp, error)) return false;
   m_stamp = stamp;
@@ -71,7 +71,7 @@ bool SharedFile::Read(std::string* content, bool* pbMissing, std::string* error)
 
 bool SharedFile::Replace(const Build& build, std::string* error, bool* pbBusy) {
   FileLock lock;
-  if (!lock.Acquire(m_lockPath, error, pbBusy)) return false;
+  if (!lock.Acquire(m_lockFolder, error, pbBusy)) return false;
   std::string current;
   const bool bChanged = !m_bHeld || !(StampOf(m_path) == m_stamp);
   if (bChanged) {

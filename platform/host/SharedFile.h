@@ -10,8 +10,8 @@ namespace platform::host {
 
 // A host file that the programs sharing a device folder each rewrite whole
 // from what they read and changed in memory (a hive, the attribute table).
-// Every replace happens under a FileLock on a lock file beside it (one
-// lock may guard several files) and against the file as it is then: when another program replaced it
+// Every replace happens under a FileLock on the folder that holds it (or
+// on the folder it describes) and against the file as it is then: when another program replaced it
 // since this one last read or wrote it, the writer gets the new content to
 // apply its own changes to, so that the changes of both land.
 //
@@ -25,14 +25,16 @@ namespace platform::host {
 // every later write reads it again.
 class SharedFile {
  public:
-  SharedFile(std::string path, std::string lockPath) : m_path(std::move(path)), m_lockPath(std::move(lockPath)) {}
+  // lockFolder: the folder whose lock guards the file.
+  SharedFile(std::string path, std::string lockFolder)
+      : m_path(std::move(path)), m_lockFolder(std::move(lockFolder)) {}
 
   const std::string& Path() const { return m_path; }
 
   // Reads the whole file; *pbMissing tells that there is none. Under the
   // lock it first removes the temporary files of writers that were killed
-  // before their rename (without the lock, as in a folder this program may
-  // only read, they stay).
+  // before their rename (without the lock, as when the folder is not there
+  // yet, they stay).
   [[nodiscard]] bool Read(std::string* content, bool* pbMissing, std::string* error);
 
   // Makes the new content: pCurrent is nullptr when the file is still the
@@ -60,7 +62,7 @@ class SharedFile {
   bool ReadNow(std::string* content, bool* pbMissing, Stamp* stamp, std::string* error) const;
 
   std::string m_path;
-  std::string m_lockPath;
+  std::string m_lockFolder;
   bool m_bHeld = false;  // the file is what this program holds...
   Stamp m_stamp;         // ...while it has this stamp
 };

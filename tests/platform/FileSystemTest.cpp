@@ -66,9 +66,10 @@ class FileSystemTest : public ::testing::Test {
     m_mounts = MountTable::Create(m_device.string(), &error, kStoreSize);
     ASSERT_TRUE(m_mounts) << error;
     fs::create_directories(m_base / "card");
-    auto card = std::make_unique<ObjectStoreDriver>(
-        (m_base / "card").string(), AttributeTable::Load((m_base / "card.tsv").string(), &error), kStoreSize);
-    m_mounts->Mount("Storage Card", std::move(card));
+    const std::string card = (m_base / "card").string();
+    m_mounts->Mount("Storage Card", std::make_unique<ObjectStoreDriver>(
+                                        card, AttributeTable::Load((m_base / "card.tsv").string(), card, &error),
+                                        kStoreSize));
   }
 
   // Opens the folder as the current device, for the static services.
@@ -392,6 +393,32 @@ TEST_F(FileSystemTest, SideTableIsWrittenAtomically) {
     EXPECT_EQ(ReadText(TablePath()), before);
   }
   EXPECT_NE(ReadText(TablePath()).find("a.txt\t0x00000004"), std::string::npos);
+}
+
+// Two programs on one device: each write puts the entries that program
+// changed onto the table as it is then. A killed writer's temporary table
+// goes when the store next opens.
+TEST_F(FileSystemTest, TwoProgramsShareTheSideTable) {
+  MakeFile("\\mine.txt");
+  MakeFile("\\theirs.txt");
+  MakeFile("\\both.txt");
+  ASSERT_TRUE(m_mounts->SetAttributes("\\both.txt", kAttrHidden));
+  WriteText(m_device / ".store-attributes.tsv.Zq81xk", "half a table");
+  std::string error;
+  auto other = MountTable::Create(m_device.string(), &error, kStoreSize);
+  ASSERT_TRUE(other) << error;
+  EXPECT_FALSE(fs::exists(m_device / ".store-attributes.tsv.Zq81xk"));
+
+  ASSERT_TRUE(other->SetAttributes("\\theirs.txt", kAttrSystem));
+  ASSERT_TRUE(other->SetAttributes("\\both.txt", kAttrReadOnly));
+  ASSERT_TRUE(m_mounts->SetAttributes("\\mine.txt", kAttrHidden));
+  ASSERT_TRUE(other->DeleteFile("\\theirs.txt"));
+  ASSERT_TRUE(m_mounts->SetAttributes("\\mine.txt", kAttrHidden | kAttrReadOnly));
+  EXPECT_EQ(ReadText(TablePath()),
+            "# Klemmick object-store attributes and times that the host cannot hold.\n"
+            "# path (below store/)\tattributes\tcreation\taccess\twrite\n"
+            "both.txt\t0x00000001\n"
+            "mine.txt\t0x00000003\n");
 }
 
 TEST_F(FileSystemTest, MalformedSideTableIsRefused) {

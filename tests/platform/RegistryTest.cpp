@@ -638,7 +638,7 @@ TEST_F(RegistryTest, TemporariesOfKilledWritersGoWhenTheRegistryOpens) {
   WriteFile(m_hives / "notes.txt", "not the registry's");
   FileLock writer;
   std::string error;
-  ASSERT_TRUE(writer.Acquire((m_root / "registry.lock").string(), &error)) << error;
+  ASSERT_TRUE(writer.Acquire(m_hives.string(), &error)) << error;
   std::thread opening([&] { m_reg = Open(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(fs::exists(m_hives / ".HKLM.reg.a1B2c3")) << "taken while its writer held the lock";
@@ -648,10 +648,10 @@ TEST_F(RegistryTest, TemporariesOfKilledWritersGoWhenTheRegistryOpens) {
   EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"HKLM.reg", "notes.txt"}));
 
   // A lock that stays held makes the writer fail and say so, not hang.
-  ASSERT_TRUE(writer.Acquire((m_root / "registry.lock").string(), &error)) << error;
+  ASSERT_TRUE(writer.Acquire(m_hives.string(), &error)) << error;
   FileLock impatient(std::chrono::milliseconds(50));
   bool busy = false;
-  EXPECT_FALSE(impatient.Acquire((m_root / "registry.lock").string(), &error, &busy));
+  EXPECT_FALSE(impatient.Acquire(m_hives.string(), &error, &busy));
   EXPECT_TRUE(busy);
   EXPECT_NE(error.find("held by another program"), std::string::npos) << error;
 }
