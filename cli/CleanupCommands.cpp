@@ -9,6 +9,8 @@
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
 #include "platform/Text.h"
 #include "storage/FSUtil.h"
 #include "tools/cleanup/CleanupDeleter.h"
@@ -30,6 +32,13 @@ constexpr char kTokenDelimiter = '%';
 int Fail(const std::string& message) {
   std::cerr << "klemmick-cli: " << message << "\n";
   return kExitError;
+}
+
+// A save refused because another rule set holds the name (in any case),
+// or one that failed.
+int FailToSave(const std::string& name, const std::string& takenBase, const std::string& failure) {
+  if (platform::LastErrorCode() != platform::kErrorAlreadyExists) return Fail(failure);
+  return Fail("a rule set named '" + name + "' exists already (" + takenBase + ".fsc); nothing was changed");
 }
 
 // "1 file", "2 files".
@@ -322,9 +331,6 @@ int CleanupCommands::Add() const {
     for (const std::string& text : *list)
       if (text.empty()) return Fail("a mask or folder of a rule cannot be empty");
   if (m_minSize && m_maxSize && *m_minSize > *m_maxSize) return Fail("--min-size is above --max-size");
-  for (const CRuleSetFolder::Entry& entry : CRuleSetFolder::List())
-    if (entry.strName == m_strName)
-      return Fail("a rule set named '" + m_strName + "' exists already (" + entry.strFile + ".fsc)");
 
   CFSCollect collect;
   collect.SetName(m_strName);
@@ -346,7 +352,8 @@ int CleanupCommands::Add() const {
   for (const std::string& mask : m_includeFiles) collect.AddIncludeFileRule(mask, mask, true, 0);
   for (const std::string& mask : m_excludeFiles) collect.AddExcludeFileRule(mask, mask, true, 0);
   std::string base;
-  if (!CRuleSetFolder::SaveNew(collect, &base)) return Fail("rule set '" + m_strName + "' could not be saved");
+  if (!CRuleSetFolder::SaveNew(collect, &base, CRuleSetFolder::TakenName::kRefuse))
+    return FailToSave(m_strName, base, "rule set '" + m_strName + "' could not be saved");
   std::cout << "added rule set '" << m_strName << "' (" << base << ".fsc)\n";
   return kExitOk;
 }
@@ -371,8 +378,8 @@ int CleanupCommands::Change() const {
   std::string base;
   if (!collect.LoadFromFile(entry.strFile)) return Fail("rule set '" + m_strName + "' could not be read");
   collect.SetName(m_strNewName);
-  if (!CRuleSetFolder::SaveEdited(collect, entry.strFile, &base))
-    return Fail("rule set '" + m_strName + "' could not be saved under its new name");
+  if (!CRuleSetFolder::SaveEdited(collect, entry.strFile, &base, CRuleSetFolder::TakenName::kRefuse))
+    return FailToSave(m_strNewName, base, "rule set '" + m_strName + "' could not be saved under its new name");
   std::cout << "renamed rule set '" << entry.strName << "' to '" << m_strNewName << "' (" << base << ".fsc)\n";
   return kExitOk;
 }

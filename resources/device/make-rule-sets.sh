@@ -19,6 +19,9 @@ add() { "$cli" --device "$work/device" cleanup rules add "$@" >/dev/null; }
 add "Temporary files" --start '\' --include-folder '\Temp' --include-file '*.tmp' --include-file '*.log'
 add "Browser caches" --start '\' --include-folder '%IE_CACHE%' --include-folder '%IE_HISTORY%' \
   --include-folder '%IE_COOKIES%' --include-folder '%NETFRONT_CACHE%'
+# Cookies and history hold logins and what the owner may want to keep: the
+# owner switches this set on.
+"$cli" --device "$work/device" cleanup rules disable "Browser caches" >/dev/null
 add "Empty folders" --start '\' --include-folder '%MY_DOCS%' --include-folder '\Temp' --empty-only
 
 mkdir -p "$out"

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/cli/CliRunner.h"
 
@@ -123,7 +125,42 @@ TEST_F(CleanupCommandsTest, RuleSetsAreAddedShownChangedAndDeleted) {
   EXPECT_EQ(Cleanup("rules show Backups").exitCode, 2);
 }
 
+// Rule sets whose files differ only in case are two rule sets: both are
+// listed, a rename of one never writes the other's file, and no rule set
+// is added or renamed onto a name another holds in any case.
+TEST_F(CleanupCommandsTest, RuleSetNamesAndFilesAreKeptApartInEveryCase) {
+  const fs::path rules = Store("Program Files/Klemmick/FSCRules");
+  ASSERT_EQ(Cleanup("rules add keep --start '\\' --include-file '*.bak'").exitCode, 0);
+  ASSERT_EQ(Cleanup("rules add Other --start '\\' --include-file '*.old'").exitCode, 0);
+  fs::rename(rules / "Other.fsc", rules / "KEEP.fsc");
+  const std::string other = ReadFile(rules / "KEEP.fsc");
+  const auto listed = [&] {
+    std::vector<std::string> sets;
+    for (const nlohmann::json& e : nlohmann::json::parse(Cleanup("rules list --json").out))
+      sets.push_back(e["strFile"].get<std::string>() + "=" + e["strName"].get<std::string>());
+    std::sort(sets.begin(), sets.end());
+    return sets;
+  };
+  std::vector<std::string> expected = {"Browser caches=Browser caches", "Empty folders=Empty folders", "KEEP=Other",
+                                       "Temporary files=Temporary files", "keep=keep"};
+  EXPECT_EQ(listed(), expected);
+
+  EXPECT_EQ(Cleanup("rules rename keep KEEP").exitCode, 0);
+  EXPECT_EQ(ReadFile(rules / "KEEP.fsc"), other) << "the other rule set's file was written";
+  expected.back() = "keep=KEEP";
+  EXPECT_EQ(listed(), expected);
+
+  const CliResult added = RunCli("--device " + Quoted(m_device.string()) + " cleanup rules add OTHER --start '\\'", true);
+  EXPECT_EQ(added.exitCode, 2);
+  EXPECT_NE(added.out.find("a rule set named 'OTHER' exists already (KEEP.fsc)"), std::string::npos) << added.out;
+  EXPECT_EQ(Cleanup("rules rename KEEP 'temporary FILES'").exitCode, 2);
+  EXPECT_EQ(listed(), expected);
+}
+
 TEST_F(CleanupCommandsTest, ScanListsWhatTheEnabledSetsSelectAndChangesNothing) {
+  // The browser's cookies and history are collected only once the owner asks for them.
+  EXPECT_NE(Cleanup("rules list").out.find("disabled Browser caches"), std::string::npos);
+  ASSERT_EQ(Cleanup("rules enable 'Browser caches'").exitCode, 0);
   const auto before = StoreFiles();
   const nlohmann::json scan = nlohmann::json::parse(Cleanup("scan --json").out);
   EXPECT_EQ(StoreFiles(), before);

@@ -131,4 +131,31 @@ TEST_F(TwoProgramsTest, ASettingChangedDuringARegistryCleanupStays) {
   }
 }
 
+// Programs adding rule sets of one name at once: one adds it, the others
+// are refused and say so; none writes over another's file.
+TEST_F(TwoProgramsTest, RuleSetsOfOneNameAddedAtOnceAreAddedOnce) {
+  const fs::path device = m_root / "device";
+  ASSERT_EQ(RunCli("mkdevice " + Quoted(device)).exitCode, 0);
+  constexpr int kPrograms = 8;
+  Programs programs(m_root);
+  for (int i = 0; i < kPrograms; ++i)
+    programs.Start({KLEMMICK_CLI, "--device", device.string(), "cleanup", "rules", "add", "Scratch", "--start", "\\",
+                    "--include-file", "*.x" + std::to_string(i)});
+  int added = -1;
+  const auto results = programs.Wait();
+  for (int i = 0; i < kPrograms; ++i) {
+    if (results[i].first == 0) {
+      EXPECT_EQ(added, -1) << "added twice";
+      added = i;
+      continue;
+    }
+    EXPECT_EQ(results[i].first, 2);
+    EXPECT_NE(results[i].second.find("a rule set named 'Scratch' exists already"), std::string::npos)
+        << results[i].second;
+  }
+  ASSERT_NE(added, -1);
+  const nlohmann::json set = nlohmann::json::parse(Run(device, "cleanup rules show Scratch --json").out);
+  EXPECT_EQ(set["includeFiles"][0]["strMask"], "*.x" + std::to_string(added));
+}
+
 }  // namespace

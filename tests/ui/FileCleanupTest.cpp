@@ -129,6 +129,10 @@ TEST_F(FileCleanupTest, RunsItsThreeStepsFromTheLauncherAndDeletesOnlyWhatWasChe
         for (int row = 0; row < page.List()->GetItemCount(); ++row)
           names.push_back(page.List()->GetItemText(row, 0).toStdString());
         const int browser = RowOf(*page.List(), "Browser caches");
+        EXPECT_FALSE(page.List()->GetCheck(browser)) << "the browser's cookies and history are the owner's to clean";
+        page.OnListTap(browser);
+        EXPECT_TRUE(page.List()->GetCheck(browser));
+        EXPECT_TRUE(RuleSetEnabled("Browser caches"));
         page.OnListTap(browser);
         EXPECT_FALSE(page.List()->GetCheck(browser));
         EXPECT_FALSE(RuleSetEnabled("Browser caches")) << "the box and the file agree";
@@ -221,6 +225,7 @@ TEST_F(FileCleanupTest, ARuleSetMadeOnThePagesIsTheBytesTheCommandsMake) {
     page.NameField()->setText("Browser caches");
     EXPECT_EQ(page.Title().toStdString(), "Rule set \"Browser caches\"") << "the title follows the typing";
     EXPECT_EQ(page.StartFolder()->currentText().toStdString(), "\\");
+    page.EnabledBox()->setChecked(false);
     page.NextButton()->click();
     return true;
   }));

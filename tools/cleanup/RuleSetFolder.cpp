@@ -2,8 +2,10 @@
 
 #include "app/AppLog.h"
 #include "app/FormatText.h"
+#include "platform/ErrorCodes.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderLock.h"
 #include "platform/LastError.h"
 #include "platform/Text.h"
 #include "storage/FSUtil.h"
@@ -17,6 +19,39 @@ constexpr int kFirstNumber = 2;
 bool Save(const CFSCollect& collect, const std::string& base) {
   LogNotice("  Saving to file '%s'...", base);
   return collect.SaveToFile(base);
+}
+
+// The rules folder's lock, taken for one change; it logs when it cannot be had.
+class RulesFolderLock {
+ public:
+  RulesFolderLock() : m_lock(CFSCollect::GetRulesFolder()) {
+    if (!m_lock.Held())
+      LogError("  Could not lock the rules folder '%s' (%s)...", CFSCollect::GetRulesFolder(),
+               platform::ErrorCodeText(platform::LastErrorCode()));
+  }
+  bool Held() const { return m_lock.Held(); }
+
+ private:
+  platform::FolderLock m_lock;
+};
+
+bool DeleteRuleSetFile(std::string_view base) {
+  const std::string path = CFSCollect::RuleSetPath(base);
+  if (platform::FileSystem::DeleteFile(path)) return true;
+  LogError("  Could not delete file '%s'...", path);
+  return false;
+}
+
+// Another rule set (not the file ownBase) that holds name in any case.
+bool FindTakenName(std::string_view name, std::string_view ownBase, std::string* pBase) {
+  for (const CRuleSetFolder::Entry& entry : CRuleSetFolder::List()) {
+    if (entry.strFile == ownBase || !platform::EqualsNoCase(entry.strName, name)) continue;
+    LogWarning("  A rule set named '%s' exists already (file '%s')...", entry.strName, entry.strFile);
+    *pBase = entry.strFile;
+    platform::SetLastErrorCode(platform::kErrorAlreadyExists);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -47,33 +82,40 @@ std::string CRuleSetFolder::UniqueBaseName(std::string_view name) {
   return base;
 }
 
-bool CRuleSetFolder::SaveNew(const CFSCollect& collect, std::string* pBase) {
+bool CRuleSetFolder::SaveNew(const CFSCollect& collect, std::string* pBase, TakenName taken) {
+  const RulesFolderLock lock;
+  if (!lock.Held()) return false;
+  if (taken == TakenName::kRefuse && FindTakenName(collect.GetName(), {}, pBase)) return false;
   *pBase = UniqueBaseName(collect.GetName());
   return Save(collect, *pBase);
 }
 
-bool CRuleSetFolder::SaveEdited(const CFSCollect& collect, std::string_view oldBaseName, std::string* pBase) {
+bool CRuleSetFolder::SaveEdited(const CFSCollect& collect, std::string_view oldBaseName, std::string* pBase,
+                                TakenName taken) {
   const std::string oldBase(oldBaseName);  // pBase may hold it
+  const RulesFolderLock lock;
+  if (!lock.Held()) return false;
+  if (taken == TakenName::kRefuse && FindTakenName(collect.GetName(), oldBase, pBase)) return false;
   const std::string clean = CFSUtil::MakeValidFileName(collect.GetName());
   if (platform::EqualsNoCase(clean, oldBase)) {
-    *pBase = clean;
-    return Save(collect, clean);
+    *pBase = oldBase;
+    return Save(collect, oldBase);
   }
   *pBase = UniqueBaseName(clean);
   if (!Save(collect, *pBase)) return false;
   LogNotice("  File name changed from '%s' to '%s', deleting old file...", oldBase, *pBase);
-  Delete(oldBase);
+  DeleteRuleSetFile(oldBase);
   return true;
 }
 
 bool CRuleSetFolder::Delete(std::string_view base) {
-  const std::string path = CFSCollect::RuleSetPath(base);
-  if (platform::FileSystem::DeleteFile(path)) return true;
-  LogError("  Could not delete file '%s'...", path);
-  return false;
+  const RulesFolderLock lock;
+  return lock.Held() && DeleteRuleSetFile(base);
 }
 
 bool CRuleSetFolder::SetEnabled(std::string_view base, bool bEnabled) {
+  const RulesFolderLock lock;
+  if (!lock.Held()) return false;
   CFSCollect collect;
   if (!collect.LoadFromFile(base)) return false;
   collect.SetEnabled(bEnabled);

@@ -310,7 +310,7 @@ TEST_F(RuleSetFileTest, RenamesWriteTheNewFileBeforeDeletingTheOld) {
   ASSERT_TRUE(CRuleSetFolder::SaveNew(collect, &base));
   collect.SetName("TEMP FILES");
   ASSERT_TRUE(CRuleSetFolder::SaveEdited(collect, base, &base));
-  EXPECT_EQ(base, "TEMP FILES");
+  EXPECT_EQ(base, "Temp files") << "a change of case keeps writing the very file";
   EXPECT_EQ(CRuleSetFolder::List().size(), 1u) << "a change of case keeps the file";
 
   collect.SetName("Scratch");
