@@ -14,6 +14,8 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/host/AtomicFile.h"
+#include "platform/host/FileLock.h"
+#include "platform/host/InstalledOnce.h"
 
 namespace fs = std::filesystem;
 
@@ -160,13 +162,31 @@ bool CAppManager::WriteRecord(const CAppPackage& package, const std::string& ins
   return m_registry->Flush(platform::kHKeyLocalMachine, error);
 }
 
+// A file installed once is written only where the owner has no file of
+// that name, under the lock of its folder (the program changes rule sets
+// under the same lock).
+bool CAppManager::WriteFileOnce(const std::string& devicePath, std::string_view content, std::string* error) const {
+  std::string host;
+  if (!HostPath(devicePath, kMakeParents, &host, error)) return false;
+  platform::host::FileLock lock;
+  if (!lock.Acquire(fs::path(host).parent_path().string(), error)) return false;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(host, ec))) return true;
+  return platform::host::AtomicFile::Write(host, content, error);
+}
+
 bool CAppManager::Install(const CAppPackage& package, std::string* error) {
   std::vector<std::string> contents(package.files.size());
-  for (size_t i = 0; i < package.files.size(); ++i) {
-    std::string relative = package.files[i];
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    if (!ReadHostFile(fs::path(package.strSource) / relative, &contents[i], error)) return false;
-  }
+  std::vector<std::string> onceContents(package.onceFiles.size());
+  const auto read = [&](const std::vector<std::string>& files, std::vector<std::string>* out) {
+    for (size_t i = 0; i < files.size(); ++i) {
+      std::string relative = files[i];
+      std::replace(relative.begin(), relative.end(), '\\', '/');
+      if (!ReadHostFile(fs::path(package.strSource) / relative, &(*out)[i], error)) return false;
+    }
+    return true;
+  };
+  if (!read(package.files, &contents) || !read(package.onceFiles, &onceContents)) return false;
   const std::string installDir = kProgramFiles + package.strFolder;
   std::string host;
   for (const std::string& folder : package.folders)
@@ -178,6 +198,18 @@ bool CAppManager::Install(const CAppPackage& package, std::string* error) {
     if (!WriteFile(kProgramsMenu + package.strShortcut + kShortcutExtension, platform::Utf8ToAnsi(shortcut, m_codePage),
                    error))
       return false;
+  }
+  // What the record names was installed before: the owner has changed,
+  // renamed or deleted it since, or kept it.
+  platform::host::InstalledOnce once(*m_registry, package.strOnceKey);
+  for (size_t i = 0; i < package.onceFiles.size(); ++i) {
+    const std::string& file = package.onceFiles[i];
+    if (once.Names(file)) continue;
+    if (!WriteFileOnce(installDir + "\\" + file, onceContents[i], error)) return false;
+    if (!once.Add(file)) {
+      *error = fmt::format("HKEY_LOCAL_MACHINE\\{}: cannot record {}", package.strOnceKey, file);
+      return false;
+    }
   }
   return WriteRecord(package, installDir, error);
 }

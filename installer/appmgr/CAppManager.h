@@ -13,12 +13,16 @@
 // HKEY_LOCAL_MACHINE\Software\Apps\<Name> with "Instl" 1, "InstallDir" and
 // the program as "CmdFile".
 //
+// The files a package installs once (its [Once] section) are written only
+// while its record key does not name them, and never over a file of the
+// same name; the key names them afterwards.
+//
 // The object store's names compare without regard to case, so existing
 // folders are reused whatever their case. Links inside the object store
 // are refused: the device does not see through them, and writing through
 // one would reach outside the device. Files are replaced atomically. The
-// device program must not run on the device folder meanwhile: it would
-// write its own copy of the registry back.
+// device program may run on the device folder meanwhile: the registry
+// keeps the changes of both.
 class CAppManager {
  public:
   // Opens a device folder; nullptr with a message when it is not one or
@@ -39,6 +43,7 @@ class CAppManager {
   // to case, missing folders made.
   bool HostPath(const std::string& devicePath, Make make, std::string* hostPath, std::string* error) const;
   bool WriteFile(const std::string& devicePath, std::string_view content, std::string* error) const;
+  bool WriteFileOnce(const std::string& devicePath, std::string_view content, std::string* error) const;
   bool WriteRecord(const CAppPackage& package, const std::string& installDir, std::string* error);
 
   std::string m_storeFolder;

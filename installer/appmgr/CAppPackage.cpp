@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kPackageSection = "Package";
 constexpr const char* kFoldersSection = "Folders";
 constexpr const char* kFilesSection = "Files";
+constexpr const char* kOnceSection = "Once";
 constexpr std::string_view kReservedCharacters = "\\/:*?\"<>|";
 // A device path holds at most this many characters.
 constexpr size_t kMaxDevicePath = 260;
@@ -31,16 +32,23 @@ bool IsValidName(std::string_view name) {
   return true;
 }
 
-// A backslash-separated path of valid names.
-bool IsValidRelativePath(std::string_view path) {
-  if (platform::Utf16Length(path) > kMaxRelativePath) return false;
+// Whether every backslash-separated part of path is valid.
+bool AllPartsValid(std::string_view path, bool (*valid)(std::string_view)) {
   for (size_t start = 0;;) {
     const size_t end = path.find('\\', start);
-    if (!IsValidName(path.substr(start, end == std::string_view::npos ? end : end - start))) return false;
+    if (!valid(path.substr(start, end == std::string_view::npos ? end : end - start))) return false;
     if (end == std::string_view::npos) return true;
     start = end + 1;
   }
 }
+
+// A backslash-separated path of valid names.
+bool IsValidRelativePath(std::string_view path) {
+  return platform::Utf16Length(path) <= kMaxRelativePath && AllPartsValid(path, &IsValidName);
+}
+
+// A registry key path below its root.
+bool IsValidKeyPath(std::string_view path) { return AllPartsValid(path, &platform::host::IsValidRegKeyName); }
 
 class PackageReader {
  public:
@@ -70,6 +78,8 @@ class PackageReader {
       if (!name->empty() && !IsValidName(*name))
         return Fail(section.nLine, fmt::format("\"{}\" is not a valid name", *name));
     if (package->strShortcut.empty()) package->strShortcut = package->strFolder;
+    if (!package->strOnceKey.empty() && !IsValidKeyPath(package->strOnceKey))
+      return Fail(section.nLine, fmt::format("Once \"{}\" is not a registry key", package->strOnceKey));
     return true;
   }
 
@@ -87,7 +97,7 @@ class PackageReader {
   static std::string* Field(std::string_view key, CAppPackage* package) {
     const std::pair<const char*, std::string*> fields[] = {
         {"Name", &package->strName},       {"Folder", &package->strFolder},     {"Source", &package->strSource},
-        {"Program", &package->strProgram}, {"Shortcut", &package->strShortcut},
+        {"Program", &package->strProgram}, {"Shortcut", &package->strShortcut}, {"Once", &package->strOnceKey},
     };
     for (const auto& [name, field] : fields)
       if (platform::EqualsNoCase(key, name)) return field;
@@ -107,10 +117,13 @@ bool CAppPackage::FromIni(const CIniFile& ini, const std::string& sourceName, CA
   const CIniFile::Section* section = ini.Find(kPackageSection);
   if (!section) return reader.Fail(0, "no [Package] section");
   const CIniFile::Section* files = ini.Find(kFilesSection);
+  const CIniFile::Section* once = ini.Find(kOnceSection);
   if (!reader.ReadPackage(*section, package) || !reader.ReadList(ini.Find(kFoldersSection), &package->folders) ||
-      !reader.ReadList(files, &package->files))
+      !reader.ReadList(files, &package->files) || !reader.ReadList(once, &package->onceFiles))
     return false;
   if (package->files.empty()) return reader.Fail(files ? files->nLine : 0, "the package lists no file");
+  if (!package->onceFiles.empty() && package->strOnceKey.empty())
+    return reader.Fail(once->nLine, "[Once] needs the key that records its files (Once= in [Package])");
   if (!package->strProgram.empty() &&
       std::none_of(package->files.begin(), package->files.end(),
                    [&](const std::string& file) { return platform::EqualsNoCase(file, package->strProgram); }))

@@ -13,11 +13,16 @@
 //   Source=Klemmick             the folder of its files, beside the .ini
 //   Program=Klemmick.exe        optional: a listed file for the start menu
 //   Shortcut=Klemmick           the start-menu entry (default: Folder)
+//   Once=Software\Quarrendale\Klemmick\InstalledOnce
+//                               with [Once]: the key (below HKEY_LOCAL_MACHINE)
+//                               that records the files of [Once] installed
 //   [Folders]                   optional: folders to make, one a line
 //   Help
 //   [Files]                     the files, one a line, each below Source
 //   Klemmick.exe                and below the installation folder alike
 //   Sounds\Launch.wav
+//   [Once]                      optional: files installed only once, which
+//   FSCRules\Temporary files.fsc are the owner's from then on
 //
 // Names and relative paths (backslash-separated) are checked so that
 // nothing can reach outside the source or the installation folder.
@@ -34,6 +39,8 @@ class CAppPackage {
   std::string strSource;  // host path of the source folder (after Load)
   std::string strProgram;
   std::string strShortcut;
+  std::string strOnceKey;
   std::vector<std::string> folders;
   std::vector<std::string> files;
+  std::vector<std::string> onceFiles;
 };

@@ -20,6 +20,7 @@
 #include "platform/host/FatFormatter.h"
 #include "platform/host/HostDevice.h"
 #include "platform/host/HostRegistry.h"
+#include "platform/host/InstalledOnce.h"
 #include "platform/host/MountTable.h"
 #include "platform/host/ObjectStoreDriver.h"
 
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kRomFile = kAttrInRom | kAttrRomModule | kAttrSystem | kAttrReadOnly;
+constexpr const char* kRulesFolder = "FSCRules";
 constexpr uint32_t kRomStaticFile = kAttrInRom | kAttrRomStaticRef | kAttrReadOnly;
 
 // The folders every handheld has.
@@ -223,6 +225,19 @@ bool CopyHostFolder(const fs::path& from, const std::string& to, std::string* er
   return true;
 }
 
+// The shipped rule sets are recorded as installed, as the application
+// manager records them, so that installing the program's package on this
+// device leaves them to the owner.
+bool RecordShippedRuleSets(const fs::path& from, std::string* error) {
+  HostRegistry& registry = HostDevice::Current()->Registry();
+  InstalledOnce once(registry, InstalledOnce::kKlemmickKey);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(from, ec))
+    if (!once.Add(fmt::format("{}\\{}", kRulesFolder, entry.path().filename().string())))
+      return Fail(error, InstalledOnce::kKlemmickKey);
+  return registry.Flush(kHKeyLocalMachine, error);
+}
+
 bool CreateFolders(const std::string& path, std::string* error) {
   std::string prefix;
   size_t start = 1;
@@ -376,7 +391,8 @@ bool DeviceFactory::InstallProgram(const std::string& resources, std::string* er
   const fs::path files = fs::path(resources) / "device";
   return CopyHostFolder(files / "Sounds", programFolder + "\\Sounds", error) &&
          CopyHostFolder(files / "Help", programFolder + "\\Help", error) &&
-         CopyHostFolder(files / "FSCRules", programFolder + "\\FSCRules", error);
+         CopyHostFolder(files / kRulesFolder, programFolder + "\\" + kRulesFolder, error) &&
+         RecordShippedRuleSets(files / kRulesFolder, error);
 }
 
 bool DeviceFactory::AddDemoContent(const std::string& resources, std::string* error) {

@@ -55,6 +55,34 @@ TEST_F(AppManagerTest, InstallsIntoTheFoldersTheDeviceHas) {
   EXPECT_NE(Hive().find("[HKEY_LOCAL_MACHINE\\Software\\Apps\\Acme Tool]"), std::string::npos);
 }
 
+// A file installed once is the owner's afterwards: never written over one
+// of the owner's, never made again once the owner changed or deleted it.
+TEST_F(AppManagerTest, FilesInstalledOnceAreTheOwnersAfterwards) {
+  const fs::path source(m_package.strSource);
+  fs::create_directories(source / "Data");
+  std::ofstream(source / "Data" / "defaults.cfg") << "shipped";
+  std::ofstream(source / "Data" / "extra.cfg") << "shipped";
+  m_package.strOnceKey = "Software\\Acme\\Installed";
+  m_package.onceFiles = {"Data\\defaults.cfg", "Data\\extra.cfg"};
+  fs::create_directories(Store("Program Files/Tool/data"));
+  std::ofstream(Store("Program Files/Tool/data/EXTRA.cfg")) << "the owner's";
+  std::string error;
+  ASSERT_TRUE(Open()->Install(m_package, &error)) << error;
+  EXPECT_EQ(ReadHostFile(Store("Program Files/Tool/data/defaults.cfg")), "shipped");
+  EXPECT_EQ(ReadHostFile(Store("Program Files/Tool/data/EXTRA.cfg")), "the owner's");
+  EXPECT_NE(Hive().find("[HKEY_LOCAL_MACHINE\\Software\\Acme\\Installed]\n"
+                        "\"Data\\\\defaults.cfg\"=dword:00000001\n\"Data\\\\extra.cfg\"=dword:00000001\n"),
+            std::string::npos)
+      << Hive();
+
+  std::ofstream(Store("Program Files/Tool/data/defaults.cfg")) << "changed";
+  fs::remove(Store("Program Files/Tool/data/EXTRA.cfg"));
+  ASSERT_TRUE(Open()->Install(m_package, &error)) << error;
+  EXPECT_EQ(ReadHostFile(Store("Program Files/Tool/data/defaults.cfg")), "changed");
+  EXPECT_FALSE(fs::exists(Store("Program Files/Tool/data/extra.cfg")));
+  EXPECT_EQ(ReadHostFile(Store("Program Files/Tool/tool.exe")), "program") << "the other files are installed anew";
+}
+
 TEST_F(AppManagerTest, AMissingPackageFileWritesNothing) {
   fs::remove(fs::path(m_package.strSource) / "Help" / "tool.htm");
   const std::string hive = Hive();

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <regex>
+#include <sstream>
 
 #include "installer/setup/CSetup.h"
 #include "installer/setup/CSetupDlg.h"
@@ -139,4 +140,30 @@ TEST_F(MediumTest, UninstallRunsACopyOfTheUninstaller) {
   EXPECT_EQ(ReadHostFile(copy), ReadHostFile(kMedium / "HXPCUninst.exe"));
   EXPECT_EQ(fs::status(copy).permissions() & fs::perms::others_all, fs::perms::none);
   EXPECT_EQ(m_desktop.ReadValue(kUninstallKey, "InstallDir"), "<none>");
+}
+
+// The shipped rule sets are the owner's once the device has them: an
+// installation of the package, the first or another, leaves the owner's
+// choices, names and deletions as they are.
+TEST_F(MediumTest, InstallingKlemmickAgainKeepsTheOwnersRuleSets) {
+  ConnectDeviceAndRegisterManager();
+  const auto cleanup = [&](const std::string& arguments) {
+    std::vector<std::string> argv = {KLEMMICK_CLI, "--device", m_device.string(), "cleanup", "rules"};
+    std::istringstream words(arguments);
+    for (std::string word; std::getline(words, word, '|');) argv.push_back(word);
+    return m_desktop.Run(argv);
+  };
+  ASSERT_EQ(cleanup("enable|Browser caches").exitCode, 0);
+  ASSERT_EQ(cleanup("disable|Temporary files").exitCode, 0);
+  ASSERT_EQ(cleanup("rename|Empty folders|Empty ones").exitCode, 0);
+  const std::string before = cleanup("list").out;
+  for (int i = 0; i < 2; ++i) {
+    const ProgramResult install = m_desktop.Run({KLEMMICK_APPMGR, (kMedium / "Klemmick.ini").string()});
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+  }
+  EXPECT_EQ(cleanup("list").out, before);
+  EXPECT_EQ(before,
+            "enabled  Browser caches  (Browser caches.fsc)\n"
+            "enabled  Empty ones  (Empty ones.fsc)\n"
+            "disabled Temporary files  (Temporary files.fsc)\n");
 }

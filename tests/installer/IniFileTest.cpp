@@ -66,8 +66,9 @@ TEST(CIniFileTest, RefusesMalformedTextWithItsLine) {
 TEST(CAppPackageTest, ReadsAPackage) {
   CAppPackage package;
   std::string error;
-  ASSERT_TRUE(ParsePackage(kHeader + "Program=tool.exe\n[Folders]\nData\n[Files]\ntool.exe\nHelp\\tool.htm\n", &package,
-                           &error))
+  ASSERT_TRUE(ParsePackage(kHeader + "Program=tool.exe\nOnce=Software\\Acme\\Installed\n[Folders]\nData\n[Files]\n"
+                                     "tool.exe\nHelp\\tool.htm\n[Once]\nData\\defaults.cfg\n",
+                           &package, &error))
       << error;
   EXPECT_EQ(package.strName, "Acme Tool");
   EXPECT_EQ(package.strFolder, "Tool");
@@ -75,6 +76,8 @@ TEST(CAppPackageTest, ReadsAPackage) {
   EXPECT_EQ(package.strProgram, "tool.exe");
   EXPECT_EQ(package.folders, std::vector<std::string>{"Data"});
   EXPECT_EQ(package.files, (std::vector<std::string>{"tool.exe", "Help\\tool.htm"}));
+  EXPECT_EQ(package.strOnceKey, "Software\\Acme\\Installed");
+  EXPECT_EQ(package.onceFiles, std::vector<std::string>{"Data\\defaults.cfg"});
 }
 
 // Names from the file never reach outside the package or the installation
@@ -100,6 +103,9 @@ TEST(CAppPackageTest, RefusesPackagesThatAreIncompleteOrReachOutside) {
       {kHeader + "[Files]\na=b\n", "t.ini:6: \"a\" is not a valid relative path"},
       {kHeader + "[Files]\n", "t.ini:5: the package lists no file"},
       {kHeader + "Program=other.exe\n[Files]\na\n", "t.ini:1: Program \"other.exe\" is not a listed file"},
+      {kHeader + "[Files]\na\n[Once]\nb\n", "t.ini:7: [Once] needs the key that records its files (Once= in [Package])"},
+      {kHeader + "Once=Software\\\\Acme\n[Files]\na\n", "t.ini:1: Once \"Software\\\\Acme\" is not a registry key"},
+      {kHeader + "Once=Software\\Acme\n[Files]\na\n[Once]\n..\\x\n", "t.ini:9: \"..\\x\" is not a valid relative path"},
   };
   for (const auto& test : cases) {
     CAppPackage package;
