@@ -1,5 +1,7 @@
 #include "tools/regclean/CRegCleanup.h"
 
+#include <algorithm>
+
 #include "app/AppLog.h"
 #include "app/EnumRegistry.h"
 #include "app/RegHelpers.h"
@@ -12,6 +14,7 @@
 #include "storage/FSUtil.h"
 #include "tools/regclean/CRegEmptyKeyEnumerator.h"
 #include "tools/regclean/RegCleanStrings.h"
+#include "tools/regclean/SystemKeys.h"
 
 using platform::kHKeyClassesRoot;
 using platform::kHKeyCurrentUser;
@@ -68,6 +71,30 @@ bool ValueExists(RegKey root, const std::string& path, std::string_view name) {
   const bool bExists = platform::Registry::QueryValue(hKey, name, &type, &data) == platform::kErrorSuccess;
   platform::Registry::CloseKey(hKey);
   return bExists;
+}
+
+bool HoldsSubkeys(RegKey root, const std::string& path) {
+  RegKey hKey;
+  if (platform::Registry::OpenKey(root, path, &hKey) != platform::kErrorSuccess) return false;
+  platform::RegKeyInfo info;
+  const bool bRead = platform::Registry::QueryInfoKey(hKey, &info) == platform::kErrorSuccess;
+  platform::Registry::CloseKey(hKey);
+  return !bRead || info.dwSubKeys > 0;
+}
+
+bool IsSystemKey(std::string_view path) {
+  for (std::string_view area : kSystemKeyAreas)
+    if (platform::EqualsNoCase(path, area)) return true;
+  return false;
+}
+
+// A key that holds a vendor's products or the system's own keys: one of the
+// system's areas, or a key right below "Software" that holds keys (the
+// one-level candidates take a name's tail, which may be a vendor's name).
+bool IsVendorKey(RegKey root, const std::string& candidate) {
+  if (IsSystemKey(candidate)) return true;
+  const bool bOneLevel = std::count(candidate.begin(), candidate.end(), kSeparator) == 1;
+  return bOneLevel && HoldsSubkeys(root, candidate);
 }
 
 bool IsSharedFolder(std::string_view folder) {
@@ -388,7 +415,13 @@ void CRegCleanup::FindOrphanedSettings(const std::string& application) {
   if (!m_settings.dwOrphanedSetting) return;
   for (const std::string& candidate : SettingsKeyCandidates(application)) {
     for (RegKey root : {kHKeyLocalMachine, kHKeyCurrentUser}) {
-      if (!KeyExists(root, candidate) || IsSettingsKeyOfOther(application, candidate)) continue;
+      if (!KeyExists(root, candidate)) continue;
+      if (IsVendorKey(root, candidate)) {
+        LogNotice("  Key \"%s\" holds the keys of other products or of the system, not listed...",
+                  RegKeyToText(root, candidate));
+        continue;
+      }
+      if (IsSettingsKeyOfOther(application, candidate)) continue;
       LogNotice("  Found orphaned settings for application \"%s\" under \"%s\"", application,
                 RegKeyToText(root, candidate));
       AddInvalidKey(root, candidate, kReasonOrphanedSettings, application);

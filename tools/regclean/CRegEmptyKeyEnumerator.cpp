@@ -9,13 +9,9 @@
 #include "platform/Text.h"
 #include "storage/FSUtil.h"
 #include "tools/regclean/CRegValueCounter.h"
+#include "tools/regclean/SystemKeys.h"
 
 namespace {
-
-// Areas of HKEY_LOCAL_MACHINE whose empty keys the system relies on. The
-// comparison is a plain prefix of characters, so every key below them (and
-// any key whose name merely begins with the same letters) is passed over.
-constexpr std::string_view kSystemAreas[] = {"TAPI", "Software\\Microsoft", "Comm\\ConMgr\\Providers"};
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && platform::EqualsNoCase(text.substr(0, prefix.size()), prefix);
@@ -70,7 +66,9 @@ bool CRegEmptyKeyEnumerator::HoldsValuesBelow(platform::RegKey root, const std::
 
 bool CRegEmptyKeyEnumerator::IsSystemArea(platform::RegKey root, const std::string& path) {
   if (root != platform::kHKeyLocalMachine) return false;
-  for (std::string_view area : kSystemAreas)
+  // A plain prefix: every key below an area, and any key whose name merely
+  // begins with the same letters, is passed over.
+  for (std::string_view area : kSystemKeyAreas)
     if (StartsWithNoCase(path, area)) return true;
   return false;
 }

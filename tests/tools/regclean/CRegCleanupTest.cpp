@@ -213,6 +213,35 @@ const ScanCase kScanCases[] = {
       "K HKEY_LOCAL_MACHINE Software\\Apps\\Litware Reader||14|Litware Reader",
       "K HKEY_LOCAL_MACHINE Software\\Litware\\Reader||12|Litware Reader"}},
 
+    // A name's tail can be a vendor's name, or the system's: a key right
+    // below Software that holds keys is not offered, nor one of the
+    // system's areas, under either root. The two-level forms stay.
+    {"VendorAndSystemKeysAreNeverOffered",
+     R"(
+[HKEY_LOCAL_MACHINE\Software\Apps\Games by Microsoft]
+"Instl"=dword:00000000
+"InstallDir"="\\Program Files\\Games"
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Pocket Outlook]
+"Sync"=dword:00000001
+[HKEY_CURRENT_USER\Software\Microsoft]
+"Theme"=dword:00000001
+[HKEY_LOCAL_MACHINE\Software\Apps\Contoso Tool Kit]
+"Instl"=dword:00000000
+"InstallDir"="\\Program Files\\Kit"
+[HKEY_LOCAL_MACHINE\Software\Tool Kit\Plugins]
+"Paint"=dword:00000001
+[HKEY_CURRENT_USER\Software\ToolKit]
+"Window"=dword:00000002
+[HKEY_LOCAL_MACHINE\Software\Contoso\Tool Kit\Cache]
+"Size"=dword:00000001
+)",
+     {},
+     "AO",
+     {"K HKEY_LOCAL_MACHINE Software\\Apps\\Contoso Tool Kit||14|Contoso Tool Kit",
+      "K HKEY_LOCAL_MACHINE Software\\Contoso\\Tool Kit||12|Contoso Tool Kit",
+      "K HKEY_CURRENT_USER Software\\ToolKit||12|Contoso Tool Kit",
+      "K HKEY_LOCAL_MACHINE Software\\Apps\\Games by Microsoft||14|Games by Microsoft"}},
+
     {"FileTypes",
      std::string(kCardProfile) + R"(
 [HKEY_CLASSES_ROOT\.old]
