@@ -2,16 +2,20 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <iostream>
-#include <set>
 #include <nlohmann/json.hpp>
 
 #include "app/Cfg.h"
 #include "app/RegHelpers.h"
+#include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
 #include "tools/regclean/CRegCleanup.h"
 #include "tools/regclean/CRegCleanupDeleter.h"
+#include "platform/Text.h"
 #include "tools/regclean/CRegCleanupReport.h"
 
 namespace cli {
@@ -20,6 +24,9 @@ namespace {
 
 using nlohmann::ordered_json;
 
+// The most findings one --delete takes.
+constexpr int kMaxItems = 1 << 16;
+
 void Override(uint32_t* pSetting, const std::optional<bool>& value) {
   if (value) *pSetting = *value ? 1 : 0;
 }
@@ -27,7 +34,8 @@ void Override(uint32_t* pSetting, const std::optional<bool>& value) {
 ordered_json EntriesJson(const std::vector<REGCLEANUPENTRY>& entries) {
   ordered_json list = ordered_json::array();
   for (const REGCLEANUPENTRY& entry : entries) {
-    list.push_back({{"root", entry.IsFile() ? "" : std::string(RegRootText(entry.hRoot))},
+    list.push_back({{"name", CRegCleanupReport::EntryName(entry)},
+                    {"root", entry.IsFile() ? "" : std::string(RegRootText(entry.hRoot))},
                     {"path", entry.strPath},
                     {"value", entry.strValueName},
                     {"reason", entry.dwReason},
@@ -57,15 +65,36 @@ void PrintReport(const std::vector<CRegCleanupReport::Row>& rows, bool bJson) {
   std::cout << ordered_json{{"report", list}}.dump(2) << "\n";
 }
 
+// The finding a --delete argument names: its number in this scan's list, or
+// its name as the list prints it (a key "[ROOT\path]", a value
+// "[ROOT\path]:name", a file by its path).
+const REGCLEANUPENTRY* FindNamed(const std::vector<REGCLEANUPENTRY>& entries, const std::string& text) {
+  if (!text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    const size_t number = std::strtoull(text.c_str(), nullptr, 10);
+    return number >= 1 && number <= entries.size() ? &entries[number - 1] : nullptr;
+  }
+  for (const REGCLEANUPENTRY& entry : entries) {
+    const bool bNamed = entry.IsFile() ? platform::EqualsNoCase(DevicePath(entry.strPath), DevicePath(text))
+                                       : platform::EqualsNoCase(CRegCleanupReport::EntryName(entry), text);
+    if (bNamed) return &entry;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 RegCleanCommands::RegCleanCommands(CLI::App& app) {
   m_regclean = app.add_subcommand("regclean", "find (and delete) invalid registry entries and left-over files");
   m_regclean->add_flag("--json", m_bJson, "print JSON");
   auto* all = m_regclean->add_flag("--delete-all", m_bDeleteAll, "delete everything found and print the report");
-  m_regclean->add_option("--delete", m_delete, "delete the findings numbered N (from 1) and print the report")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber)
+  m_regclean
+      ->add_option("--delete", m_delete,
+                   "delete these findings, each named as the list prints it (or by its number) and found again "
+                   "just before, and print the report")
+      ->type_name("ITEM")
+      // Names are taken as they are: "[...]" is a key, not a list of values.
+      ->expected(1, kMaxItems)
+      ->allow_extra_args(false)
       ->excludes(all);
   m_regclean->add_option("--clsids", m_clsids, "check COM classes (RC_CLSIDs)");
   m_regclean->add_option("--bad-app-info", m_badAppInfo, "check application installations (RC_BadAppInfo)");
@@ -107,18 +136,20 @@ int RegCleanCommands::Run(const std::string& device) {
     }
     return kExitOk;
   }
-  std::set<size_t> selected;
-  for (size_t n : m_delete) {
-    if (n > entries.size()) {
-      std::cerr << "klemmick-cli: there is no finding " << n << " (" << entries.size() << " found), nothing deleted\n";
+  std::vector<REGCLEANUPENTRY> confirmed = m_bDeleteAll ? entries : std::vector<REGCLEANUPENTRY>();
+  for (const std::string& text : m_delete) {
+    const REGCLEANUPENTRY* entry = FindNamed(entries, text);
+    if (!entry) {
+      std::cerr << "klemmick-cli: there is no finding '" << text << "' now (" << entries.size()
+                << " found), nothing deleted\n";
       return kExitError;
     }
-    selected.insert(n - 1);
+    const bool bTwice = std::any_of(confirmed.begin(), confirmed.end(),
+                                    [&](const REGCLEANUPENTRY& known) { return known.IsSameItem(*entry); });
+    if (!bTwice) confirmed.push_back(*entry);
   }
-  if (m_bDeleteAll)
-    for (size_t i = 0; i < entries.size(); ++i) selected.insert(i);
   CRegCleanupDeleter deleter;
-  deleter.Delete(entries, std::vector<size_t>(selected.begin(), selected.end()), {});
+  deleter.Delete(confirmed, settings, {});
   PrintReport(CRegCleanupReport::Rows(entries, deleter), m_bJson);
   return deleter.Failed().empty() ? kExitOk : kExitErrorRows;
 }

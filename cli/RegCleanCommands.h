@@ -2,15 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 // The registry cleanup command of klemmick-cli: "regclean" lists what the
 // registry cleanup finds (numbered from 1, as the page lists it) and, with
-// --delete-all or --delete N..., deletes those findings and prints the
-// report rows.
+// --delete-all or --delete ITEM..., deletes those findings and prints the
+// report rows. An ITEM is a finding as the list prints its name, or its
+// number in the list of this run; the deleter looks for each again in a
+// fresh scan just before, so an item named by what it is is never another.
 namespace cli {
 
 class RegCleanCommands {
@@ -26,7 +27,7 @@ class RegCleanCommands {
   CLI::App* m_regclean = nullptr;
   bool m_bJson = false;
   bool m_bDeleteAll = false;
-  std::vector<size_t> m_delete;  // 1-based
+  std::vector<std::string> m_delete;  // names or numbers from 1
   // Overrides of the seven settings; unset options keep the settings.
   std::optional<bool> m_clsids;
   std::optional<bool> m_badAppInfo;

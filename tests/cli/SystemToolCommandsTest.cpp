@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -112,6 +114,34 @@ TEST_F(SystemToolCommandsTest, RegistryFindingsAreDeletedFromTheHives) {
   EXPECT_TRUE(fs::exists(Device() / HostDevice::kStoreFolder / "Windows" / "AppMgr" / "Fabrikam Chess.dat"));
   EXPECT_EQ(ReadFile(hive).find("[HKEY_LOCAL_MACHINE\\Software\\Apps\\Litware Reader]"), std::string::npos);
   EXPECT_TRUE(Json("regclean")["entries"].empty());
+}
+
+// A finding is named by what it is, as the list prints it: deleting one,
+// then another, takes exactly those two, whatever their numbers became.
+TEST_F(SystemToolCommandsTest, RegistryFindingsAreDeletedByTheirNames) {
+  const nlohmann::json found = Json("regclean")["entries"];
+  ASSERT_GE(found.size(), 13u);
+  const std::string first = found[0]["name"];
+  const std::string thirteenth = found[12]["name"];
+  std::string file;
+  for (const nlohmann::json& entry : found)
+    if (entry["root"] == "") file = entry["path"];
+  ASSERT_EQ(file.front(), '\\');
+  EXPECT_EQ(Run("regclean --delete '" + first + "'").exitCode, 0);
+  EXPECT_EQ(Run("regclean --delete '" + thirteenth + "'").exitCode, 0);
+  // A file as a device path in any of its forms.
+  std::string lower = file.substr(1);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  EXPECT_EQ(Run("regclean --delete '" + lower + "'").exitCode, 0);
+  nlohmann::json expected = nlohmann::json::array();
+  for (const nlohmann::json& entry : found)
+    if (entry["name"] != first && entry["name"] != thirteenth && entry["path"] != file) expected.push_back(entry);
+  EXPECT_EQ(Json("regclean")["entries"], expected);
+
+  const CliResult again = RunCli("--device '" + Device().string() + "' regclean --delete '" + first + "'", true);
+  EXPECT_EQ(again.exitCode, 2);
+  EXPECT_NE(again.out.find("there is no finding '" + first + "' now"), std::string::npos) << again.out;
+  EXPECT_EQ(Json("regclean")["entries"], expected) << "nothing was deleted";
 }
 
 // Damaged store files: every command fails and leaves the file as it was.

@@ -123,13 +123,6 @@ bool HoldsFiles(const std::string& folder) {
   return finder.Found();
 }
 
-bool SameItem(const REGCLEANUPENTRY& a, const REGCLEANUPENTRY& b) {
-  if (a.dwKind != b.dwKind || a.bIsValue != b.bIsValue) return false;
-  if (a.IsFile()) return platform::EqualsNoCase(a.strPath, b.strPath);
-  return a.hRoot == b.hRoot && platform::EqualsNoCase(a.strPath, b.strPath) &&
-         platform::EqualsNoCase(a.strValueName, b.strValueName);
-}
-
 }  // namespace
 
 CRegCleanup::CRegCleanup() = default;
@@ -196,7 +189,7 @@ bool CRegCleanup::OnValue(const REGENUMITEM& item) {
 bool CRegCleanup::Add(const REGCLEANUPENTRY& entry) {
   if (!m_pEntries) return false;
   for (const REGCLEANUPENTRY& known : *m_pEntries)
-    if (SameItem(known, entry)) return false;
+    if (known.IsSameItem(entry)) return false;
   m_pEntries->push_back(entry);
   return true;
 }

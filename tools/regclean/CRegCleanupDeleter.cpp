@@ -10,13 +10,27 @@
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "storage/FSUtil.h"
+#include "app/StringTable.h"
 #include "tools/regclean/CFileCheck.h"
+#include "tools/regclean/CRegCleanup.h"
+#include "tools/regclean/CRegCleanupReport.h"
+#include "tools/regclean/RegCleanStrings.h"
 
 using platform::kErrorSuccess;
 
 namespace {
 
 size_t Depth(const std::string& path) { return std::count(path.begin(), path.end(), '\\'); }
+
+bool ItemExists(const REGCLEANUPENTRY& entry) {
+  if (entry.IsFile()) return platform::FileSystem::GetAttributes(entry.strPath) != platform::kInvalidFileAttributes;
+  platform::RegKey hKey = platform::kRegKeyNone;
+  if (platform::Registry::OpenKey(entry.hRoot, entry.strPath, &hKey) != kErrorSuccess) return false;
+  const bool bExists =
+      !entry.bIsValue || platform::Registry::QueryValue(hKey, entry.strValueName, nullptr, nullptr) == kErrorSuccess;
+  platform::Registry::CloseKey(hKey);
+  return bExists;
+}
 
 int OrderGroup(const REGCLEANUPENTRY& entry) {
   if (entry.IsValue()) return 0;
@@ -25,27 +39,39 @@ int OrderGroup(const REGCLEANUPENTRY& entry) {
 
 }  // namespace
 
-std::vector<size_t> CRegCleanupDeleter::DeletionOrder(const std::vector<REGCLEANUPENTRY>& entries,
-                                                      const std::vector<size_t>& selected) {
-  std::vector<size_t> order;
-  for (size_t i : selected)
-    if (i < entries.size()) order.push_back(i);
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const REGCLEANUPENTRY& x = entries[a];
-    const REGCLEANUPENTRY& y = entries[b];
+std::vector<REGCLEANUPENTRY> CRegCleanupDeleter::DeletionOrder(std::vector<REGCLEANUPENTRY> entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const REGCLEANUPENTRY& x, const REGCLEANUPENTRY& y) {
     if (OrderGroup(x) != OrderGroup(y)) return OrderGroup(x) < OrderGroup(y);
     return x.IsKey() && Depth(x.strPath) > Depth(y.strPath);
   });
-  return order;
+  return entries;
 }
 
-void CRegCleanupDeleter::Delete(const std::vector<REGCLEANUPENTRY>& entries, const std::vector<size_t>& selected,
+void CRegCleanupDeleter::Delete(const std::vector<REGCLEANUPENTRY>& confirmed, const RegistryCleanupSettings& settings,
                                 const ItemCallback& onItem) {
-  for (size_t i : DeletionOrder(entries, selected)) {
-    if (onItem) onItem(entries[i]);
-    DeleteItem(entries[i]);
+  std::vector<REGCLEANUPENTRY> found;
+  CRegCleanup scanner;
+  scanner.SetSettings(settings);
+  scanner.SetEntries(&found);
+  scanner.Enumerate();
+  for (const REGCLEANUPENTRY& entry : DeletionOrder(confirmed)) {
+    if (onItem) onItem(entry);
+    const bool bFound =
+        std::any_of(found.begin(), found.end(), [&](const REGCLEANUPENTRY& now) { return now.IsSameItem(entry); });
+    if (bFound) {
+      DeleteItem(entry);
+    } else {
+      Refuse(entry);
+    }
   }
   FlushChangedRoots();
+}
+
+void CRegCleanupDeleter::Refuse(const REGCLEANUPENTRY& entry) {
+  const std::string text =
+      ItemExists(entry) ? LoadStringText(kStrNoLongerFound) : platform::ErrorCodeText(platform::kErrorFileNotFound);
+  LogWarning("  Not deleting %s: a new scan no longer finds it (%s)", CRegCleanupReport::EntryName(entry), text);
+  m_failed.push_back({entry, text});
 }
 
 void CRegCleanupDeleter::DeleteItem(const REGCLEANUPENTRY& entry) {

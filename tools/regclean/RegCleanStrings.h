@@ -25,4 +25,5 @@ enum RegCleanStringId : uint32_t {
   kStrTypeFile = 37334,
   kStrTypeKey = 37335,
   kStrTypeValue = 37336,
+  kStrNoLongerFound = 37337,  // why a confirmed finding was not deleted
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Registry.h"
+#include "platform/Text.h"
 
 // One finding of the registry cleanup: a key, a value or a left-over file,
 // with the reason it was found.
@@ -45,4 +46,14 @@ struct REGCLEANUPENTRY {
   bool IsFile() const { return dwKind == kCleanupFile; }
   bool IsKey() const { return dwKind == kCleanupRegistryItem && !bIsValue; }
   bool IsValue() const { return dwKind == kCleanupRegistryItem && bIsValue; }
+
+  // Whether both name one item: the same kind, root, key path and value
+  // name, or file path, compared without regard to case. The reason does
+  // not count.
+  bool IsSameItem(const REGCLEANUPENTRY& other) const {
+    if (dwKind != other.dwKind || bIsValue != other.bIsValue) return false;
+    if (IsFile()) return platform::EqualsNoCase(strPath, other.strPath);
+    return hRoot == other.hRoot && platform::EqualsNoCase(strPath, other.strPath) &&
+           platform::EqualsNoCase(strValueName, other.strValueName);
+  }
 };

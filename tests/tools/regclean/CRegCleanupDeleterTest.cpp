@@ -68,15 +68,17 @@ class CRegCleanupDeleterTest : public RegCleanupFixture {
     Import(kFixture);
     Add("Windows/AppMgr/Acme Tool Pro.dat");
     Add("Program Files/Notes/readme.txt");
-    m_entries = Scan(Checks("AOFK"));
+    m_entries = Scan(m_settings);
   }
 
-  std::vector<size_t> All() const {
-    std::vector<size_t> all;
-    for (size_t i = 0; i < m_entries.size(); ++i) all.push_back(i);
-    return all;
+  // The findings of the scan at these places of its list.
+  std::vector<REGCLEANUPENTRY> At(std::initializer_list<size_t> places) const {
+    std::vector<REGCLEANUPENTRY> picked;
+    for (size_t i : places) picked.push_back(m_entries[i]);
+    return picked;
   }
 
+  const RegistryCleanupSettings m_settings = Checks("AOFK");
   std::vector<REGCLEANUPENTRY> m_entries;
 };
 
@@ -94,7 +96,7 @@ TEST_F(CRegCleanupDeleterTest, DeletesEverythingConfirmedAndWritesTheHives) {
             }));
   std::vector<std::string> visited;
   CRegCleanupDeleter deleter;
-  deleter.Delete(m_entries, All(), [&](const REGCLEANUPENTRY& entry) { visited.push_back(Line(entry)); });
+  deleter.Delete(m_entries, m_settings, [&](const REGCLEANUPENTRY& entry) { visited.push_back(Line(entry)); });
   EXPECT_EQ(visited, (std::vector<std::string>{Line(m_entries[4]), Line(m_entries[5]), Line(m_entries[0]),
                                                Line(m_entries[2]), Line(m_entries[3]), Line(m_entries[1])}));
   EXPECT_TRUE(deleter.Failed().empty());
@@ -113,7 +115,7 @@ TEST_F(CRegCleanupDeleterTest, DeletesEverythingConfirmedAndWritesTheHives) {
 
 TEST_F(CRegCleanupDeleterTest, DeletesOnlyTheConfirmedItemsAndReportsThem) {
   CRegCleanupDeleter deleter;
-  deleter.Delete(m_entries, {3, 4}, {});
+  deleter.Delete(At({3, 4}), m_settings, {});
   EXPECT_FALSE(HiveSection(kHKeyCurrentUser, "Software\\Tool Pro"));
   EXPECT_FALSE(ValueExists(kHKeyLocalMachine, kNotesKey, "CmdFile"));
   EXPECT_TRUE(HiveSection(kHKeyLocalMachine, "Software\\Apps\\Acme Tool Pro"));
@@ -148,7 +150,7 @@ TEST_F(CRegCleanupDeleterTest, DeletesOnlyTheConfirmedItemsAndReportsThem) {
 TEST_F(CRegCleanupDeleterTest, FailedFlushTurnsTheRootsItemsIntoFailures) {
   platform::TestHooks::FailRequest("Registry::FlushKey", platform::kErrorWriteFault);
   CRegCleanupDeleter deleter;
-  deleter.Delete(m_entries, {2, 3}, {});
+  deleter.Delete(At({2, 3}), m_settings, {});
   ASSERT_EQ(deleter.Deleted().size(), 1u);
   EXPECT_EQ(deleter.Deleted()[0].entry.hRoot, kHKeyLocalMachine);
   ASSERT_EQ(deleter.Failed().size(), 1u);
@@ -163,7 +165,7 @@ TEST_F(CRegCleanupDeleterTest, FailuresAreReportedAndNothingIsForced) {
   ASSERT_TRUE(platform::FileSystem::SetAttributes(kSetupFile, platform::kAttrReadOnly));
   platform::TestHooks::FailRequest("Registry::DeleteKey", platform::kErrorAccessDenied);
   CRegCleanupDeleter deleter;
-  deleter.Delete(m_entries, All(), {});
+  deleter.Delete(m_entries, m_settings, {});
   ASSERT_EQ(deleter.Failed().size(), 2u);
   EXPECT_EQ(Line(deleter.Failed()[0].entry), Line(m_entries[5]));
   EXPECT_EQ(Line(deleter.Failed()[1].entry), Line(m_entries[1]));
@@ -184,10 +186,32 @@ TEST_F(CRegCleanupDeleterTest, ItemsGoneSinceTheScanFail) {
   ASSERT_EQ(platform::Registry::DeleteKey(kHKeyCurrentUser, "Software\\Tool Pro"), platform::kErrorSuccess);
   ASSERT_TRUE(platform::FileSystem::DeleteFile(kSetupFile));
   CRegCleanupDeleter deleter;
-  deleter.Delete(m_entries, {1, 3}, {});
+  deleter.Delete(At({1, 3}), m_settings, {});
   EXPECT_TRUE(deleter.Deleted().empty());
   ASSERT_EQ(deleter.Failed().size(), 2u);
   EXPECT_EQ(deleter.Failed()[1].strError, platform::ErrorCodeText(platform::kErrorFileNotFound));
+}
+
+// A finding is looked for again just before it is deleted: one that the
+// registry no longer makes a finding (the application was installed again
+// meanwhile) is refused, though its key is there; one named by what it is
+// is deleted wherever the list put it.
+TEST_F(CRegCleanupDeleterTest, FindingsANewScanNoLongerFindsAreRefused) {
+  Import(R"(
+[HKEY_LOCAL_MACHINE\Software\Apps\Acme Tool Pro]
+"Instl"=dword:00000001
+)");
+  Add("Program Files/Tool Pro/tool.exe");
+  CRegCleanupDeleter deleter;
+  deleter.Delete({m_entries[4], m_entries[0], m_entries[3]}, m_settings, {});
+  ASSERT_EQ(deleter.Deleted().size(), 1u);
+  EXPECT_EQ(Line(deleter.Deleted()[0].entry), Line(m_entries[4]));
+  EXPECT_FALSE(ValueExists(kHKeyLocalMachine, kNotesKey, "CmdFile"));
+  ASSERT_EQ(deleter.Failed().size(), 2u);
+  for (const CRegCleanupDeleter::FailedItem& failed : deleter.Failed())
+    EXPECT_EQ(failed.strError, "Not found by a new scan any more; not deleted") << Line(failed.entry);
+  EXPECT_TRUE(HiveSection(kHKeyLocalMachine, "Software\\Apps\\Acme Tool Pro"));
+  EXPECT_TRUE(HiveSection(kHKeyCurrentUser, "Software\\Tool Pro"));
 }
 
 }  // namespace

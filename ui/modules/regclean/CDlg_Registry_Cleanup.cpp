@@ -234,9 +234,9 @@ void CDlg_Registry_Cleanup::OnNext() {
 
 void CDlg_Registry_Cleanup::DeleteSelectedItems() {
   LogInfo("CDlg_Registry_Cleanup::DeleteSelectedItems()...");
-  std::vector<size_t> selected;
+  std::vector<REGCLEANUPENTRY> confirmed;
   for (int nRow = 0; nRow < m_pList->GetItemCount(); ++nRow)
-    if (m_pList->GetCheck(nRow)) selected.push_back(m_pList->GetItemData(nRow));
+    if (m_pList->GetCheck(nRow)) confirmed.push_back(m_entries[m_pList->GetItemData(nRow)]);
   m_bBusy = true;
   EnableButtons(false);
   BeginWait();
@@ -244,7 +244,7 @@ void CDlg_Registry_Cleanup::DeleteSelectedItems() {
   m_pWait = &wait;
   wait.SetTexts(LoadQText(kStrCheckWaitTitle), QString());
   wait.Show();
-  m_deleter.Delete(m_entries, selected, [this](const REGCLEANUPENTRY& entry) { ShowDeleting(entry); });
+  m_deleter.Delete(confirmed, m_settings, [this](const REGCLEANUPENTRY& entry) { ShowDeleting(entry); });
   wait.Close();
   m_pWait = nullptr;
   EndWait();
