@@ -19,13 +19,11 @@
 // Empty lines and lines starting with '#' are ignored. Only paths whose
 // attributes or times differ from the defaults have a line. The file is
 // rewritten as a whole, atomically, on every change, under the lock of the
-// store folder.
+// folder of its volume (store/ for the object store).
 
 #include "platform/host/AttributeTable.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <sstream>
 #include <vector>
 

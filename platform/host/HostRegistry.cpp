@@ -456,13 +456,13 @@ uint32_t HostRegistry::FlushLocked(int root, std::string* error) {
   if (m_journal[root].empty()) return kErrorSuccess;
   std::error_code ec;
   std::filesystem::create_directories(m_folder, ec);
-  Tree merged;
   bool corrupt = false;
   const auto build = [&](const std::string* current, std::string* content, std::string* message) {
     if (!current) {
       *content = RootText(m_roots[root].get());
       return true;
     }
+    Tree merged;
     // A hive that another program removed is an empty root.
     if (current->empty()) {
       merged = NewRoot(root);
