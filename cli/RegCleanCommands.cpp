@@ -73,8 +73,9 @@ const REGCLEANUPENTRY* FindNamed(const std::vector<REGCLEANUPENTRY>& entries, co
     const size_t number = std::strtoull(text.c_str(), nullptr, 10);
     return number >= 1 && number <= entries.size() ? &entries[number - 1] : nullptr;
   }
+  const std::string file = DevicePath(text);  // "" for a path above the root
   for (const REGCLEANUPENTRY& entry : entries) {
-    const bool bNamed = entry.IsFile() ? platform::EqualsNoCase(DevicePath(entry.strPath), DevicePath(text))
+    const bool bNamed = entry.IsFile() ? !file.empty() && platform::EqualsNoCase(DevicePath(entry.strPath), file)
                                        : platform::EqualsNoCase(CRegCleanupReport::EntryName(entry), text);
     if (bNamed) return &entry;
   }
