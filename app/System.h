@@ -49,6 +49,7 @@ class CSystem {
   static uint32_t GetTotalPhysicalMemory();
   static uint32_t GetAvailablePhysicalMemory();
   static uint32_t GetStoreSize();
+  // The store's size less what its files take: a walk of the whole store.
   static uint32_t GetFreeStoreSize();
 
   // Size of the files held in ROM; found by a walk of the whole device the

@@ -145,10 +145,14 @@ void CSystem::MemoryInfo() {
   const uint32_t dwAvailable = GetAvailablePhysicalMemory();
   LogNotice("  %d bytes (%s) total memory, %d bytes (%s) free memory", dwTotal, FormatSize(dwTotal, false, true),
             dwAvailable, FormatSize(dwAvailable, false, true));
-  const uint32_t dwStore = GetStoreSize();
-  const uint32_t dwFreeStore = GetFreeStoreSize();
-  LogNotice("  %d bytes (%s) total storage RAM, %d bytes (%s) free storage RAM", dwStore,
-            FormatSize(dwStore, false, true), dwFreeStore, FormatSize(dwFreeStore, false, true));
+  // The free store space costs a walk of the whole store: only a log that
+  // shows it has it counted.
+  if (g_AppLogSettings.dwLogNotice) {
+    const uint32_t dwStore = GetStoreSize();
+    const uint32_t dwFreeStore = GetFreeStoreSize();
+    LogNotice("  %d bytes (%s) total storage RAM, %d bytes (%s) free storage RAM", dwStore,
+              FormatSize(dwStore, false, true), dwFreeStore, FormatSize(dwFreeStore, false, true));
+  }
   LogInfo("CSystem::MemoryInfo()");
 }
 
@@ -157,8 +161,8 @@ uint32_t CSystem::GetTotalPhysicalMemory() { return platform::Device::GetMemoryS
 uint32_t CSystem::GetAvailablePhysicalMemory() { return platform::Device::GetMemoryStatus().dwAvailPhys; }
 
 uint32_t CSystem::GetStoreSize() {
-  uint32_t dwSize = 0, dwFree = 0;
-  return platform::Device::GetStoreInformation(&dwSize, &dwFree) ? dwSize : 0;
+  uint32_t dwSize = 0;
+  return platform::Device::GetStoreInformation(&dwSize, nullptr) ? dwSize : 0;
 }
 
 uint32_t CSystem::GetFreeStoreSize() {

@@ -80,7 +80,8 @@ class Device {
   static OsVersion GetVersion();
   static SystemInfo GetSystemInfo();
   static MemoryStatus GetMemoryStatus();
-  // Object-store size and free space in bytes.
+  // Object-store size and free space in bytes. The free space is counted
+  // over the whole store, and only when freeSize is given.
   static bool GetStoreInformation(uint32_t* storeSize, uint32_t* freeSize);
   // Texts of the system parameter requests; false (last error set) on failure.
   static bool GetParameterText(SystemParameter request, std::string* text);

@@ -74,7 +74,8 @@ class FileSystem {
   // replaces the file with it. The file ends with the archive attribute
   // alone; on failure it is as it was and no temporary file remains.
   static bool WriteFileAtomically(std::string_view path, const void* data, size_t size);
-  // Free and total bytes of the volume that holds path.
+  // Free and total bytes of the volume that holds path; any pointer may be
+  // null, and the object store counts its free bytes only when asked.
   static bool GetDiskFreeSpace(std::string_view path, uint64_t* freeToCaller, uint64_t* totalBytes,
                                uint64_t* totalFree);
 };

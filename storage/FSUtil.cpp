@@ -232,10 +232,8 @@ uint64_t CFSUtil::GetSizeOnDisk(std::string_view path, uint64_t size) {
 }
 
 uint64_t CFSUtil::GetVolumeTotalBytes(std::string_view path) {
-  uint64_t qwFreeToCaller = 0;
   uint64_t qwTotal = 0;
-  uint64_t qwFree = 0;
-  if (!platform::FileSystem::GetDiskFreeSpace(path, &qwFreeToCaller, &qwTotal, &qwFree)) return 0;
+  if (!platform::FileSystem::GetDiskFreeSpace(path, nullptr, &qwTotal, nullptr)) return 0;
   return qwTotal;
 }
 

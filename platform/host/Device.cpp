@@ -79,9 +79,9 @@ bool Device::GetStoreInformation(uint32_t* storeSize, uint32_t* freeSize) {
   if (!device) return false;
   uint64_t total = 0;
   uint64_t free = 0;
-  if (!device->Mounts().ObjectStore().GetFreeSpace(&total, &free)) return false;
+  if (!device->Mounts().ObjectStore().GetFreeSpace(&total, freeSize ? &free : nullptr)) return false;
   *storeSize = static_cast<uint32_t>(total);
-  *freeSize = static_cast<uint32_t>(free);
+  if (freeSize) *freeSize = static_cast<uint32_t>(free);
   return true;
 }
 

@@ -304,7 +304,7 @@ bool MountTable::GetDiskFreeSpace(std::string_view path, uint64_t* freeToCaller,
   if (t.driver->GetAttributes(t.path) == kInvalidFileAttributes)
     return Fail(LastErrorCode() == kErrorFileNotFound ? kErrorPathNotFound : LastErrorCode());
   uint64_t total = 0, free = 0;
-  if (!t.driver->GetFreeSpace(&total, &free)) return false;
+  if (!t.driver->GetFreeSpace(&total, freeToCaller || totalFree ? &free : nullptr)) return false;
   if (freeToCaller) *freeToCaller = free;
   if (totalBytes) *totalBytes = total;
   if (totalFree) *totalFree = free;

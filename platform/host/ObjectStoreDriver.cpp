@@ -9,11 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <string_view>
 
 #include "platform/ErrorCodes.h"
 #include "platform/FileAttributes.h"
 #include "platform/LastError.h"
+#include "platform/TestHooks.h"
 #include "platform/Text.h"
 #include "platform/host/AtomicFile.h"
 #include "platform/host/MountTable.h"
@@ -68,6 +69,46 @@ bool Fail(uint32_t error) {
 }
 
 bool FailErrno() { return Fail(ErrorFromErrno(errno)); }
+
+// Adds the sizes of the regular files below an open folder, which it
+// closes. Each entry costs one stat relative to its folder, and none when
+// the listing already says it is a folder; symbolic links are not
+// followed. Entries that vanish meanwhile and folders that may not be read
+// are passed over, as the store may change while it is counted.
+bool AddFolderUsage(int folder, uint64_t* total) {
+  DIR* listing = ::fdopendir(folder);
+  if (!listing) {
+    ::close(folder);
+    return FailErrno();
+  }
+  bool ok = true;
+  while (ok) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (!entry) {
+      if (errno != 0) ok = FailErrno();
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool isFolder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      if (::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (S_ISREG(st.st_mode)) *total += static_cast<uint64_t>(st.st_size);
+      isFolder = S_ISDIR(st.st_mode);
+    }
+    if (!isFolder) continue;
+    const int child = ::openat(::dirfd(listing), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child >= 0) {
+      ok = AddFolderUsage(child, total);
+    } else if (errno != ENOENT && errno != EACCES) {
+      ok = FailErrno();
+    }
+  }
+  ::closedir(listing);
+  return ok;
+}
 
 std::string Join(const std::string& folder, const std::string& name, char separator) {
   return folder.empty() ? name : folder + separator + name;
@@ -536,27 +577,23 @@ std::unique_ptr<OpenFile> ObjectStoreDriver::Open(const std::string& path, File:
 }
 
 bool ObjectStoreDriver::StoreUsage(uint64_t* used) {
-  namespace fs = std::filesystem;
-  std::error_code error;
+  uint32_t error = 0;
+  if (TestHooks::ShouldFail("ObjectStoreDriver::StoreUsage", &error)) return Fail(error);
+  const int root = ::open(m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return FailErrno();
   uint64_t total = 0;
-  fs::recursive_directory_iterator it(m_root, fs::directory_options::skip_permission_denied, error);
-  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    std::error_code statError;
-    const fs::file_status status = it->symlink_status(statError);
-    if (statError || !fs::is_regular_file(status)) continue;
-    const uintmax_t size = it->file_size(statError);
-    if (!statError) total += size;
-  }
-  if (error) return Fail(ErrorFromErrno(error.value()));
+  if (!AddFolderUsage(root, &total)) return false;
   *used = total;
   return true;
 }
 
 bool ObjectStoreDriver::GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) {
-  uint64_t used = 0;
-  if (!StoreUsage(&used)) return false;
+  if (freeBytes) {
+    uint64_t used = 0;
+    if (!StoreUsage(&used)) return false;
+    *freeBytes = used >= m_totalBytes ? 0 : m_totalBytes - used;
+  }
   if (totalBytes) *totalBytes = m_totalBytes;
-  if (freeBytes) *freeBytes = used >= m_totalBytes ? 0 : m_totalBytes - used;
   return true;
 }
 

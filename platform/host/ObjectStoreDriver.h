@@ -31,7 +31,8 @@ class ObjectStoreDriver : public VolumeDriver {
   const std::string& Folder() const { return m_root; }
   AttributeTable& Attributes() { return *m_table; }
   uint64_t TotalBytes() const { return m_totalBytes; }
-  // The bytes the files of the store take (the sum of their sizes).
+  // The bytes the files of the store take (the sum of their sizes): one
+  // walk of the whole store, so callers ask only for a figure they show.
   bool StoreUsage(uint64_t* used);
 
   // The host file or folder behind an existing path.
@@ -55,6 +56,8 @@ class ObjectStoreDriver : public VolumeDriver {
   bool List(const std::string& folder, std::vector<FindData>* entries) override;
   std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
                                  File::Disposition disposition) override;
+  // The free bytes are the store's size less its usage, counted only when
+  // freeBytes is given.
   bool GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) override;
 
  private:

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "app/Cfg.h"
 #include "app/RegHelpers.h"
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
+#include "platform/TestHooks.h"
 #include "platform/host/HostDevice.h"
 #include "tests/TestDevice.h"
 #include "tests/app/TestLog.h"
@@ -216,6 +218,35 @@ TEST_F(SystemTest, MemoryReport) {
                           MatchesRegex("note:   3407872 bytes \\(3\\.25 MB\\) total storage RAM, "
                                        "[0-9]+ bytes \\(3\\.[0-9]{2} MB\\) free storage RAM"),
                           "dbug: CSystem::MemoryInfo()"));
+}
+
+// The free store space is the store's size less the bytes of its files,
+// however deep they lie; a link is not followed.
+TEST_F(SystemTest, FreeStoreSpaceIsTheStoreLessItsFiles) {
+  Describe("[memory]\nobject_store_size = 3407872\n");
+  AddStoreFile("Windows/shell.dll", 100, 0);
+  AddStoreFile("My Documents/a/b/c/d/e/letter.txt", 5000, 0);
+  AddStoreFile("empty.txt", 0, 0);
+  std::filesystem::create_directory_symlink(m_device.StorePath("My Documents"), m_device.StorePath("Windows/docs"));
+  uint64_t used = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(m_device.StorePath("")))
+    if (entry.is_regular_file() && !entry.is_symlink()) used += entry.file_size();
+  ASSERT_GE(used, 5100u);
+  EXPECT_EQ(CSystem::GetFreeStoreSize(), 3407872u - used);
+  EXPECT_EQ(CSystem::GetStoreSize(), 3407872u);
+}
+
+// Without notices in the log the memory report leaves the store alone, and
+// the store's size needs no walk either.
+TEST_F(SystemTest, TheStoreIsWalkedOnlyForAMemoryReportThatShowsIt) {
+  Describe("[memory]\nobject_store_size = 3407872\n");
+  platform::TestHooks::FailRequest("ObjectStoreDriver::StoreUsage", platform::kErrorGenFailure);
+  StartTestLog({"AppLog_LogInfo"});
+  CSystem::MemoryInfo();
+  EXPECT_EQ(CSystem::GetStoreSize(), 3407872u);
+  // The armed failure still waits for the first walk.
+  EXPECT_EQ(CSystem::GetFreeStoreSize(), 0u);
+  EXPECT_GT(CSystem::GetFreeStoreSize(), 0u);
 }
 
 TEST_F(SystemTest, RomFileSizeWalksOnceAndRemembersTheTotal) {
