@@ -65,9 +65,10 @@ enum ProgressEvent : uint32_t {
 
   // The database browser. 26 and 27 come from the database walk, 28 from a
   // record's properties, 29 to 31 from the record walk on its worker thread.
-  kEventDatabaseFound = 26,   // text 1 the database's name, value 1 its record count,
-                              // value 2 its size in bytes: the figures the browser
-                              // shows travel in place of the open database itself
+  kEventDatabaseFound = 26,   // text 1 the database's name, position its type, value 1
+                              // its record count, value 2 its size in bytes: the
+                              // figures the browser shows travel in place of the open
+                              // database itself
   kEventDatabasesEnd = 27,    // every database was reported
   kEventRecordProperty = 28,  // text 1 the type name, position the type code, total the
                               // property index, value 1 the size, value 2 the property

@@ -11,7 +11,6 @@
 #include "app/IProgressSink.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
-#include "platform/Database.h"
 #include "platform/LastError.h"
 #include "tools/cedb/CEDB.h"
 #include "tools/cedb/CEDBRecord.h"
@@ -25,6 +24,7 @@ using nlohmann::ordered_json;
 
 struct DatabaseRow {
   std::string strName;
+  uint32_t dwType = 0;
   uint32_t dwRecords = 0;
   uint32_t dwSize = 0;
 };
@@ -36,7 +36,7 @@ class Collector : public IProgressSink {
               uint32_t dwValue1, uint32_t dwValue2) override {
     const std::string text = pszText1 ? pszText1 : "";
     switch (dwEvent) {
-      case kEventDatabaseFound: databases.push_back({text, dwValue1, dwValue2}); break;
+      case kEventDatabaseFound: databases.push_back({text, dwPosition, dwValue1, dwValue2}); break;
       case kEventRecordProperty:
         columns.push_back(CEDBRecord::Heading(text, dwValue1, dwValue2));
         break;
@@ -56,19 +56,6 @@ class Collector : public IProgressSink {
   std::vector<std::string> columns;
   std::map<uint32_t, std::vector<std::string>> records;  // by record index
 };
-
-// The type of each database, in the order the walks list them (0 where
-// the information cannot be read). Names need not be unique.
-std::vector<uint32_t> DatabaseTypes() {
-  std::vector<uint32_t> types;
-  platform::DatabaseFind find;
-  platform::ObjectId oid = 0;
-  for (bool bFound = find.First(0, &oid); bFound; bFound = find.Next(&oid)) {
-    platform::DatabaseInfo info;
-    types.push_back(platform::Database::GetInfo(oid, &info) ? info.dwType : 0);
-  }
-  return types;
-}
 
 int StoreError() {
   std::cerr << "klemmick-cli: the databases cannot be read: " << platform::ErrorCodeText(platform::LastErrorCode())
@@ -102,16 +89,14 @@ int DatabaseCommands::List() {
   const bool bListed = EnumerateDBs();
   SetDBSink(nullptr);
   if (!bListed) return StoreError();
-  const std::vector<uint32_t> types = DatabaseTypes();
   ordered_json list = ordered_json::array();
   if (!m_bJson) std::cout << fmt::format("{:<32} {:>8} {:>10}  {}\n", "Database", "Records", "Size", "Type");
-  for (size_t i = 0; i < collector.databases.size(); ++i) {
-    const DatabaseRow& row = collector.databases[i];
-    const uint32_t dwType = i < types.size() ? types[i] : 0;
+  for (const DatabaseRow& row : collector.databases) {
     if (m_bJson) {
-      list.push_back({{"name", row.strName}, {"records", row.dwRecords}, {"size", row.dwSize}, {"type", dwType}});
+      list.push_back({{"name", row.strName}, {"records", row.dwRecords}, {"size", row.dwSize}, {"type", row.dwType}});
     } else {
-      std::cout << fmt::format("{:<32} {:>8} {:>10}  0x{:08x}\n", row.strName, row.dwRecords, row.dwSize, dwType);
+      std::cout << fmt::format("{:<32} {:>8} {:>10}  0x{:08x}\n", row.strName, row.dwRecords, row.dwSize,
+                               row.dwType);
     }
   }
   if (m_bJson) std::cout << ordered_json{{"databases", list}}.dump(2) << "\n";

@@ -124,6 +124,15 @@ class Database {
   bool Seek(SeekType how, int32_t offset, ObjectId* record, uint32_t* index = nullptr);
   // Every property of the current record, in its order.
   bool ReadRecord(ObjectId* record, std::vector<PropertyValue>* properties);
+  // GetInfo of the open database. The size costs a read of every property
+  // of the database: it is counted only withSize (else dwSize is 0).
+  bool ReadInfo(DatabaseInfo* info, bool withSize);
+
+  // For a walk: the calls that follow, until the database is closed, read
+  // under one read transaction instead of one each. No other program can
+  // write the store while it is held, so it is let go and taken again
+  // every 250 ms; a store changed meanwhile is proved sound again first.
+  bool HoldReads();
 
   struct Impl;
 

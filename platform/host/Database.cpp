@@ -4,6 +4,7 @@
 
 #include "platform/Database.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/ErrorCodes.h"
@@ -54,12 +55,43 @@ bool DatabaseFind::Next(ObjectId* database) {
   return true;
 }
 
+// How long an open database holds its read transaction before it lets
+// other programs write.
+constexpr auto kReadHold = std::chrono::milliseconds(250);
+
 struct Database::Impl {
+  // With reads held: starts the read transaction, or starts it again once
+  // it was held for kReadHold, proving a file that changed meanwhile.
+  bool Hold();
+
   host::SqliteStore connection;
+  std::unique_ptr<host::DatabaseStore::Reader> reader;  // on connection
+  bool hold = false;     // HoldReads was asked for
+  bool holding = false;  // the read transaction is open
+  std::chrono::steady_clock::time_point since;
   ObjectId database = 0;
   ObjectId current = 0;  // 0: no current record (an empty database)
   uint32_t index = 0;
 };
+
+bool Database::Impl::Hold() {
+  if (!hold) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (holding && now - since < kReadHold) return true;
+  if (holding) connection.Execute("COMMIT");
+  holding = false;
+  if (!reader || !connection.Unchanged()) {
+    reader.reset();
+    host::HostDevice* device = host::HostDevice::Current();
+    if (!device) return Fail(kErrorNotReady);
+    if (!device->Databases().Connect(&connection)) return false;
+    reader = std::make_unique<host::DatabaseStore::Reader>(connection);
+  }
+  if (!connection.Execute("BEGIN")) return false;
+  holding = true;
+  since = now;
+  return true;
+}
 
 Database::Database() = default;
 Database::~Database() = default;
@@ -76,10 +108,10 @@ bool Database::Open(ObjectId database) {
   auto impl = std::make_unique<Impl>();
   if (!Connect("Database::Open", &impl->connection))
     return Fail(LastErrorCode() == kErrorFileNotFound ? kErrorInvalidParameter : LastErrorCode());
+  impl->reader = std::make_unique<host::DatabaseStore::Reader>(impl->connection);
   if (!host::DatabaseStore::Exists(impl->connection, database)) return false;
   impl->database = database;
-  if (!host::DatabaseStore::FindRecord(impl->connection, database, 0, true, 0, &impl->current) &&
-      LastErrorCode() != kErrorNoMoreItems)
+  if (!impl->reader->FindRecord(database, 0, true, 0, &impl->current) && LastErrorCode() != kErrorNoMoreItems)
     return false;
   m_impl = std::move(impl);
   return true;
@@ -101,8 +133,8 @@ bool Database::Seek(SeekType how, int32_t offset, ObjectId* record, uint32_t* in
   if (fromStart || offset != 0) {
     // The start lies before the first record, one step from it.
     const int64_t distance = fromStart ? int64_t{offset} + 1 : std::abs(int64_t{offset});
-    if (!host::DatabaseStore::FindRecord(db.connection, db.database, fromStart ? 0 : db.current,
-                                         fromStart || offset > 0, static_cast<uint32_t>(distance - 1), &found))
+    if (!db.Hold() || !db.reader->FindRecord(db.database, fromStart ? 0 : db.current, fromStart || offset > 0,
+                                             static_cast<uint32_t>(distance - 1), &found))
       return false;
   }
   db.current = found;
@@ -117,9 +149,22 @@ bool Database::ReadRecord(ObjectId* record, std::vector<PropertyValue>* properti
   if (TestHooks::ShouldFail("Database::ReadRecord", &error)) return Fail(error);
   if (!m_impl) return Fail(kErrorInvalidHandle);
   if (m_impl->current == 0) return Fail(kErrorNoMoreItems);
-  if (!host::DatabaseStore::ReadRecord(m_impl->connection, m_impl->current, properties)) return false;
+  if (!m_impl->Hold() || !m_impl->reader->ReadRecord(m_impl->current, properties)) return false;
   *record = m_impl->current;
   return true;
+}
+
+bool Database::ReadInfo(DatabaseInfo* info, bool withSize) {
+  uint32_t error = 0;
+  if (TestHooks::ShouldFail("Database::GetInfo", &error)) return Fail(error);
+  if (!m_impl) return Fail(kErrorInvalidHandle);
+  return m_impl->Hold() && host::DatabaseStore::Info(m_impl->connection, m_impl->database, info, withSize);
+}
+
+bool Database::HoldReads() {
+  if (!m_impl) return Fail(kErrorInvalidHandle);
+  m_impl->hold = true;
+  return m_impl->Hold();
 }
 
 }  // namespace platform

@@ -7,7 +7,6 @@
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
 #include "platform/Text.h"
-#include "platform/host/SqliteStore.h"
 
 namespace platform::host {
 
@@ -210,7 +209,15 @@ bool InsertRecord(const SqliteStore& store, ObjectId database, ObjectId record,
 }  // namespace
 
 bool DatabaseStore::Connect(SqliteStore* connection) const {
-  return connection->Open(m_path, SqliteStore::kRead, kFormat);
+  std::optional<StoreStamp> proved;
+  {
+    const std::lock_guard lock(m_mutex);
+    proved = m_proved;
+  }
+  if (!connection->Open(m_path, SqliteStore::kRead, kFormat, proved)) return false;
+  const std::lock_guard lock(m_mutex);
+  m_proved = connection->Stamp();
+  return true;
 }
 
 bool DatabaseStore::List(const SqliteStore& connection, uint32_t type, std::vector<ObjectId>* databases) {
@@ -231,7 +238,7 @@ bool DatabaseStore::Exists(const SqliteStore& connection, ObjectId database) {
   return select.Step() || Fail(LastErrorCode() == kErrorNoMoreItems ? kErrorInvalidParameter : LastErrorCode());
 }
 
-bool DatabaseStore::Info(const SqliteStore& connection, ObjectId database, DatabaseInfo* info) {
+bool DatabaseStore::Info(const SqliteStore& connection, ObjectId database, DatabaseInfo* info, bool withSize) {
   SqliteStatement select(connection, "SELECT name, type, flags, modified FROM database WHERE oid = ?1");
   select.BindInt(1, database);
   if (!select.Step()) return Fail(LastErrorCode() == kErrorNoMoreItems ? kErrorInvalidParameter : LastErrorCode());
@@ -242,7 +249,7 @@ bool DatabaseStore::Info(const SqliteStore& connection, ObjectId database, Datab
       !select.Int(2, 0, UINT32_MAX, &flags) || !select.Int(3, 0, kMaxFileTime, &modified))
     return Fail(kErrorFileCorrupt);
   DatabaseInfo result;
-  if (!CountRecords(connection, database, &records) || !CountSize(connection, database, &size) ||
+  if (!CountRecords(connection, database, &records) || (withSize && !CountSize(connection, database, &size)) ||
       !ReadSortOrders(connection, database, &result.sortOrders))
     return false;
   result.strName = std::move(*name);
@@ -255,17 +262,22 @@ bool DatabaseStore::Info(const SqliteStore& connection, ObjectId database, Datab
   return true;
 }
 
-bool DatabaseStore::FindRecord(const SqliteStore& connection, ObjectId database, ObjectId from, bool forward,
-                               uint32_t skip, ObjectId* record) {
-  SqliteStatement select(connection, forward ? "SELECT oid FROM record WHERE database = ?1 AND oid > ?2"
-                                              " ORDER BY oid LIMIT 1 OFFSET ?3"
-                                            : "SELECT oid FROM record WHERE database = ?1 AND oid < ?2"
-                                              " ORDER BY oid DESC LIMIT 1 OFFSET ?3");
+DatabaseStore::Reader::Reader(const SqliteStore& connection)
+    : m_forward(connection, "SELECT oid FROM record WHERE database = ?1 AND oid > ?2 ORDER BY oid LIMIT 1 OFFSET ?3"),
+      m_backward(connection,
+                 "SELECT oid FROM record WHERE database = ?1 AND oid < ?2 ORDER BY oid DESC LIMIT 1 OFFSET ?3"),
+      m_properties(connection, "SELECT propid, flags, value FROM property WHERE record = ?1 ORDER BY position") {}
+
+bool DatabaseStore::Reader::FindRecord(ObjectId database, ObjectId from, bool forward, uint32_t skip,
+                                       ObjectId* record) {
+  SqliteStatement& select = forward ? m_forward : m_backward;
   select.BindInt(1, database);
   select.BindInt(2, from);
   select.BindInt(3, skip);
   int64_t oid = 0;
-  if (!select.Step() || !select.Int(0, 1, UINT32_MAX, &oid)) return false;
+  const bool found = select.Step() && select.Int(0, 1, UINT32_MAX, &oid);
+  select.Reset();  // keeps the last error
+  if (!found) return false;
   // A damaged index can answer with a record that does not lie past the one
   // asked from; a walk that took it would go round in a circle.
   if (forward ? oid <= int64_t{from} : oid >= int64_t{from}) return Fail(kErrorFileCorrupt);
@@ -273,21 +285,24 @@ bool DatabaseStore::FindRecord(const SqliteStore& connection, ObjectId database,
   return true;
 }
 
-bool DatabaseStore::ReadRecord(const SqliteStore& connection, ObjectId record,
-                               std::vector<PropertyValue>* properties) {
-  SqliteStatement select(connection, "SELECT propid, flags, value FROM property WHERE record = ?1 ORDER BY position");
+bool DatabaseStore::Reader::ReadRecord(ObjectId record, std::vector<PropertyValue>* properties) {
+  SqliteStatement& select = m_properties;
   select.BindInt(1, record);
   properties->clear();
-  int64_t propid = 0, flags = 0;
-  while (select.Step()) {
-    PropertyValue value;
-    if (!select.Int(0, 0, UINT32_MAX, &propid) || !select.Int(1, 0, UINT16_MAX, &flags)) return false;
-    value.propid = static_cast<uint32_t>(propid);
-    value.wFlags = static_cast<uint16_t>(flags);
-    if (!ReadValue(select, 2, &value)) return false;
-    properties->push_back(std::move(value));
-  }
-  return LastErrorCode() == kErrorNoMoreItems;
+  const bool read = [&] {
+    int64_t propid = 0, flags = 0;
+    while (select.Step()) {
+      PropertyValue value;
+      if (!select.Int(0, 0, UINT32_MAX, &propid) || !select.Int(1, 0, UINT16_MAX, &flags)) return false;
+      value.propid = static_cast<uint32_t>(propid);
+      value.wFlags = static_cast<uint16_t>(flags);
+      if (!ReadValue(select, 2, &value)) return false;
+      properties->push_back(std::move(value));
+    }
+    return LastErrorCode() == kErrorNoMoreItems;
+  }();
+  select.Reset();  // keeps the last error
+  return read;
 }
 
 bool DatabaseStore::Add(const DatabaseInfo& info, const std::vector<std::vector<PropertyValue>>& records,

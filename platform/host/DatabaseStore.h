@@ -1,14 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Database.h"
+#include "platform/host/SqliteStore.h"
 
 namespace platform::host {
-
-class SqliteStore;
 
 // The object-store databases of a device folder: the SQLite store
 // databases.db with a row per database, per record and per property. It
@@ -18,24 +19,40 @@ class SqliteStore;
 // error of SqliteStore or of the platform's Database calls.
 class DatabaseStore {
  public:
+  // The statements of a walk over the records of one connection, prepared
+  // once for all its steps.
+  class Reader {
+   public:
+    explicit Reader(const SqliteStore& connection);
+
+    // The record `skip` places after `from` (before the first when `from`
+    // is 0), or before it when not forward; kErrorNoMoreItems when there
+    // is none, kErrorFileCorrupt when the store's index answers out of
+    // order.
+    bool FindRecord(ObjectId database, ObjectId from, bool forward, uint32_t skip, ObjectId* record);
+    bool ReadRecord(ObjectId record, std::vector<PropertyValue>* properties);
+
+   private:
+    SqliteStatement m_forward;
+    SqliteStatement m_backward;
+    SqliteStatement m_properties;
+  };
+
   explicit DatabaseStore(std::string path) : m_path(std::move(path)) {}
 
   const std::string& Path() const { return m_path; }
 
-  // Opens a read-only connection.
+  // Opens a read-only connection. The file is proved sound once while it
+  // keeps its stamp, whichever connection (and thread) opened it.
   bool Connect(SqliteStore* connection) const;
 
   // Databases of a type (0: every type), in creation order.
   static bool List(const SqliteStore& connection, uint32_t type, std::vector<ObjectId>* databases);
   // Both false with kErrorInvalidParameter when no database has the identifier.
   static bool Exists(const SqliteStore& connection, ObjectId database);
-  static bool Info(const SqliteStore& connection, ObjectId database, DatabaseInfo* info);
-  // The record `skip` places after `from` (before the first when `from`
-  // is 0), or before it when not forward; kErrorNoMoreItems when there is
-  // none, kErrorFileCorrupt when the store's index answers out of order.
-  static bool FindRecord(const SqliteStore& connection, ObjectId database, ObjectId from, bool forward,
-                         uint32_t skip, ObjectId* record);
-  static bool ReadRecord(const SqliteStore& connection, ObjectId record, std::vector<PropertyValue>* properties);
+  // The size costs a read of every property of the database: it is
+  // counted only withSize (else dwSize is 0).
+  static bool Info(const SqliteStore& connection, ObjectId database, DatabaseInfo* info, bool withSize = true);
 
   // Adds a database with its records (building devices, tests), creating
   // the store when missing. info's record count and size are not stored
@@ -45,6 +62,8 @@ class DatabaseStore {
 
  private:
   std::string m_path;
+  mutable std::mutex m_mutex;
+  mutable std::optional<StoreStamp> m_proved;  // the stamp the file was last proved sound at
 };
 
 }  // namespace platform::host

@@ -10,7 +10,6 @@
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
 #include "platform/Text.h"
-#include "platform/host/SqliteStore.h"
 
 namespace platform::host {
 
@@ -134,46 +133,82 @@ bool FailForHandle() {
 
 }  // namespace
 
-bool NotificationStore::Handles(std::vector<uint32_t>* handles) const {
-  handles->clear();
-  SqliteStore store;
-  if (!store.Open(m_path, SqliteStore::kRead, kFormat)) return LastErrorCode() == kErrorFileNotFound;
-  SqliteStatement select(store, "SELECT handle FROM notification ORDER BY handle");
+SqliteStore* NotificationStore::Connection(SqliteStore::Access access, bool create) const {
+  if (m_store.IsOpen() && access <= m_access && m_store.Unchanged()) return &m_store;
+  m_queue.reset();
+  const SqliteStore::Access wanted = std::max(access, m_store.IsOpen() ? m_access : access);
+  const bool opened = create ? m_store.OpenOrCreate(m_path, kFormat) : m_store.Open(m_path, wanted, kFormat);
+  if (!opened) return nullptr;
+  m_access = create ? SqliteStore::kWrite : wanted;
+  return &m_store;
+}
+
+const std::vector<NotificationStore::Entry>* NotificationStore::Queue() const {
+  static const std::vector<Entry> kEmpty;
+  const SqliteStore* store = Connection(SqliteStore::kRead, false);
+  if (!store) return LastErrorCode() == kErrorFileNotFound ? &kEmpty : nullptr;
+  if (m_queue) return &*m_queue;
+  SqliteStatement select(*store,
+                         "SELECT handle, status, trigger_type, trigger_event, application, arguments, start_time,"
+                         " end_time, action_flags, dialog_title, dialog_text, sound, max_sound"
+                         " FROM notification ORDER BY handle");
+  std::vector<Entry> queue;
   int64_t handle = 0;
   while (select.Step()) {
-    if (!select.Int(0, 1, UINT32_MAX, &handle)) return false;
-    handles->push_back(static_cast<uint32_t>(handle));
+    if (!select.Int(0, 1, UINT32_MAX, &handle)) return nullptr;
+    Entry& entry = queue.emplace_back();
+    entry.handle = static_cast<uint32_t>(handle);
+    if (NotificationInfo info; ReadRow(select, &info)) entry.info = std::move(info);
   }
-  return LastErrorCode() == kErrorNoMoreItems;
+  if (LastErrorCode() != kErrorNoMoreItems) return nullptr;
+  return &m_queue.emplace(std::move(queue));
+}
+
+bool NotificationStore::Handles(std::vector<uint32_t>* handles) const {
+  const std::lock_guard lock(m_mutex);
+  handles->clear();
+  const std::vector<Entry>* queue = Queue();
+  if (!queue) return false;
+  for (const Entry& entry : *queue) handles->push_back(entry.handle);
+  return true;
 }
 
 bool NotificationStore::Read(uint32_t handle, NotificationInfo* info) const {
-  SqliteStore store;
-  if (!store.Open(m_path, SqliteStore::kRead, kFormat)) return FailForHandle();
-  SqliteStatement select(store,
-                         "SELECT handle, status, trigger_type, trigger_event, application, arguments, start_time,"
-                         " end_time, action_flags, dialog_title, dialog_text, sound, max_sound"
-                         " FROM notification WHERE handle = ?1");
-  select.BindInt(1, handle);
-  return select.Step() ? ReadRow(select, info) : FailForHandle();
+  const std::lock_guard lock(m_mutex);
+  return ReadLocked(handle, info);
+}
+
+bool NotificationStore::ReadLocked(uint32_t handle, NotificationInfo* info) const {
+  const std::vector<Entry>* queue = Queue();
+  if (!queue) return false;
+  const auto found = std::lower_bound(queue->begin(), queue->end(), handle,
+                                      [](const Entry& entry, uint32_t h) { return entry.handle < h; });
+  if (found == queue->end() || found->handle != handle) return Fail(kErrorInvalidHandle);
+  if (!found->info) return Fail(kErrorFileCorrupt);
+  *info = *found->info;
+  return true;
 }
 
 bool NotificationStore::Clear(uint32_t handle) const {
+  const std::lock_guard lock(m_mutex);
+  SqliteStore* store = Connection(SqliteStore::kWrite, false);
+  if (!store) return FailForHandle();
   // Only a notification that reads soundly is removed.
   NotificationInfo info;
-  if (!Read(handle, &info)) return false;
-  SqliteStore store;
-  if (!store.Open(m_path, SqliteStore::kWrite, kFormat)) return FailForHandle();
-  SqliteStatement remove(store, "DELETE FROM notification WHERE handle = ?1");
+  if (!ReadLocked(handle, &info)) return false;
+  m_queue.reset();
+  SqliteStatement remove(*store, "DELETE FROM notification WHERE handle = ?1");
   remove.BindInt(1, handle);
-  if (!remove.Run()) return false;
-  return store.Changes() == 1 || Fail(kErrorInvalidHandle);
+  if (!remove.Run() || !store->Restamp()) return false;
+  return store->Changes() == 1 || Fail(kErrorInvalidHandle);
 }
 
 bool NotificationStore::Add(const NotificationInfo& info, uint32_t* handle) const {
-  SqliteStore store;
-  if (!store.OpenOrCreate(m_path, kFormat)) return false;
-  SqliteStatement insert(store,
+  const std::lock_guard lock(m_mutex);
+  SqliteStore* store = Connection(SqliteStore::kWrite, true);
+  if (!store) return false;
+  m_queue.reset();
+  SqliteStatement insert(*store,
                          "INSERT INTO notification (status, trigger_type, trigger_event, application, arguments,"
                          " start_time, end_time, action_flags, dialog_title, dialog_text, sound, max_sound)"
                          " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
@@ -193,8 +228,8 @@ bool NotificationStore::Add(const NotificationInfo& info, uint32_t* handle) cons
     insert.BindOptionalText(11, user->strSound);
     insert.BindInt(12, user->nMaxSound);
   }
-  if (!insert.Run()) return false;
-  *handle = static_cast<uint32_t>(store.LastInsertRowId());
+  if (!insert.Run() || !store->Restamp()) return false;
+  *handle = static_cast<uint32_t>(store->LastInsertRowId());
   return true;
 }
 

@@ -1,18 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Notifications.h"
+#include "platform/host/SqliteStore.h"
 
 namespace platform::host {
 
 // The notification queue of a device folder: the SQLite store
 // notifications.db, one row per notification, its handle the row's key
-// (which SQLite never hands out twice). Every call opens the store afresh,
-// reading only what it needs; a missing file is an empty queue. Failures
-// return false with the last error of SqliteStore.
+// (which SQLite never hands out twice). A missing file is an empty queue.
+// The store keeps one connection, proved sound when it opened and opened
+// (and proved) again whenever the file changed since: another program may
+// write it at any time. The queue is read whole with one query, and its
+// notifications are handed out from that reading for as long as the file
+// stays unchanged. Calls may come from any thread. Failures return false
+// with the last error of SqliteStore.
 class NotificationStore {
  public:
   explicit NotificationStore(std::string path) : m_path(std::move(path)) {}
@@ -32,7 +39,27 @@ class NotificationStore {
   static uint32_t SizeOf(const NotificationInfo& info);
 
  private:
+  // The kept connection with at least the access asked for; nullptr (last
+  // error set) when the file is not a sound store, or missing and not
+  // to be created.
+  SqliteStore* Connection(SqliteStore::Access access, bool create) const;
+  // One notification as read; a row that does not read soundly has no
+  // info, and only its own reads fail.
+  struct Entry {
+    uint32_t handle = 0;
+    std::optional<NotificationInfo> info;
+  };
+
+  // The queue as the file holds it now, in handle order; nullptr (last
+  // error set) when it cannot be read. A missing file is an empty queue.
+  const std::vector<Entry>* Queue() const;
+  bool ReadLocked(uint32_t handle, NotificationInfo* info) const;
+
   std::string m_path;
+  mutable std::mutex m_mutex;
+  mutable SqliteStore m_store;
+  mutable SqliteStore::Access m_access = SqliteStore::kRead;
+  mutable std::optional<std::vector<Entry>> m_queue;  // read on m_store as it stands
 };
 
 }  // namespace platform::host

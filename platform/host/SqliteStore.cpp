@@ -20,6 +20,7 @@ namespace {
 constexpr int kBusyTimeoutMs = 2000;
 constexpr const char* kSoundResult = "ok";
 constexpr const char* kInMemory = ":memory:";
+constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
 
 bool Fail(uint32_t error) {
   SetLastErrorCode(error);
@@ -82,7 +83,9 @@ void SqliteStore::Close() {
 
 bool SqliteStore::OpenFile(const std::string& path, int flags) {
   Close();
-  const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+  m_path = path;
+  // A connection is used by one thread at a time: it needs no lock of its own.
+  const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     Close();
     return FailSqlite(rc);
@@ -131,13 +134,17 @@ bool SqliteStore::CheckSchema(const StoreFormat& format) {
   return found == expected || Fail(kErrorFileCorrupt);
 }
 
-bool SqliteStore::Open(const std::string& path, Access access, const StoreFormat& format) {
+bool SqliteStore::Open(const std::string& path, Access access, const StoreFormat& format,
+                       const std::optional<StoreStamp>& proved) {
   Close();
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Fail(errno == ENOENT ? kErrorFileNotFound : kErrorAccessDenied);
   if (!S_ISREG(st.st_mode)) return Fail(kErrorAccessDenied);
   const int flags = access == kRead ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-  return OpenFile(path, flags) && Validate(format);
+  // The stamp is taken before the checks: a change while they run makes
+  // the next look at the file check it again.
+  if (!OpenFile(path, flags) || !Restamp()) return false;
+  return m_stamp == proved || Validate(format);
 }
 
 bool SqliteStore::OpenOrCreate(const std::string& path, const StoreFormat& format) {
@@ -146,12 +153,36 @@ bool SqliteStore::OpenOrCreate(const std::string& path, const StoreFormat& forma
   if (!OpenFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) return false;
   const std::string marks =
       fmt::format("PRAGMA application_id = {}; PRAGMA user_version = {};", format.applicationId, format.version);
-  if (Execute("BEGIN") && Execute(format.schema) && Execute(marks.c_str()) && Execute("COMMIT")) return true;
+  if (Execute("BEGIN") && Execute(format.schema) && Execute(marks.c_str()) && Execute("COMMIT") && Restamp())
+    return true;
   const uint32_t error = LastErrorCode();
   Close();
   ::unlink(path.c_str());
   return Fail(error);
 }
+
+bool SqliteStore::TakeStamp(StoreStamp* stamp) const {
+  struct stat st {};
+  if (::stat(m_path.c_str(), &st) != 0) return Fail(errno == ENOENT ? kErrorFileNotFound : kErrorAccessDenied);
+  stamp->device = st.st_dev;
+  stamp->inode = st.st_ino;
+  stamp->size = st.st_size;
+  stamp->modified = int64_t{st.st_mtim.tv_sec} * kNanosecondsPerSecond + st.st_mtim.tv_nsec;
+  stamp->changed = int64_t{st.st_ctim.tv_sec} * kNanosecondsPerSecond + st.st_ctim.tv_nsec;
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+    return Fail(kErrorInvalidHandle);
+  // A file shorter than a header reads as zeros past its end.
+  const int rc = file->pMethods->xRead(file, stamp->header.data(), static_cast<int>(stamp->header.size()), 0);
+  return rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ || FailSqlite(rc);
+}
+
+bool SqliteStore::Unchanged() const {
+  StoreStamp now;
+  return m_db && TakeStamp(&now) && now == m_stamp;
+}
+
+bool SqliteStore::Restamp() { return TakeStamp(&m_stamp); }
 
 bool SqliteStore::Execute(const char* sql) {
   const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,9 +20,28 @@ struct StoreFormat {
   const char* schema;
 };
 
+// What tells a store file that changed from one that did not: which file
+// the path names, its size and times, and the header in which SQLite counts
+// every change it commits (and keeps the schema's version and the store's
+// marks). Equal stamps mean nothing wrote the file in between, save a
+// program other than SQLite that kept its size and header within one tick
+// of the file clock.
+struct StoreStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modified = 0;  // nanoseconds
+  int64_t changed = 0;   // nanoseconds
+  std::array<uint8_t, 100> header{};
+
+  bool operator==(const StoreStamp&) const = default;
+};
+
 // One connection to a store file of the device folder. A file is used only
 // after it proved to be a sound store of the expected format, so a damaged
-// or foreign file is refused whole and never written. SQL comes from the
+// or foreign file is refused whole and never written. Proving it reads the
+// whole file, so a connection is kept while the file keeps the stamp it
+// was proved at: Unchanged tells when to open it again. SQL comes from the
 // program's own constants; values are always bound, never spliced in.
 // Failures return false and set the last error: kErrorFileNotFound for a
 // missing file, kErrorFileCorrupt for a file that is not a sound store of
@@ -35,12 +55,24 @@ class SqliteStore {
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
 
-  // Opens an existing store.
-  bool Open(const std::string& path, Access access, const StoreFormat& format);
+  // Opens an existing store. A file that still has the stamp `proved`
+  // (one this process proved sound before) is not checked again.
+  bool Open(const std::string& path, Access access, const StoreFormat& format,
+            const std::optional<StoreStamp>& proved = std::nullopt);
   // Opens the store for writing, creating it empty when the file is missing.
   bool OpenOrCreate(const std::string& path, const StoreFormat& format);
   bool IsOpen() const { return m_db != nullptr; }
   void Close();
+
+  // The stamp the file had when this connection proved it sound, or when
+  // it last wrote to it.
+  const StoreStamp& Stamp() const { return m_stamp; }
+  // Whether the path still names the file of this connection with that
+  // stamp: false once another program wrote it, replaced or removed it.
+  // Costs a stat and a read of the header.
+  bool Unchanged() const;
+  // Takes the stamp again after this connection's own write.
+  bool Restamp();
 
   // Runs constant SQL without results (transactions).
   bool Execute(const char* sql);
@@ -52,6 +84,10 @@ class SqliteStore {
 
  private:
   bool OpenFile(const std::string& path, int flags);
+  // The stamp of the file at the path, its header read through this
+  // connection's own file (a file of our own would drop SQLite's locks
+  // when closed).
+  bool TakeStamp(StoreStamp* stamp) const;
   // Closes the file unless CheckFormat passes.
   bool Validate(const StoreFormat& format);
   // The header marks, the schema, and a quick check of every page.
@@ -63,6 +99,8 @@ class SqliteStore {
   bool CheckSchema(const StoreFormat& format);
 
   sqlite3* m_db = nullptr;
+  std::string m_path;
+  StoreStamp m_stamp;
 };
 
 // A prepared statement of a store. Column readers check the stored type:

@@ -29,24 +29,26 @@ void CEDB::Close() {
   m_oid = 0;
 }
 
-bool CEDB::GetInfo(platform::DatabaseInfo* pInfo) const {
-  return m_oid != 0 && platform::Database::GetInfo(m_oid, pInfo);
-}
+bool CEDB::GetInfo(platform::DatabaseInfo* pInfo) { return m_oid != 0 && m_db.ReadInfo(pInfo, true); }
 
-std::string CEDB::GetName() const {
+bool CEDB::GetBriefInfo(platform::DatabaseInfo* pInfo) { return m_oid != 0 && m_db.ReadInfo(pInfo, false); }
+
+std::string CEDB::GetName() {
   platform::DatabaseInfo info;
-  return GetInfo(&info) ? info.strName : std::string();
+  return GetBriefInfo(&info) ? info.strName : std::string();
 }
 
-uint32_t CEDB::GetRecordCount() const {
+uint32_t CEDB::GetRecordCount() {
   platform::DatabaseInfo info;
-  return GetInfo(&info) ? info.wNumRecords : 0;
+  return GetBriefInfo(&info) ? info.wNumRecords : 0;
 }
 
-uint32_t CEDB::GetSize() const {
+uint32_t CEDB::GetSize() {
   platform::DatabaseInfo info;
   return GetInfo(&info) ? info.dwSize : 0;
 }
+
+bool CEDB::HoldReads() { return m_db.HoldReads(); }
 
 platform::ObjectId CEDB::SeekToRecord(uint32_t nIndex) {
   platform::ObjectId record = 0;

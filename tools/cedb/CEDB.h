@@ -24,10 +24,19 @@ class CEDB {
   platform::ObjectId Oid() const { return m_oid; }
 
   // From the database's information: empty or 0 when it cannot be read.
-  // The record count is 65535 for that many or more.
-  std::string GetName() const;
-  uint32_t GetRecordCount() const;
-  uint32_t GetSize() const;
+  // The record count is 65535 for that many or more. The size costs a read
+  // of every property of the database, the others a query each.
+  std::string GetName();
+  uint32_t GetRecordCount();
+  uint32_t GetSize();
+  // All of the database's information at once; false when it cannot be
+  // read.
+  bool GetInfo(platform::DatabaseInfo* pInfo);
+
+  // For a walk over the records: they are read under one read transaction
+  // until the database is closed (let go now and then for other writers).
+  // False when the store cannot be read.
+  bool HoldReads();
 
   // The record's object identifier, or 0 when there is none.
   platform::ObjectId SeekToRecord(uint32_t nIndex);
@@ -42,7 +51,8 @@ class CEDB {
   bool OpenByName(std::string_view name, bool* pbFailed = nullptr);
 
  private:
-  bool GetInfo(platform::DatabaseInfo* pInfo) const;
+  // The information without the size (dwSize 0), as the cheap figures need.
+  bool GetBriefInfo(platform::DatabaseInfo* pInfo);
 
   platform::Database m_db;
   platform::ObjectId m_oid = 0;

@@ -36,7 +36,7 @@ RecordWalk g_walk;
 // stops at 65535.
 void WalkRecords(const std::string& name) {
   CEDB db;
-  if (!db.OpenByName(name)) {
+  if (!db.OpenByName(name) || !db.HoldReads()) {
     g_walk.bEnded = true;
     return;
   }
@@ -80,10 +80,11 @@ bool EnumerateDBs() {
     db.Open(oid);
     CEDBRecord first;
     const bool bHasRecord = db.ReadRecord(&first);
-    const std::string name = db.GetName();
-    LogNotice("  DB '%s', records: %d, size: %d, properties per record: %d", name, db.GetRecordCount(), db.GetSize(),
-              bHasRecord ? first.PropertyCount() : 0);
-    Notify(name.c_str(), 0, 0, kEventDatabaseFound, db.GetRecordCount(), db.GetSize());
+    platform::DatabaseInfo info;
+    if (!db.GetInfo(&info)) info = platform::DatabaseInfo();
+    LogNotice("  DB '%s', records: %d, size: %d, properties per record: %d", info.strName, info.wNumRecords,
+              info.dwSize, bHasRecord ? first.PropertyCount() : 0);
+    Notify(info.strName.c_str(), info.dwType, 0, kEventDatabaseFound, info.wNumRecords, info.dwSize);
     if (!bHasRecord) continue;
     std::string properties;
     for (int p = 0; p < first.PropertyCount(); ++p) {

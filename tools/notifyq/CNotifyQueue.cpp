@@ -1,5 +1,7 @@
 #include "tools/notifyq/CNotifyQueue.h"
 
+#include <algorithm>
+#include <numeric>
 #include <optional>
 
 #include "app/AppLog.h"
@@ -216,16 +218,21 @@ int32_t CNotifyQueue::Enumerate(const NotificationQueueSettings& settings, std::
 }
 
 std::vector<bool> CNotifyQueue::FindDuplicates(const std::vector<NOTIFICATIONROW::Texts>& rows) {
+  const auto compare = [&rows](size_t a, size_t b) {
+    for (size_t c = 0; c < NOTIFICATIONROW::kColumns; ++c)
+      if (const int order = platform::CompareNoCase(rows[a][c], rows[b][c])) return order;
+    return 0;
+  };
+  // Sorted by their texts and then by their place, equal rows stand
+  // together with the first of them in front.
+  std::vector<size_t> order(rows.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::sort(order.begin(), order.end(), [&compare](size_t a, size_t b) {
+    const int texts = compare(a, b);
+    return texts != 0 ? texts < 0 : a < b;
+  });
   std::vector<bool> duplicate(rows.size(), false);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    for (size_t j = i + 1; j < rows.size(); ++j) {
-      if (duplicate[j]) continue;
-      bool bEqual = true;
-      for (size_t c = 0; c < NOTIFICATIONROW::kColumns && bEqual; ++c)
-        bEqual = platform::EqualsNoCase(rows[i][c], rows[j][c]);
-      duplicate[j] = bEqual;
-    }
-  }
+  for (size_t k = 1; k < order.size(); ++k) duplicate[order[k]] = compare(order[k - 1], order[k]) == 0;
   return duplicate;
 }
 
