@@ -4,8 +4,9 @@
 #include <fmt/ranges.h>
 
 #include <iostream>
-#include <map>
 #include <nlohmann/json.hpp>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/IProgressSink.h"
@@ -34,18 +35,19 @@ class Collector : public IProgressSink {
  public:
   void Notify(const char* pszText1, const char*, uint32_t dwPosition, uint32_t dwTotal, uint32_t dwEvent,
               uint32_t dwValue1, uint32_t dwValue2) override {
-    const std::string text = pszText1 ? pszText1 : "";
+    const std::string_view text = pszText1 ? pszText1 : "";
     switch (dwEvent) {
-      case kEventDatabaseFound: databases.push_back({text, dwPosition, dwValue1, dwValue2}); break;
+      case kEventDatabaseFound: databases.push_back({std::string(text), dwPosition, dwValue1, dwValue2}); break;
       case kEventRecordProperty:
-        columns.push_back(CEDBRecord::Heading(text, dwValue1, dwValue2));
+        columns.push_back(CEDBRecord::Heading(std::string(text), dwValue1, dwValue2));
         break;
       case kEventRecordValue:
-        // Values beyond the columns have no place, as on the page.
+        // Values beyond the columns have no place, as on the page. Records
+        // come in the order of their index.
         if (dwValue2 < columns.size()) {
-          std::vector<std::string>& row = records[dwValue1];
-          row.resize(columns.size());
-          row[dwValue2] = text;
+          if (records.empty() || records.back().first != dwValue1)
+            records.emplace_back(dwValue1, std::vector<std::string>(columns.size()));
+          records.back().second[dwValue2] = text;
         }
         break;
       default: break;
@@ -54,7 +56,7 @@ class Collector : public IProgressSink {
 
   std::vector<DatabaseRow> databases;
   std::vector<std::string> columns;
-  std::map<uint32_t, std::vector<std::string>> records;  // by record index
+  std::vector<std::pair<uint32_t, std::vector<std::string>>> records;  // with their record index
 };
 
 int StoreError() {

@@ -90,12 +90,13 @@ std::string CEDBRecord::ValueText(int nIndex) const {
   const PropertyValue& v = m_properties[nIndex];
   if (v.wFlags & platform::kPropertyNotFound) return "";
   switch (platform::PropertyTypeOf(v.propid)) {
-    case platform::kCevtI2: return FormatText("%d", v.iVal);
-    case platform::kCevtI4: return FormatText("%d", v.lVal);
+    // Whole numbers as "%d" (and "%u") print them.
+    case platform::kCevtI2: return std::to_string(v.iVal);
+    case platform::kCevtI4: return std::to_string(v.lVal);
     case platform::kCevtR8: return FormatText("%g", v.dblVal);
     case platform::kCevtBool: return BoolText(v.boolVal != 0);
-    case platform::kCevtUi2: return FormatText("%d", v.uiVal);
-    case platform::kCevtUi4: return FormatText("%u", v.ulVal);
+    case platform::kCevtUi2: return std::to_string(v.uiVal);
+    case platform::kCevtUi4: return std::to_string(v.ulVal);
     case platform::kCevtLpwstr: return v.lpwstr.value_or("");
     case platform::kCevtFiletime: return TimeText(v.filetime);
     case platform::kCevtBlob: return BlobText(v.blob);
@@ -104,9 +105,11 @@ std::string CEDBRecord::ValueText(int nIndex) const {
 }
 
 std::string CEDBRecord::BlobText(const std::vector<uint8_t>& bytes) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
   std::string text;
   for (size_t i = 0; i < bytes.size(); ++i) {
-    text += FormatText("%02x", bytes[i]);
+    text += kHexDigits[bytes[i] >> 4];
+    text += kHexDigits[bytes[i] & 0xF];
     if (i + 1 == kBlobBytesShown) return text + kBlobEnd;
     text += ' ';
   }
