@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -239,6 +243,44 @@ TEST_F(DatabaseTest, DamagedStoresAreRefusedAndLeftAlone) {
   EXPECT_EQ(LastErrorCode(), kErrorFileCorrupt);
   ASSERT_TRUE(db.Seek(Database::kSeekCurrent, 1, &record));
   EXPECT_TRUE(db.ReadRecord(&record, &values));
+}
+
+// A walk holds one read transaction, yet another program that writes
+// meanwhile waits no longer than the hold lasts, and the walk reads on.
+TEST_F(DatabaseTest, AHeldWalkLetsAnotherProgramWrite) {
+  std::vector<std::vector<PropertyValue>> records;
+  for (int i = 0; i < 300; ++i) records.push_back({Text(1, "record " + std::to_string(i))});
+  const ObjectId oid = Add("Messages", 2, records);
+  Database db;
+  ASSERT_TRUE(db.Open(oid));
+  ASSERT_TRUE(db.HoldReads());
+  ObjectId record = 0;
+  std::vector<PropertyValue> values;
+  ASSERT_TRUE(db.Seek(Database::kSeekBeginning, 0, &record));
+  ASSERT_TRUE(db.ReadRecord(&record, &values));
+
+  std::atomic<bool> written = false;
+  std::thread other([&] {
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(Store().Path().c_str(), &writer), SQLITE_OK);
+    sqlite3_busy_timeout(writer, 10000);
+    EXPECT_EQ(sqlite3_exec(writer, "UPDATE database SET name = 'Renamed'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    written = true;
+  });
+  for (int step = 0; step < 5000 && !written; ++step) {
+    ASSERT_TRUE(db.ReadRecord(&record, &values)) << ErrorCodeText(LastErrorCode());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  other.join();
+  EXPECT_TRUE(written);
+  ASSERT_TRUE(db.Seek(Database::kSeekCurrent, 1, &record));
+  ASSERT_TRUE(db.ReadRecord(&record, &values));
+  EXPECT_EQ(values.at(0).lpwstr, "record 1");
+  DatabaseInfo info;
+  ASSERT_TRUE(db.ReadInfo(&info, false));
+  EXPECT_EQ(info.strName, "Renamed");
+  EXPECT_EQ(info.dwSize, 0u);
 }
 
 // A store whose index answers a step forward with the record it stepped

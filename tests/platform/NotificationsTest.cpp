@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 
@@ -172,6 +173,48 @@ TEST_F(NotificationsTest, DamagedStoresAreRefusedAndLeftAlone) {
     EXPECT_EQ(fatimage::ReadHostFile(Store().Path()), before);
     EXPECT_FALSE(std::filesystem::exists(Store().Path() + "-journal"));
   }
+}
+
+// The service keeps the store open between calls; whatever another
+// program did to the file meanwhile shows at the next call.
+TEST_F(NotificationsTest, ChangesByAnotherProgramShowAtTheNextCall) {
+  const uint32_t first = Add(Alarm());
+  const uint32_t second = Add(Alarm());
+  const std::string twoAlarms = fatimage::ReadHostFile(Store().Path());
+  ASSERT_EQ(Handles(), (std::vector<uint32_t>{first, second}));
+  NotificationInfo info;
+  ASSERT_TRUE(Notifications::Get(first, &info));
+
+  DamagedStore::RunSql(Store().Path(),
+                       "DELETE FROM notification WHERE handle = 1;"
+                       " INSERT INTO notification (handle, trigger_type, trigger_event, application)"
+                       " VALUES (7, 1, 2, 'x.exe')");
+  EXPECT_EQ(Handles(), (std::vector<uint32_t>{second, 7}));
+  EXPECT_FALSE(Notifications::Get(first, &info));
+  EXPECT_EQ(LastErrorCode(), kErrorInvalidHandle);
+  ASSERT_TRUE(Notifications::Get(7, &info));
+  EXPECT_EQ(info.trigger->strApplication, "x.exe");
+
+  // A copy renamed over the file.
+  fatimage::WriteHostFile(Store().Path() + ".new", twoAlarms);
+  std::filesystem::rename(Store().Path() + ".new", Store().Path());
+  EXPECT_EQ(Handles(), (std::vector<uint32_t>{first, second}));
+
+  // Pages overwritten in place, the file's size and header kept.
+  std::string damaged = twoAlarms;
+  for (size_t i = 100; i < damaged.size(); ++i) damaged[i] = static_cast<char>(i * 7);
+  fatimage::WriteHostFile(Store().Path(), damaged);
+  std::filesystem::last_write_time(Store().Path(),
+                                   std::filesystem::last_write_time(Store().Path()) + std::chrono::seconds(1));
+  uint32_t count = 0;
+  EXPECT_FALSE(Notifications::GetHandles(nullptr, 0, &count));
+  EXPECT_EQ(LastErrorCode(), kErrorFileCorrupt);
+  EXPECT_FALSE(Notifications::Get(second, &info));
+  EXPECT_EQ(LastErrorCode(), kErrorFileCorrupt);
+  EXPECT_EQ(fatimage::ReadHostFile(Store().Path()), damaged);
+
+  std::filesystem::remove(Store().Path());
+  EXPECT_TRUE(Handles().empty());
 }
 
 }  // namespace

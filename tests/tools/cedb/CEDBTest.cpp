@@ -206,11 +206,16 @@ TEST_F(CEDBTest, RecordWalkReportsEveryRecord) {
 TEST_F(CEDBTest, DatabasesOverTheRecordCountAreWalkedToTheirEnd) {
   Records records;
   for (int32_t i = 0; i < 65600; ++i) records.push_back({Long(1, i)});
-  Add("Big", records);
+  const platform::ObjectId oid = Add("Big", records);
   const auto values = Walk("Big");
   ASSERT_EQ(values.size(), 65600u);
   EXPECT_EQ(values.rbegin()->second.at(0), "65599");
   EXPECT_EQ(m_recorder.Of(kEventRecordValue).back().dwTotal, 65535u);
+  // The walk counts with a query of its own: the figure of the database's
+  // information.
+  platform::DatabaseInfo info;
+  ASSERT_TRUE(platform::Database::GetInfo(oid, &info));
+  EXPECT_EQ(info.wNumRecords, 65535u);
 }
 
 TEST_F(CEDBTest, DatabaseListAndProperties) {
@@ -227,6 +232,21 @@ TEST_F(CEDBTest, DatabaseListAndProperties) {
   EXPECT_EQ(found[0].dwValue1, 2u);
   EXPECT_EQ(found[1].text, "Empty");
   EXPECT_EQ(found[1].dwValue1, 0u);
+  // The listing reads each database's information once, on the database it
+  // opened: the figures of the service's own answer.
+  platform::DatabaseFind find;
+  platform::ObjectId oid = 0;
+  size_t n = 0;
+  for (bool ok = find.First(0, &oid); ok; ok = find.Next(&oid), ++n) {
+    platform::DatabaseInfo info;
+    ASSERT_TRUE(platform::Database::GetInfo(oid, &info));
+    ASSERT_LT(n, found.size());
+    EXPECT_EQ(found[n].text, info.strName);
+    EXPECT_EQ(found[n].dwPosition, info.dwType);
+    EXPECT_EQ(found[n].dwValue1, info.wNumRecords);
+    EXPECT_EQ(found[n].dwValue2, info.dwSize);
+  }
+  EXPECT_GT(found[0].dwValue2, 0u);
   EXPECT_EQ(m_recorder.Of(kEventDatabasesEnd).size(), 1u);
   const auto properties = m_recorder.Of(kEventRecordProperty);
   ASSERT_EQ(properties.size(), 1u);
