@@ -166,6 +166,7 @@ const std::vector<NotificationStore::Entry>* NotificationStore::Queue() const {
 
 bool NotificationStore::Handles(std::vector<uint32_t>* handles) const {
   const std::lock_guard lock(m_mutex);
+  m_justRead.reset();
   handles->clear();
   const std::vector<Entry>* queue = Queue();
   if (!queue) return false;
@@ -175,11 +176,14 @@ bool NotificationStore::Handles(std::vector<uint32_t>* handles) const {
 
 bool NotificationStore::Read(uint32_t handle, NotificationInfo* info) const {
   const std::lock_guard lock(m_mutex);
-  return ReadLocked(handle, info);
+  const bool again = m_justRead == handle && m_queue;
+  m_justRead.reset();
+  if (!Find(again ? &*m_queue : Queue(), handle, info)) return false;
+  if (!again) m_justRead = handle;
+  return true;
 }
 
-bool NotificationStore::ReadLocked(uint32_t handle, NotificationInfo* info) const {
-  const std::vector<Entry>* queue = Queue();
+bool NotificationStore::Find(const std::vector<Entry>* queue, uint32_t handle, NotificationInfo* info) {
   if (!queue) return false;
   const auto found = std::lower_bound(queue->begin(), queue->end(), handle,
                                       [](const Entry& entry, uint32_t h) { return entry.handle < h; });
@@ -191,11 +195,12 @@ bool NotificationStore::ReadLocked(uint32_t handle, NotificationInfo* info) cons
 
 bool NotificationStore::Clear(uint32_t handle) const {
   const std::lock_guard lock(m_mutex);
+  m_justRead.reset();
   SqliteStore* store = Connection(SqliteStore::kWrite, false);
   if (!store) return FailForHandle();
   // Only a notification that reads soundly is removed.
   NotificationInfo info;
-  if (!ReadLocked(handle, &info)) return false;
+  if (!Find(Queue(), handle, &info)) return false;
   m_queue.reset();
   SqliteStatement remove(*store, "DELETE FROM notification WHERE handle = ?1");
   remove.BindInt(1, handle);
@@ -205,6 +210,7 @@ bool NotificationStore::Clear(uint32_t handle) const {
 
 bool NotificationStore::Add(const NotificationInfo& info, uint32_t* handle) const {
   const std::lock_guard lock(m_mutex);
+  m_justRead.reset();
   SqliteStore* store = Connection(SqliteStore::kWrite, true);
   if (!store) return false;
   m_queue.reset();

@@ -18,8 +18,10 @@ namespace platform::host {
 // (and proved) again whenever the file changed since: another program may
 // write it at any time. The queue is read whole with one query, and its
 // notifications are handed out from that reading for as long as the file
-// stays unchanged. Calls may come from any thread. Failures return false
-// with the last error of SqliteStore.
+// stays unchanged; each call looks at the file first, except a read that
+// follows a read of the same notification (its size, then its content, as
+// the service is asked): the two are answered as one. Calls may come from
+// any thread. Failures return false with the last error of SqliteStore.
 class NotificationStore {
  public:
   explicit NotificationStore(std::string path) : m_path(std::move(path)) {}
@@ -53,13 +55,16 @@ class NotificationStore {
   // The queue as the file holds it now, in handle order; nullptr (last
   // error set) when it cannot be read. A missing file is an empty queue.
   const std::vector<Entry>* Queue() const;
-  bool ReadLocked(uint32_t handle, NotificationInfo* info) const;
+  // The notification of a handle in a queue as read (nullptr: the last
+  // error tells why it could not be read).
+  static bool Find(const std::vector<Entry>* queue, uint32_t handle, NotificationInfo* info);
 
   std::string m_path;
   mutable std::mutex m_mutex;
   mutable SqliteStore m_store;
   mutable SqliteStore::Access m_access = SqliteStore::kRead;
   mutable std::optional<std::vector<Entry>> m_queue;  // read on m_store as it stands
+  mutable std::optional<uint32_t> m_justRead;          // the handle the last call read
 };
 
 }  // namespace platform::host

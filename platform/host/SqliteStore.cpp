@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -59,6 +60,14 @@ uint32_t ErrorFromSqlite(int code) {
 
 bool FailSqlite(int code) { return Fail(ErrorFromSqlite(code)); }
 
+// SQLite's count of the memory it takes locks a mutex on every allocation,
+// and the program never reads it. It can be switched off only before
+// SQLite starts: the first store to open does it.
+void StopMemoryCounting() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 // Every object of a store's schema as one line (its type, name, table and
 // creating statement), in name order.
 bool ReadSchema(const SqliteStore& store, std::vector<std::string>* objects) {
@@ -82,6 +91,7 @@ void SqliteStore::Close() {
 }
 
 bool SqliteStore::OpenFile(const std::string& path, int flags) {
+  StopMemoryCounting();
   Close();
   m_path = path;
   // A connection is used by one thread at a time: it needs no lock of its own.

@@ -1,0 +1,13 @@
+#!/bin/sh
+# Builds and runs the object-store benchmark: start-up and shut-down, the
+# notification queue and the database browser on stores of 1,000, 10,000,
+# 100,000 and 300,000 items, against the sqlite3 shell and du -s.
+# Usage: bench/run-store.sh [BUILD_DIR] [WORK_DIR] [SIZE...]
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"${TMPDIR:-/tmp}/klemmick-build-bench"}
+work=${2:-"${TMPDIR:-/tmp}/klemmick-store-bench"}
+[ $# -gt 2 ] && shift 2 || set --
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+ninja -C "$build" store-bench klemmick-cli
+"$build/bench/store-bench" "$work" "$@"
