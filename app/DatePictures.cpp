@@ -33,8 +33,8 @@ DatePictures LocalePictures() {
 
 // A number field of one or two letters ("%d" or "%02d").
 std::string NumberField(size_t run, int value) {
-  if (run == 1) return FormatText("%d", value);
-  if (run == 2) return FormatText("%02d", value);
+  if (run == 1) return std::to_string(value);
+  if (run == 2) return (value >= 0 && value < 10 ? "0" : "") + std::to_string(value);
   return kUnsupportedPicture;
 }
 

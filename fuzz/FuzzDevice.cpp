@@ -34,6 +34,8 @@ void Open() {
 
 void WriteStore(const std::string& path, const uint8_t* data, size_t size) {
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
+  // Each input is a device of its own: nothing read from the last one stays.
+  platform::host::HostDevice::Current()->DropCaches();
 }
 
 }  // namespace fuzzdevice

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfmt-dev libsqlite3-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  dosfstools mtools fdupes jdupes xvfb xauth
+  dosfstools mtools fdupes jdupes sqlite3 xvfb xauth
   unicode-data
   clang libclang-rt-14-dev
 )

@@ -78,7 +78,10 @@ bool Database::Impl::Hold() {
   if (!hold) return true;
   const auto now = std::chrono::steady_clock::now();
   if (holding && now - since < kReadHold) return true;
-  if (holding) connection.Execute("COMMIT");
+  if (holding) {
+    reader->Release();
+    connection.Execute("COMMIT");
+  }
   holding = false;
   if (!reader || !connection.Unchanged()) {
     reader.reset();
@@ -111,7 +114,7 @@ bool Database::Open(ObjectId database) {
   impl->reader = std::make_unique<host::DatabaseStore::Reader>(impl->connection);
   if (!host::DatabaseStore::Exists(impl->connection, database)) return false;
   impl->database = database;
-  if (!impl->reader->FindRecord(database, 0, true, 0, &impl->current) && LastErrorCode() != kErrorNoMoreItems)
+  if (!impl->reader->FindRecord(database, 0, true, 0, false, &impl->current) && LastErrorCode() != kErrorNoMoreItems)
     return false;
   m_impl = std::move(impl);
   return true;
@@ -134,7 +137,7 @@ bool Database::Seek(SeekType how, int32_t offset, ObjectId* record, uint32_t* in
     // The start lies before the first record, one step from it.
     const int64_t distance = fromStart ? int64_t{offset} + 1 : std::abs(int64_t{offset});
     if (!db.Hold() || !db.reader->FindRecord(db.database, fromStart ? 0 : db.current, fromStart || offset > 0,
-                                             static_cast<uint32_t>(distance - 1), &found))
+                                             static_cast<uint32_t>(distance - 1), db.holding, &found))
       return false;
   }
   db.current = found;

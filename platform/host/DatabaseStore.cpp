@@ -220,6 +220,11 @@ bool DatabaseStore::Connect(SqliteStore* connection) const {
   return true;
 }
 
+void DatabaseStore::DropCaches() const {
+  const std::lock_guard lock(m_mutex);
+  m_proved.reset();
+}
+
 bool DatabaseStore::List(const SqliteStore& connection, uint32_t type, std::vector<ObjectId>* databases) {
   SqliteStatement select(connection, "SELECT oid FROM database WHERE ?1 = 0 OR type = ?1 ORDER BY oid");
   select.BindInt(1, type);
@@ -266,10 +271,14 @@ DatabaseStore::Reader::Reader(const SqliteStore& connection)
     : m_forward(connection, "SELECT oid FROM record WHERE database = ?1 AND oid > ?2 ORDER BY oid LIMIT 1 OFFSET ?3"),
       m_backward(connection,
                  "SELECT oid FROM record WHERE database = ?1 AND oid < ?2 ORDER BY oid DESC LIMIT 1 OFFSET ?3"),
+      m_onward(connection, "SELECT oid FROM record WHERE database = ?1 AND oid > ?2 ORDER BY oid"),
       m_properties(connection, "SELECT propid, flags, value FROM property WHERE record = ?1 ORDER BY position") {}
 
-bool DatabaseStore::Reader::FindRecord(ObjectId database, ObjectId from, bool forward, uint32_t skip,
+bool DatabaseStore::Reader::FindRecord(ObjectId database, ObjectId from, bool forward, uint32_t skip, bool keep,
                                        ObjectId* record) {
+  if (m_kept && forward && skip == 0 && database == m_keptDatabase && from == m_keptRecord)
+    return StepOn(from, record);
+  Release();
   SqliteStatement& select = forward ? m_forward : m_backward;
   select.BindInt(1, database);
   select.BindInt(2, from);
@@ -282,7 +291,33 @@ bool DatabaseStore::Reader::FindRecord(ObjectId database, ObjectId from, bool fo
   // asked from; a walk that took it would go round in a circle.
   if (forward ? oid <= int64_t{from} : oid >= int64_t{from}) return Fail(kErrorFileCorrupt);
   *record = static_cast<ObjectId>(oid);
+  if (keep && forward) {
+    m_onward.BindInt(1, database);
+    m_onward.BindInt(2, *record);
+    m_kept = true;
+    m_keptDatabase = database;
+    m_keptRecord = *record;
+  }
   return true;
+}
+
+bool DatabaseStore::Reader::StepOn(ObjectId from, ObjectId* record) {
+  int64_t oid = 0;
+  if (!m_onward.Step() || !m_onward.Int(0, 1, UINT32_MAX, &oid)) {
+    Release();  // keeps the last error
+    return false;
+  }
+  if (oid <= int64_t{from}) {
+    Release();
+    return Fail(kErrorFileCorrupt);
+  }
+  *record = m_keptRecord = static_cast<ObjectId>(oid);
+  return true;
+}
+
+void DatabaseStore::Reader::Release() {
+  m_onward.Reset();
+  m_kept = false;
 }
 
 bool DatabaseStore::Reader::ReadRecord(ObjectId record, std::vector<PropertyValue>* properties) {

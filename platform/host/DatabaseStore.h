@@ -28,13 +28,24 @@ class DatabaseStore {
     // The record `skip` places after `from` (before the first when `from`
     // is 0), or before it when not forward; kErrorNoMoreItems when there
     // is none, kErrorFileCorrupt when the store's index answers out of
-    // order.
-    bool FindRecord(ObjectId database, ObjectId from, bool forward, uint32_t skip, ObjectId* record);
+    // order. Within a read transaction the walk may keep its place
+    // (`keep`), so that each step to the next record is one step of a
+    // statement instead of a search; Release lets go of it before the
+    // transaction ends.
+    bool FindRecord(ObjectId database, ObjectId from, bool forward, uint32_t skip, bool keep, ObjectId* record);
+    void Release();
     bool ReadRecord(ObjectId record, std::vector<PropertyValue>* properties);
 
    private:
+    // The next step of the kept place: the record after `from`.
+    bool StepOn(ObjectId from, ObjectId* record);
+
     SqliteStatement m_forward;
     SqliteStatement m_backward;
+    SqliteStatement m_onward;  // every record after one, kept at the walk's place
+    bool m_kept = false;
+    ObjectId m_keptDatabase = 0;
+    ObjectId m_keptRecord = 0;  // the record m_onward last gave
     SqliteStatement m_properties;
   };
 
@@ -53,6 +64,10 @@ class DatabaseStore {
   // The size costs a read of every property of the database: it is
   // counted only withSize (else dwSize is 0).
   static bool Info(const SqliteStore& connection, ObjectId database, DatabaseInfo* info, bool withSize = true);
+
+  // Forgets that the file was proved sound (soft reset): the next
+  // connection proves it afresh.
+  void DropCaches() const;
 
   // Adds a database with its records (building devices, tests), creating
   // the store when missing. info's record count and size are not stored

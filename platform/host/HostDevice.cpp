@@ -63,6 +63,8 @@ bool HostDevice::SetOrientation(uint32_t degrees, std::string* error) {
 void HostDevice::DropCaches() {
   m_registry->DropCaches();
   m_mounts->DropCaches();
+  m_notifications->DropCaches();
+  m_databases->DropCaches();
 }
 
 void HostDevice::RecordShellRequest(const std::string& request) {

@@ -239,6 +239,13 @@ bool NotificationStore::Add(const NotificationInfo& info, uint32_t* handle) cons
   return true;
 }
 
+void NotificationStore::DropCaches() const {
+  const std::lock_guard lock(m_mutex);
+  m_justRead.reset();
+  m_queue.reset();
+  m_store.Close();
+}
+
 uint32_t NotificationStore::SizeOf(const NotificationInfo& info) {
   uint64_t bytes = kHeaderBytes;
   if (const auto& trigger = info.trigger)

@@ -37,6 +37,10 @@ class NotificationStore {
   // when missing; info.hNotification is ignored and the new handle returned.
   bool Add(const NotificationInfo& info, uint32_t* handle) const;
 
+  // Forgets the kept connection and what it read (soft reset): the next
+  // call opens and proves the file afresh.
+  void DropCaches() const;
+
   // The bytes the device lays the notification out in.
   static uint32_t SizeOf(const NotificationInfo& info);
 

@@ -285,22 +285,33 @@ TEST_F(DatabaseTest, AHeldWalkLetsAnotherProgramWrite) {
 
 // A store whose index answers a step forward with the record it stepped
 // from (found by fuzzing): the walk stops on the damage instead of going
-// round in a circle.
+// round in a circle. The index lacks a record; the table holds 23 to 34.
 TEST_F(DatabaseTest, AWalkOverAnIndexOutOfOrderStops) {
   fatimage::WriteHostFile(Store().Path(), fatimage::ReadHostFile(std::string(KLEMMICK_SOURCE_DIR) +
                                                                  "/fuzz/corpus/databasestore/index-out-of-order"));
   constexpr ObjectId kDamaged = 22;
   constexpr size_t kMoreThanItHolds = 100;
-  Database db;
-  ASSERT_TRUE(db.Open(kDamaged));
-  ObjectId record = 0;
-  std::vector<ObjectId> walked;
-  bool ok = db.Seek(Database::kSeekBeginning, 0, &record);
-  for (; ok && walked.size() < kMoreThanItHolds; ok = db.Seek(Database::kSeekCurrent, 1, &record))
-    walked.push_back(record);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(LastErrorCode(), kErrorFileCorrupt);
-  EXPECT_EQ(walked, (std::vector<ObjectId>{23, 24, 25, 26, 27, 28, 29}));
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "reads held" : "reads one by one");
+    Database db;
+    ASSERT_TRUE(db.Open(kDamaged));
+    if (held) ASSERT_TRUE(db.HoldReads());
+    ObjectId record = 0;
+    std::vector<ObjectId> walked;
+    bool ok = db.Seek(Database::kSeekBeginning, 0, &record);
+    for (; ok && walked.size() < kMoreThanItHolds; ok = db.Seek(Database::kSeekCurrent, 1, &record))
+      walked.push_back(record);
+    EXPECT_FALSE(ok);
+    if (held) {
+      // Stepping along the index instead of searching it meets no record
+      // twice: the walk reads all twelve and ends.
+      EXPECT_EQ(LastErrorCode(), kErrorNoMoreItems);
+      EXPECT_EQ(walked, (std::vector<ObjectId>{23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34}));
+    } else {
+      EXPECT_EQ(LastErrorCode(), kErrorFileCorrupt);
+      EXPECT_EQ(walked, (std::vector<ObjectId>{23, 24, 25, 26, 27, 28, 29}));
+    }
+  }
 }
 
 }  // namespace
