@@ -45,10 +45,6 @@ class NotificationStore {
   static uint32_t SizeOf(const NotificationInfo& info);
 
  private:
-  // The kept connection with at least the access asked for; nullptr (last
-  // error set) when the file is not a sound store, or missing and not
-  // to be created.
-  SqliteStore* Connection(SqliteStore::Access access, bool create) const;
   // One notification as read; a row that does not read soundly has no
   // info, and only its own reads fail.
   struct Entry {
@@ -56,11 +52,15 @@ class NotificationStore {
     std::optional<NotificationInfo> info;
   };
 
+  // The kept connection with at least the access asked for; nullptr (last
+  // error set) when the file is not a sound store, or missing and not
+  // to be created.
+  SqliteStore* Connection(SqliteStore::Access access, bool create) const;
   // The queue as the file holds it now, in handle order; nullptr (last
   // error set) when it cannot be read. A missing file is an empty queue.
   const std::vector<Entry>* Queue() const;
-  // The notification of a handle in a queue as read (nullptr: the last
-  // error tells why it could not be read).
+  // Looks a handle up in a queue as read; a null queue (one that could not
+  // be read) fails with the last error as it stands.
   static bool Find(const std::vector<Entry>* queue, uint32_t handle, NotificationInfo* info);
 
   std::string m_path;
