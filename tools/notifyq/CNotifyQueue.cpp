@@ -1,8 +1,8 @@
 #include "tools/notifyq/CNotifyQueue.h"
 
-#include <algorithm>
-#include <numeric>
 #include <optional>
+#include <string>
+#include <unordered_set>
 
 #include "app/AppLog.h"
 #include "app/StringTable.h"
@@ -218,21 +218,18 @@ int32_t CNotifyQueue::Enumerate(const NotificationQueueSettings& settings, std::
 }
 
 std::vector<bool> CNotifyQueue::FindDuplicates(const std::vector<NOTIFICATIONROW::Texts>& rows) {
-  const auto compare = [&rows](size_t a, size_t b) {
-    for (size_t c = 0; c < NOTIFICATIONROW::kColumns; ++c)
-      if (const int order = platform::CompareNoCase(rows[a][c], rows[b][c])) return order;
-    return 0;
-  };
-  // Sorted by their texts and then by their place, equal rows stand
-  // together with the first of them in front.
-  std::vector<size_t> order(rows.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(), [&compare](size_t a, size_t b) {
-    const int texts = compare(a, b);
-    return texts != 0 ? texts < 0 : a < b;
-  });
+  // Texts equal but for case fold to equal strings: a row repeats an
+  // earlier one when the seven folded texts (each after its length) do.
+  std::unordered_set<std::string> seen;
   std::vector<bool> duplicate(rows.size(), false);
-  for (size_t k = 1; k < order.size(); ++k) duplicate[order[k]] = compare(order[k - 1], order[k]) == 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::string key;
+    for (const std::string& text : rows[i]) {
+      const std::string folded = platform::FoldCase(text);
+      key += std::to_string(folded.size()) + ':' + folded;
+    }
+    duplicate[i] = !seen.insert(std::move(key)).second;
+  }
   return duplicate;
 }
 

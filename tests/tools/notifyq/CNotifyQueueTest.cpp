@@ -158,9 +158,11 @@ TEST_F(CNotifyQueueTest, DuplicatesDifferOnlyInCase) {
   Add(alarm("\\Windows\\clock.exe", "Alarm", Time(2004, 6, 2, 6, 31)));
   Add(alarm("\\windows\\clock.exe", "alarm", Time(2004, 6, 2, 6, 30)));
   Add(alarm("\\Windows\\clock.exe", "Alarm", Time(2004, 6, 2, 6, 31)));
+  Add(alarm("\\Windows\\Ärger.exe", "Alarm", Time(2004, 6, 2, 6, 30)));
+  Add(alarm("\\windows\\äRGER.exe", "alarm", Time(2004, 6, 2, 6, 30)));
   std::vector<NOTIFICATIONROW::Texts> texts;
   for (const NOTIFICATIONROW& row : Scan()) texts.push_back(row.columns);
-  EXPECT_EQ(CNotifyQueue::FindDuplicates(texts), (std::vector<bool>{false, true, false, true, true}));
+  EXPECT_EQ(CNotifyQueue::FindDuplicates(texts), (std::vector<bool>{false, true, false, true, true, false, true}));
 }
 
 // A cleared notification is gone from the device's store for good.
