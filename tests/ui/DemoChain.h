@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/DeviceDescription.h"
 #include "platform/host/DeviceFactory.h"
 #include "platform/host/HostDevice.h"
 #include "tests/TestDevice.h"
@@ -29,6 +30,20 @@ class DemoDevice : public TestDevice {
     const std::filesystem::path& demo = Demo();
     std::filesystem::remove_all(Folder());
     std::filesystem::copy(demo, Folder(), std::filesystem::copy_options::recursive);
+    Open();
+  }
+
+  // Reopens the device with a screen of the given size.
+  void SetScreen(int nWidth, int nHeight) {
+    using platform::host::DeviceDescription;
+    const std::string file = (Folder() / platform::host::HostDevice::kDescriptionFile).string();
+    DeviceDescription description;
+    std::string error;
+    platform::host::HostDevice::Close();
+    ASSERT_TRUE(DeviceDescription::Load(file, &description, &error)) << error;
+    description.dwScreenWidth = static_cast<uint32_t>(nWidth);
+    description.dwScreenHeight = static_cast<uint32_t>(nHeight);
+    ASSERT_TRUE(description.Save(file, &error)) << error;
     Open();
   }
 

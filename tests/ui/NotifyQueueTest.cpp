@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "tests/ui/UiTestDevice.h"
 #include "ui/controls/CSortListCtrl.h"
 #include "ui/frame/CReportPage.h"
+#include "ui/frame/PageFrame.h"
 #include "ui/launcher/CKlemmickDlg.h"
 #include "ui/launcher/CShellIntegration.h"
 #include "ui/modules/notifyq/CDlg_Notify_Queue.h"
@@ -146,6 +148,33 @@ TEST_F(NotifyQueueTest, MarkAndDeleteSelected) {
   // The row whose notification the service kept is still there, ticked.
   EXPECT_TRUE(page.List()->GetCheck(0));
   page.done(kPageCancel);
+}
+
+// After the scan the list takes the place of the status line and the bar,
+// inside the page and above its buttons, on every screen.
+TEST_F(NotifyQueueTest, ListAndButtonsStayOnThePageAfterTheScan) {
+  m_boxes.Answer(kBoxYesNoWarning, 0, kBoxResultNo);
+  for (const QSize screen : {QSize(240, 320), QSize(320, 240), QSize(240, 240), QSize(480, 640)}) {
+    DemoDevice device;
+    device.SetScreen(screen.width(), screen.height());
+    Queue page(g_Cfg.notificationQueue);
+    page.show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return page.ListedCount() > 0 && !page.IsScanning(); }));
+    const std::string where = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+    QRect pageRect;
+    ASSERT_TRUE(GetPageRect(ClassifyScreen(screen.width(), screen.height()), &pageRect));
+    EXPECT_EQ(page.size(), pageRect.size()) << where;
+    const QRect list = page.List()->geometry();
+    EXPECT_FALSE(page.Status()->isVisible()) << where;
+    EXPECT_GE(list.top(), HeaderSubtitleBand(page.width()).bottom()) << where;
+    for (QPushButton* button : page.findChildren<QPushButton*>()) {
+      EXPECT_TRUE(button->isVisible()) << where << ": " << button->text().toStdString();
+      EXPECT_TRUE(page.rect().contains(button->geometry())) << where << ": " << button->text().toStdString();
+      EXPECT_GT(button->geometry().top(), list.bottom()) << where;
+    }
+    EXPECT_TRUE(page.rect().contains(list)) << where;
+    page.done(kPageCancel);
+  }
 }
 
 // A queue that cannot be read says so instead of "no duplicates".

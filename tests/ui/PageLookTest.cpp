@@ -20,7 +20,6 @@
 
 #include "app/Cfg.h"
 #include "platform/TestHooks.h"
-#include "platform/host/DeviceDescription.h"
 #include "storage/FSUtil.h"
 #include "tests/ui/DemoChain.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
@@ -42,9 +41,6 @@
 #include "ui/modules/slack/SlackAnalysisDriver.h"
 
 namespace {
-
-using platform::host::DeviceDescription;
-using platform::host::HostDevice;
 
 // printf conversions ("%s", "%d", "%.2f", "%I64u") and Qt's "%1".
 bool HasPlaceholder(const QString& text) {
@@ -102,15 +98,7 @@ class PageLookTest : public ::testing::TestWithParam<QSize> {
  protected:
   void SetUp() override {
     g_Cfg = CCfg();
-    const std::string file = (m_device.Folder() / HostDevice::kDescriptionFile).string();
-    DeviceDescription description;
-    std::string error;
-    HostDevice::Close();
-    ASSERT_TRUE(DeviceDescription::Load(file, &description, &error)) << error;
-    description.dwScreenWidth = static_cast<uint32_t>(GetParam().width());
-    description.dwScreenHeight = static_cast<uint32_t>(GetParam().height());
-    ASSERT_TRUE(description.Save(file, &error)) << error;
-    m_device.Open();
+    m_device.SetScreen(GetParam().width(), GetParam().height());
     m_boxes.Answer(kBoxYesNo, CShellIntegration::kRememberID, kBoxResultNo);
     m_launcher = std::make_unique<CKlemmickDlg>();
   }

@@ -233,20 +233,20 @@ void CPageFrame::BindControl(uint32_t nControlID, QWidget* pControl) { m_control
 void CPageFrame::ApplyPlacement(QWidget* pPage) {
   const int nClass = ClassifyDeviceScreen();
   if (nClass == m_nLastClass) return;
-  const bool bFirst = m_nLastClass == kNotApplied;
+  const bool bLayoutDue = m_nLastClass == kNotApplied;
   m_nLastClass = nClass;
   QRect page;
   if (GetPageRect(nClass, &page)) pPage->setFixedSize(page.size());
   // Without a table of its own the page keeps the placement of its layout,
-  // which is given the first time only.
+  // given the first time and whenever the page changes its layout.
   const bool bHasTable = nClass >= kScreenPortrait && nClass <= kPlacementClasses && m_tables[nClass - 1];
-  const PlacementRecord* table = bHasTable ? m_tables[nClass - 1] : bFirst ? m_pResourceTable : nullptr;
+  const PlacementRecord* table = bHasTable ? m_tables[nClass - 1] : bLayoutDue ? m_pResourceTable : nullptr;
   if (!table) return;
   for (const PlacementRecord* record = table; record->nControlID != 0; ++record) PlaceControl(*record);
 }
 
 void CPageFrame::ReapplyPlacement(QWidget* pPage) {
-  m_nLastClass = kReplaceAll;
+  m_nLastClass = kNotApplied;
   ApplyPlacement(pPage);
 }
 

@@ -111,8 +111,8 @@ class CPageFrame {
   // Moves the page to its class's rectangle and places its controls, but
   // only when the screen class changed since the last call.
   void ApplyPlacement(QWidget* pPage);
-  // Places the controls again after other tables were registered (a page
-  // whose layout changes with its state).
+  // Places the controls again after other tables (and a layout of its own)
+  // were registered: a page whose layout changes with its state.
   void ReapplyPlacement(QWidget* pPage);
   int LastAppliedClass() const { return m_nLastClass; }
 
@@ -122,9 +122,8 @@ class CPageFrame {
   std::array<const PlacementRecord*, kPlacementClasses> m_tables{};
   const PlacementRecord* m_pResourceTable = nullptr;
   std::map<uint32_t, QWidget*> m_controls;
-  // No class applied yet; kReplaceAll is none either, but not the first
-  // placement, so only the registered tables are placed.
+  // No class applied yet, or the page's layout changed since: either way
+  // the controls are placed again.
   static constexpr int kNotApplied = -1;
-  static constexpr int kReplaceAll = -2;
   int m_nLastClass = kNotApplied;
 };

@@ -101,7 +101,6 @@ CDlg_Notify_Queue::CDlg_Notify_Queue(const NotificationQueueSettings& settings, 
   Frame().BindControl(kIdCancel, m_pCancel);
   Frame().BindControl(kIdBack, m_pBack);
   Frame().BindControl(kIdNext, m_pNext);
-  Frame().SetResourceTable(kScanPortrait);
   SetScanPlacement(true);
   m_pBack->setEnabled(false);
   SetUpList();
@@ -138,7 +137,9 @@ QMenu* CDlg_Notify_Queue::CreateMenu(bool bOnItem) {
   return pMenu;
 }
 
+// Screens without a table of their own take the portrait layout.
 void CDlg_Notify_Queue::SetScanPlacement(bool bScanning) {
+  Frame().SetResourceTable(bScanning ? kScanPortrait : kListPortrait);
   if (bScanning) {
     Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5,
                            {kScanPortrait, kScanLandscape, nullptr, nullptr, kScanSquare});
