@@ -450,6 +450,33 @@ TEST_F(SortListTest, AutoSizeNeverGoesBelowTheMinimum) {
   EXPECT_GT(sized.columnWidth(0), 100);
 }
 
+// A fill fits the columns once per batch of rows, not at every text, and
+// still ends as wide as its widest text; rows it has filled are in the list,
+// in order, when the caller stops it.
+TEST_F(SortListTest, FillFitsTheColumnsPerBatchAndStopsWhenAsked) {
+  constexpr size_t kRows = 10000;
+  constexpr size_t kLong = 7777;
+  const auto addRow = [&](size_t i) {
+    const int nRow = list.AddItem(-1, i == kLong ? QString(60, 'W') : QString("row %1").arg(i));
+    list.SetItemText(nRow, 1, QString::number(i));
+  };
+  EXPECT_EQ(list.FillRows(kRows, addRow, [] { return false; }), kRows);
+  ASSERT_EQ(list.GetItemCount(), static_cast<int>(kRows));
+  // At most one fit of each column per 64 rows filled (at every text, it
+  // would be one per row).
+  EXPECT_LE(list.FitCount() * 64, list.GetColumnCount() * static_cast<int>(kRows));
+  EXPECT_GE(list.columnWidth(0), list.fontMetrics().horizontalAdvance(QString(60, 'W')));
+  EXPECT_EQ(list.GetItemText(kLong, 1).toStdString(), std::to_string(kLong));
+
+  list.DeleteAllItems();
+  int nAsked = 0;
+  const size_t nCalls = list.FillRows(kRows, addRow, [&] { return ++nAsked == 2; });
+  EXPECT_EQ(nCalls, 2u * CSortListCtrl::kFillBatchRows);
+  EXPECT_EQ(list.GetItemCount(), static_cast<int>(nCalls));
+  EXPECT_EQ(list.topLevelItemCount(), list.GetItemCount());
+  EXPECT_EQ(list.GetItemText(static_cast<int>(nCalls) - 1, 1).toStdString(), std::to_string(nCalls - 1));
+}
+
 TEST_F(SortListTest, AlternateRowColours) {
   list.SetAlternateColors(true);
   Fill({{"a", ""}, {"b", ""}});

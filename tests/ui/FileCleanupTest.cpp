@@ -312,6 +312,59 @@ TEST_F(FileCleanupTest, SelectionCommandsWriteEveryRuleSetsFile) {
   EXPECT_TRUE(script.Done());
 }
 
+// Thousands of matches: the result list fits its columns once per batch
+// of rows, and a Cancel while it fills ends the page at once.
+TEST(FileCleanupFillTest, ThousandsOfMatchesFitPerBatchAndCancelEndsThePage) {
+  constexpr int kFiles = 3000;
+  UiTestDevice device;
+  g_Cfg = CCfg();
+  for (int n = 0; n < kFiles; ++n) {
+    const fs::path file = device.StorePath("junk/t" + std::to_string(n / 100) + "/f" + std::to_string(n) + ".tmp");
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "x";
+  }
+  CFSCollect collect;
+  collect.SetName("Junk");
+  collect.SetStartFolder("\\junk");
+  ASSERT_TRUE(collect.AddIncludeFolder("All", "\\junk", true, true, false, true, false, 0));
+  ASSERT_TRUE(collect.SaveToFile("Junk"));
+  ScriptedMessageBoxes boxes;
+  boxes.Answer(kBoxInformation, Cleanup::kSummaryRememberID, kBoxResultClose);
+  const auto listsRuleSet = [](Cleanup& page) {
+    return ProcessEventsUntil([&] { return page.List()->GetItemCount() == 1 && page.NextButton()->isEnabled(); });
+  };
+  {
+    Cleanup page;
+    page.show();
+    ASSERT_TRUE(listsRuleSet(page));
+    page.NextButton()->click();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return page.CurrentStep() == Cleanup::kStepResults; }));
+    const CSortListCtrl& list = *page.List();
+    const int nRows = list.GetItemCount();
+    EXPECT_GT(nRows, kFiles);  // the folders too
+    // At most one fit of each column per 64 rows (the rule set's row, at
+    // every size it showed, had a few).
+    EXPECT_LE(list.FitCount() * 64, list.GetColumnCount() * nRows);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return boxes.Asked().size() == 1; }));
+    page.done(kPageCancel);
+  }
+  Cleanup page;
+  page.show();
+  ASSERT_TRUE(listsRuleSet(page));
+  QTimer cancel;
+  QObject::connect(&cancel, &QTimer::timeout, [&] {
+    if (page.List()->GetColumnCount() == 4 && page.List()->GetItemCount() > 0) page.CancelButton()->click();
+  });
+  cancel.start(1);
+  page.NextButton()->click();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !page.isVisible(); }));
+  EXPECT_EQ(page.result(), kPageCancel);
+  EXPECT_LT(page.List()->GetItemCount(), kFiles);
+  EXPECT_NE(page.CurrentStep(), Cleanup::kStepResults);
+  EXPECT_FALSE(page.IsWorkerRunning());
+  EXPECT_EQ(boxes.Asked().size(), 1u) << "no summary after a Cancel";
+}
+
 TEST(FileCleanupEditorTest, AdvancedPageStoresItsLimitsAndRefusesToSkipEverything) {
   UiTestDevice device;
   CFSCollect collect;

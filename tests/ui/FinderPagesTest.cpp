@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -237,6 +238,48 @@ TEST_F(FinderPagesTest, LargeFilesAndFoldersListTheDemosLargest) {
   EXPECT_EQ(launcher.LaunchAction(kActFindLargeFolders), 1);
   EXPECT_TRUE(folderScript.Done());
   EXPECT_EQ(ReportValue(report, "Folder: My Documents"), "Location: \\");
+}
+
+// Thousands of duplicates: the list fits its columns once per batch of
+// rows, and a Cancel while it fills is answered at once, keeping the rows
+// filled so far and the statistics box.
+TEST(FinderFillTest, ThousandsOfDuplicateRowsFitPerBatchAndCancelStopsTheFill) {
+  constexpr int kPairs = 1500;
+  UiTestDevice device;
+  g_Cfg = CCfg();
+  for (int n = 0; n < kPairs; ++n) {
+    const std::string content = "a pair of equal files, number " + std::to_string(n) + std::string(n % 97, '.');
+    for (const char* copy : {"a", "b"}) {
+      const std::filesystem::path file = device.StorePath("d" + std::to_string(n / 100) + "/" + copy + std::to_string(n));
+      std::filesystem::create_directories(file.parent_path());
+      std::ofstream(file, std::ios::binary) << content;
+    }
+  }
+  ScriptedMessageBoxes boxes;
+  boxes.Answer(kBoxInformation, Finder::kDupStatsRememberID, kBoxResultClose);
+  {
+    Finder page(Finder::kModeDuplicates);
+    page.show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return page.IsScanned(); }));
+    const CSortListCtrl& list = *page.List();
+    ASSERT_EQ(list.GetItemCount(), 2 * kPairs);
+    // At most one fit of each column per 64 rows.
+    EXPECT_LE(list.FitCount() * 64, list.GetColumnCount() * list.GetItemCount());
+    page.done(kPageCancel);
+  }
+  Finder page(Finder::kModeDuplicates);
+  QTimer cancel;
+  QObject::connect(&cancel, &QTimer::timeout, [&] {
+    if (page.IsBusy() && page.List()->GetItemCount() > 0) page.done(kPageCancel);
+  });
+  cancel.start(1);
+  page.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return page.IsScanned(); }));
+  EXPECT_GT(page.List()->GetItemCount(), 0);
+  EXPECT_LT(page.List()->GetItemCount(), 2 * kPairs);
+  ASSERT_EQ(boxes.Asked().size(), 2u);
+  EXPECT_EQ(boxes.Asked().back().nRememberID, Finder::kDupStatsRememberID);
+  page.done(kPageCancel);
 }
 
 TEST_F(FinderPagesTest, DuplicateSettingsKeepTheCompareRules) {

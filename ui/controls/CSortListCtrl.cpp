@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <set>
 
 #include "ui/controls/ControlScale.h"
 #include "ui/controls/LocalDateTime.h"
@@ -55,10 +54,13 @@ CSortListCtrl::CSortListCtrl(QWidget* pParent) : QTreeWidget(pParent) {
 }
 
 QTreeWidgetItem* CSortListCtrl::Row(int nRow) const {
-  return nRow >= 0 && nRow < topLevelItemCount() ? topLevelItem(nRow) : nullptr;
+  if (nRow < 0 || nRow >= GetItemCount()) return nullptr;
+  const int nListed = topLevelItemCount();
+  return nRow < nListed ? topLevelItem(nRow) : m_filledRows[nRow - nListed];
 }
 
 int CSortListCtrl::InsertColumn(int nPos, const QString& heading, Qt::Alignment format, int nWidth) {
+  TakeFilledRows();
   const int nCount = GetColumnCount();
   if (nPos < 0 || nPos > nCount) nPos = nCount;
   setColumnCount(nCount + 1);
@@ -83,6 +85,7 @@ int CSortListCtrl::InsertColumn(int nPos, const QString& heading, Qt::Alignment 
 }
 
 bool CSortListCtrl::DeleteColumn(int nColumn) {
+  TakeFilledRows();
   const int nCount = GetColumnCount();
   if (nColumn < 0 || nColumn >= nCount) return false;
   for (int nRow = -1; nRow < topLevelItemCount(); ++nRow) {
@@ -111,14 +114,21 @@ int CSortListCtrl::GetColumnKind(int nColumn) const {
 }
 
 int CSortListCtrl::InsertItem(int nRow, const QString& text, int nImage) {
-  if (nRow < 0 || nRow > topLevelItemCount()) nRow = topLevelItemCount();
+  if (nRow < 0 || nRow > GetItemCount()) nRow = GetItemCount();
   auto* pItem = new QTreeWidgetItem();
   for (int c = 0; c < GetColumnCount(); ++c) pItem->setTextAlignment(c, Qt::Alignment(headerItem()->textAlignment(c)));
   pItem->setText(0, text);
   if (nImage >= 0 && nImage < static_cast<int>(m_smallIcons.size())) pItem->setIcon(0, m_smallIcons[nImage]);
   if (m_dwExtendedStyle & kExCheckBoxes) pItem->setCheckState(0, Qt::Unchecked);
+  if (m_bFilling && nRow == GetItemCount()) {
+    // A batch's rows enter the list together, once their texts are set.
+    if (m_filledRows.size() >= kFillBatchRows) TakeFilledRows();
+    m_filledRows.append(pItem);
+    return nRow;
+  }
+  TakeFilledRows();
   insertTopLevelItem(nRow, pItem);
-  if (m_bAutoSize && GetColumnCount() > 0) FitColumn(0);
+  if (GetColumnCount() > 0) TextChanged(pItem, 0);
   return nRow;
 }
 
@@ -128,7 +138,7 @@ bool CSortListCtrl::SetItemText(int nRow, int nColumn, const QString& text) {
   QTreeWidgetItem* pItem = Row(nRow);
   if (!pItem || nColumn < 0 || nColumn >= GetColumnCount()) return false;
   pItem->setText(nColumn, text);
-  if (m_bAutoSize) FitColumn(nColumn);
+  if (nRow < topLevelItemCount()) TextChanged(pItem, nColumn);
   return true;
 }
 
@@ -139,11 +149,17 @@ QString CSortListCtrl::GetItemText(int nRow, int nColumn) const {
 
 bool CSortListCtrl::DeleteItem(int nRow) {
   if (!Row(nRow)) return false;
+  TakeFilledRows();
   delete takeTopLevelItem(nRow);
   return true;
 }
 
-void CSortListCtrl::DeleteAllItems() { clear(); }
+void CSortListCtrl::DeleteAllItems() {
+  qDeleteAll(m_filledRows);
+  m_filledRows.clear();
+  clear();
+  for (Column& column : m_columns) column.nWidestText = 0;
+}
 
 uintptr_t CSortListCtrl::GetItemData(int nRow) const {
   const QTreeWidgetItem* pItem = Row(nRow);
@@ -159,8 +175,8 @@ bool CSortListCtrl::SetItemData(int nRow, uintptr_t dwData) {
 
 int CSortListCtrl::GetSelectedItems(int nMaximum, std::vector<int>* pRows) const {
   pRows->clear();
-  for (int nRow = 0; nRow < topLevelItemCount() && static_cast<int>(pRows->size()) < nMaximum; ++nRow) {
-    if (topLevelItem(nRow)->isSelected()) pRows->push_back(nRow);
+  for (int nRow = 0; nRow < GetItemCount() && static_cast<int>(pRows->size()) < nMaximum; ++nRow) {
+    if (Row(nRow)->isSelected()) pRows->push_back(nRow);
   }
   return static_cast<int>(pRows->size());
 }
@@ -183,20 +199,20 @@ bool CSortListCtrl::GetCheck(int nRow) const {
 }
 
 void CSortListCtrl::CheckAll() {
-  for (int nRow = 0; nRow < topLevelItemCount(); ++nRow) SetCheck(nRow, true);
+  for (int nRow = 0; nRow < GetItemCount(); ++nRow) SetCheck(nRow, true);
 }
 
 void CSortListCtrl::UncheckAll() {
-  for (int nRow = 0; nRow < topLevelItemCount(); ++nRow) SetCheck(nRow, false);
+  for (int nRow = 0; nRow < GetItemCount(); ++nRow) SetCheck(nRow, false);
 }
 
 void CSortListCtrl::InvertChecks() {
-  for (int nRow = 0; nRow < topLevelItemCount(); ++nRow) SetCheck(nRow, !GetCheck(nRow));
+  for (int nRow = 0; nRow < GetItemCount(); ++nRow) SetCheck(nRow, !GetCheck(nRow));
 }
 
 int CSortListCtrl::CountChecked() const {
   int nCount = 0;
-  for (int nRow = 0; nRow < topLevelItemCount(); ++nRow) nCount += GetCheck(nRow) ? 1 : 0;
+  for (int nRow = 0; nRow < GetItemCount(); ++nRow) nCount += GetCheck(nRow) ? 1 : 0;
   return nCount;
 }
 
@@ -248,11 +264,11 @@ void CSortListCtrl::SetExtendedStyle(uint32_t dwStyle) {
   setAllColumnsShowFocus((dwStyle & kExFullRowSelect) != 0);
   setSelectionBehavior((dwStyle & kExFullRowSelect) ? QAbstractItemView::SelectRows
                                                      : QAbstractItemView::SelectItems);
-  for (int nRow = 0; nRow < topLevelItemCount(); ++nRow) {
+  for (int nRow = 0; nRow < GetItemCount(); ++nRow) {
     if (dwStyle & kExCheckBoxes) {
-      if (topLevelItem(nRow)->data(0, Qt::CheckStateRole).isNull()) SetCheck(nRow, false);
+      if (Row(nRow)->data(0, Qt::CheckStateRole).isNull()) SetCheck(nRow, false);
     } else {
-      topLevelItem(nRow)->setData(0, Qt::CheckStateRole, QVariant());
+      Row(nRow)->setData(0, Qt::CheckStateRole, QVariant());
     }
   }
 }
@@ -261,12 +277,59 @@ void CSortListCtrl::AutoSizeColumns() {
   for (int c = 0; c < GetColumnCount(); ++c) FitColumn(c);
 }
 
-// Fits the column to its heading and texts, never below its minimum.
+void CSortListCtrl::BeginFill() { m_bFilling = true; }
+
+void CSortListCtrl::EndFill() {
+  TakeFilledRows();
+  m_bFilling = false;
+}
+
+// The rows filled so far enter the list in one step, their texts are
+// measured, and each column is fitted once.
+void CSortListCtrl::TakeFilledRows() {
+  if (m_filledRows.isEmpty()) return;
+  addTopLevelItems(m_filledRows);
+  for (const QTreeWidgetItem* pItem : m_filledRows)
+    for (int c = 0; c < GetColumnCount(); ++c) MeasureText(pItem, c);
+  m_filledRows.clear();
+  if (m_bAutoSize) AutoSizeColumns();
+}
+
+void CSortListCtrl::TextChanged(const QTreeWidgetItem* pItem, int nColumn) {
+  MeasureText(pItem, nColumn);
+  if (m_bAutoSize) FitColumn(nColumn);
+}
+
+// Every text is measured once, when it is set (or its row enters the
+// list): a fit then needs no walk over the rows.
+void CSortListCtrl::MeasureText(const QTreeWidgetItem* pItem, int nColumn) {
+  int& nWidest = m_columns[nColumn].nWidestText;
+  nWidest = std::max(nWidest, sizeHintForIndex(indexFromItem(pItem, nColumn)).width());
+}
+
+size_t CSortListCtrl::FillRows(size_t nCount, const std::function<void(size_t)>& addRow,
+                               const std::function<bool()>& stop) {
+  BeginFill();
+  size_t nCalls = 0;
+  while (nCalls < nCount) {
+    if (m_filledRows.size() >= kFillBatchRows) {
+      TakeFilledRows();
+      QCoreApplication::processEvents();
+      if (stop()) break;
+    }
+    addRow(nCalls++);
+  }
+  EndFill();
+  return nCalls;
+}
+
+// Fits the column to its heading and the widest text it held since the
+// list was emptied, never below its minimum.
 void CSortListCtrl::FitColumn(int nColumn) {
-  resizeColumnToContents(nColumn);
+  ++m_nFitCount;
   const int nHeading = header()->sectionSizeHint(nColumn);
   const int nMinimum = m_columns[nColumn].nMinWidth + (nColumn == 0 ? m_nExtraWidth : 0);
-  setColumnWidth(nColumn, std::max({columnWidth(nColumn), nHeading, nMinimum}));
+  setColumnWidth(nColumn, std::max({m_columns[nColumn].nWidestText, nHeading, nMinimum}));
 }
 
 uint64_t CSortListCtrl::SizeValue(const QString& text) {
@@ -315,20 +378,17 @@ int CSortListCtrl::CompareRows(const QTreeWidgetItem* a, const QTreeWidgetItem* 
 
 void CSortListCtrl::Sort(int nColumn) {
   if (nColumn < 0 || nColumn >= GetColumnCount()) return;
+  TakeFilledRows();
   m_bSortAscending = nColumn == m_nSortColumn ? !m_bSortAscending : true;
   m_nSortColumn = nColumn;
 
-  std::vector<QTreeWidgetItem*> rows;
-  std::set<QTreeWidgetItem*> selected;
+  // The rows leave the list and come back in one step each.
+  const QList<QTreeWidgetItem*> selected = selectedItems();
   QTreeWidgetItem* pCurrent = currentItem();
-  while (topLevelItemCount() > 0) {
-    QTreeWidgetItem* pItem = topLevelItem(0);
-    if (pItem->isSelected()) selected.insert(pItem);
-    rows.push_back(takeTopLevelItem(0));
-  }
+  QList<QTreeWidgetItem*> rows = invisibleRootItem()->takeChildren();
   std::stable_sort(rows.begin(), rows.end(),
                    [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return CompareRows(a, b) < 0; });
-  for (QTreeWidgetItem* pItem : rows) addTopLevelItem(pItem);
+  addTopLevelItems(rows);
   if (pCurrent) setCurrentItem(pCurrent, 0, QItemSelectionModel::NoUpdate);
   for (QTreeWidgetItem* pItem : selected) pItem->setSelected(true);
 }

@@ -5,7 +5,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QMenu;
@@ -40,7 +42,7 @@ class CSortListCtrl : public QTreeWidget {
   QString GetItemText(int nRow, int nColumn) const;
   bool DeleteItem(int nRow);
   void DeleteAllItems();
-  int GetItemCount() const { return topLevelItemCount(); }
+  int GetItemCount() const { return topLevelItemCount() + static_cast<int>(m_filledRows.size()); }
   uintptr_t GetItemData(int nRow) const;
   bool SetItemData(int nRow, uintptr_t dwData);
 
@@ -67,7 +69,22 @@ class CSortListCtrl : public QTreeWidget {
   void SetAutoSize(bool bAutoSize);
   void SetSingleTapActivation(bool bSingleTap);
   void SetExtendedStyle(uint32_t dwStyle);
+  // Fits every column to its heading and the widest text it held.
   void AutoSizeColumns();
+
+  // Rows added in one go. Between BeginFill and EndFill a text does not fit
+  // its column at once: the rows are taken into the list and their columns
+  // fitted once per batch of kFillBatchRows rows, and at EndFill.
+  static constexpr int kFillBatchRows = 256;
+  void BeginFill();
+  void EndFill();
+  // Adds rows by calling addRow(i) for i from 0 to nCount - 1 (a call may
+  // add no row) inside BeginFill and EndFill, and handles pending events
+  // after each batch, so that the window stays alive and stop() is asked:
+  // true ends the fill. Returns how many calls were made.
+  size_t FillRows(size_t nCount, const std::function<void(size_t)>& addRow, const std::function<bool()>& stop);
+  // How many times a column was fitted to its texts.
+  int FitCount() const { return m_nFitCount; }
 
   // A new column sorts with the direction flag set, the same column again
   // toggles it.
@@ -97,15 +114,23 @@ class CSortListCtrl : public QTreeWidget {
   struct Column {
     int nMinWidth;
     int nKind;
+    int nWidestText = 0;  // of the texts it held, with their icons and boxes
   };
 
   QTreeWidgetItem* Row(int nRow) const;
+  void TakeFilledRows();
+  void TextChanged(const QTreeWidgetItem* pItem, int nColumn);
+  void MeasureText(const QTreeWidgetItem* pItem, int nColumn);
   int CompareRows(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const;
   void FitColumn(int nColumn);
   void OnTapAndHold();
   void OnHeaderTap(int nColumn);
 
   std::vector<Column> m_columns;
+  // During a fill, rows not yet in the list (they follow its rows).
+  bool m_bFilling = false;
+  QList<QTreeWidgetItem*> m_filledRows;
+  int m_nFitCount = 0;
   int m_nSortColumn = -1;
   bool m_bSortAscending = true;
   int m_nExtraWidth = 0;

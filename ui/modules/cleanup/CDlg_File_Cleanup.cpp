@@ -543,6 +543,8 @@ void CDlg_File_Cleanup::WorkerProc() {
       LogNotice("  Moving to step 3/3...");
       CallInterface([this] { ShowResults(); });
     }
+    // A collecting pass is followed at once by the pass that shows what it found.
+    if (bProcessed && m_nStep == kStepCollecting) continue;
     std::unique_lock lock(m_callMutex);
     m_callChanged.wait_for(lock, kPassPause, [this] { return m_bStop.load(); });
   }
@@ -605,10 +607,12 @@ void CDlg_File_Cleanup::RunPendingCall() {
 
 // ---- Results and the delete phase
 
-// Runs on the interface thread while the worker waits for it.
+// Runs on the interface thread while the worker waits for it. Cancel
+// stays answered while the list fills: it ends the page, and the fill.
 void CDlg_File_Cleanup::ShowResults() {
   CCleanupDeleter::CountMatches(m_results.Items(), &m_outcome);
   EnableButtons(false);
+  m_pCancel->setEnabled(true);
   CWaitWindow wait(this);
   wait.SetTexts(LoadQText(kStrPleaseWait), LoadQText(kStrProcessingResults));
   wait.Show();
@@ -618,20 +622,24 @@ void CDlg_File_Cleanup::ShowResults() {
   {
     const QSignalBlocker blocker(m_pList);
     std::vector<CollectResult>& items = m_results.Items();
-    for (size_t i = 0; i < items.size(); ++i) {
-      CollectResult& item = items[i];
-      item.nRow = m_pList->AddItem(-1, QString::fromStdString(CFSUtil::GetFileNamePart(item.strPath)),
-                                   item.bFolder ? kImageFolder : kImageFile);
-      m_pList->SetItemText(item.nRow, kColumnSize, SizeText(CFSUtil::GetFileSize(item.strPath)));
-      m_pList->SetItemText(item.nRow, kColumnFolder, QString::fromStdString(CFSUtil::GetParentFolder(item.strPath)));
-      m_pList->SetItemText(item.nRow, 3, QString::fromStdString(item.strMatchingRules));
-      m_pList->SetItemData(item.nRow, i);
-    }
+    m_pList->FillRows(
+        items.size(),
+        [&](size_t i) {
+          CollectResult& item = items[i];
+          item.nRow = m_pList->AddItem(-1, QString::fromStdString(CFSUtil::GetFileNamePart(item.strPath)),
+                                       item.bFolder ? kImageFolder : kImageFile);
+          m_pList->SetItemText(item.nRow, kColumnSize, SizeText(CFSUtil::GetFileSize(item.strPath)));
+          m_pList->SetItemText(item.nRow, kColumnFolder,
+                               QString::fromStdString(CFSUtil::GetParentFolder(item.strPath)));
+          m_pList->SetItemText(item.nRow, 3, QString::fromStdString(item.strMatchingRules));
+          m_pList->SetItemData(item.nRow, i);
+        },
+        [this] { return m_bStop.load(); });
   }
   m_pList->setUpdatesEnabled(true);
   EndWait();
   wait.Close();
-  m_pCancel->setEnabled(true);
+  if (m_bStop) return;
   m_pBack->setEnabled(true);
   SetStep(kStepResults);
   m_resultsTimer.start();

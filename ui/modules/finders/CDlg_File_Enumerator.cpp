@@ -236,6 +236,7 @@ void CDlg_File_Enumerator::done(int nResult) {
     return;
   }
   if (nResult != kPageCancel) return;
+  m_bCancelled = true;
   m_pCancel->setEnabled(false);
   m_dupFinder.SetAbort(true);
   m_linkFinder.SetAbort(true);
@@ -251,8 +252,18 @@ void CDlg_File_Enumerator::BeginScan(uint32_t nStatusID) {
   m_pBack->setEnabled(false);
   m_pNext->setEnabled(false);
   m_pCancel->setEnabled(true);
+  // The list's commands wait for the whole list.
+  m_pList->setEnabled(false);
   m_bBusy = true;
+  m_bCancelled = false;
   BeginWait();
+}
+
+// The rows of the scan's entries, filled while Cancel is still answered:
+// a Cancel keeps the rows filled so far.
+void CDlg_File_Enumerator::FillList(size_t nEntries, const std::function<void(size_t)>& addRow) {
+  SetLine(m_pMainStatus, &m_mainLine, LoadQText(kStrPopulating), true);
+  m_pList->FillRows(nEntries, addRow, [this] { return m_bCancelled; });
 }
 
 void CDlg_File_Enumerator::EndScan() {
@@ -262,6 +273,7 @@ void CDlg_File_Enumerator::EndScan() {
   m_bBusy = false;
   m_bScanned = true;
   m_pList->AutoSizeColumns();
+  m_pList->setEnabled(true);
   for (QPushButton* button : {m_pCancel, m_pBack, m_pNext}) button->setEnabled(true);
 }
 
@@ -289,21 +301,21 @@ void CDlg_File_Enumerator::ScanDuplicates() {
   m_dupFinder.SetSink(this);
   m_dupFinder.filters = DupFinderFilters::FromSettings(g_Cfg.duplicateFinder);
   m_dupFinder.EnumDuplicateFiles(kRoot);
-  SetLine(m_pMainStatus, &m_mainLine, LoadQText(kStrPopulating), true);
   const std::vector<DupFileEntry>& entries = m_dupFinder.Entries();
-  for (size_t i = 0; i < entries.size(); ++i) {
+  const std::string master = LoadPageText(kStrMaster);
+  FillList(entries.size(), [&](size_t i) {
     const DupFileEntry& entry = entries[i];
-    if (!entry.bDuplicate) continue;
+    if (!entry.bDuplicate) return;
     const bool bMaster = entry.IsMaster(i);
     const int nRow = m_pList->AddItem(-1, Q(entry.strName), bMaster ? kImageMaster : kImageDuplicate);
     m_pList->SetItemData(nRow, i);
     m_pList->SetItemText(nRow, 1, Q(entry.strFolder));
     m_pList->SetItemText(nRow, 2, SizeText(entry.qwSize));
-    const DupFileEntry& master = entries[entry.nMaster];
+    const DupFileEntry& first = entries[entry.nMaster];
     m_pList->SetItemText(nRow, kDuplicateOfColumn,
-                         FormatPageText(kStrDuplicateOf, CFSUtil::StripTrailingBackslash(master.strFolder),
-                                        master.strName, bMaster ? LoadPageText(kStrMaster) : std::string()));
-  }
+                         FormatPageText(kStrDuplicateOf, CFSUtil::StripTrailingBackslash(first.strFolder),
+                                        first.strName, bMaster ? master : std::string()));
+  });
   EndScan();
   m_pList->Sort(kDuplicateOfColumn);
   m_results.dwFilesSeen = m_dupFinder.FilesSeen();
@@ -321,10 +333,9 @@ void CDlg_File_Enumerator::ScanShortcuts() {
   m_linkFinder.SetSink(this);
   m_linkFinder.ApplySettings(g_Cfg.shortcutFinder);
   m_linkFinder.EnumBadLnkFiles(kRoot);
-  SetLine(m_pMainStatus, &m_mainLine, LoadQText(kStrPopulating), true);
   for (CGradientProgressCtrl* pBar : {m_pMainBar, m_pExtBar}) pBar->SetPos(kFullBar);
   const std::vector<LinkFileEntry>& entries = m_linkFinder.Entries();
-  for (size_t i = 0; i < entries.size(); ++i) {
+  FillList(entries.size(), [&](size_t i) {
     const LinkFileEntry& entry = entries[i];
     const int nRow = m_pList->AddItem(-1, Q(entry.strName), entry.bFixable ? kImageFixable : kImageNotFixable);
     m_pList->SetItemData(nRow, i);
@@ -335,7 +346,7 @@ void CDlg_File_Enumerator::ScanShortcuts() {
     m_pList->SetItemText(nRow, 4, entry.bFixable ? FormatPageText(kStrFixTarget, entry.strAltTarget)
                                                  : LoadQText(kStrFixNotPossible));
     if (entry.bFixable) ++m_results.dwFixable;
-  }
+  });
   EndScan();
   m_results.dwFilesSeen = m_linkFinder.ScannedCount();
   m_results.dwInvalid = static_cast<uint32_t>(entries.size());
@@ -351,11 +362,10 @@ void CDlg_File_Enumerator::ScanLargeFiles() {
   m_fileFinder.SetSink(this);
   m_fileFinder.ApplySettings(g_Cfg.largeFiles);
   m_fileFinder.EnumLargeFiles(kRoot, 0);
-  SetLine(m_pMainStatus, &m_mainLine, LoadQText(kStrPopulating), true);
   for (CGradientProgressCtrl* pBar : {m_pMainBar, m_pExtBar}) pBar->SetPos(kFullBar);
   m_results.largeFiles = m_fileFinder.Entries();
   m_results.bSkipROMFiles = m_fileFinder.filters.bSkipROMFiles;
-  for (size_t i = 0; i < m_results.largeFiles.size(); ++i) {
+  FillList(m_results.largeFiles.size(), [&](size_t i) {
     const LargeFileEntry& entry = m_results.largeFiles[i];
     const int nRow = m_pList->AddItem(-1, Q(CFSUtil::GetFileNamePart(entry.strPath)), kImageItem);
     m_pList->SetItemData(nRow, i);
@@ -363,7 +373,7 @@ void CDlg_File_Enumerator::ScanLargeFiles() {
     m_pList->SetItemText(nRow, 2,
                          ShareText(CFSUtil::GetBytesPercentOfVolume(entry.strPath, entry.qwSize, m_results.bSkipROMFiles)));
     m_pList->SetItemText(nRow, 3, Q(CFSUtil::GetParentFolder(entry.strPath)));
-  }
+  });
   EndScan();
   CMessageBoxService::Show(kBoxInformation, LoadQText(kStrLargeFilesDone), LoadQText(kStrDone),
                            LoadQText(kStrLargeFilesDoneHeader), kLargeFilesRememberID, this);
@@ -374,12 +384,11 @@ void CDlg_File_Enumerator::ScanLargeFolders() {
   m_folderFinder.SetSink(this);
   m_folderFinder.ApplySettings(g_Cfg.largeFolders);
   m_folderFinder.EnumLargeFolders(kRoot);
-  SetLine(m_pMainStatus, &m_mainLine, LoadQText(kStrPopulating), true);
   for (CGradientProgressCtrl* pBar : {m_pMainBar, m_pExtBar}) pBar->SetPos(kFullBar);
   m_results.largeFolders = m_folderFinder.Entries();
   m_results.dwFoldersMeasured = m_folderFinder.FoldersMeasured();
   m_results.bSkipROMFiles = m_folderFinder.filters.bSkipROMFiles;
-  for (size_t i = 0; i < m_results.largeFolders.size(); ++i) {
+  FillList(m_results.largeFolders.size(), [&](size_t i) {
     const LargeFolderEntry& entry = m_results.largeFolders[i];
     const int nRow = m_pList->AddItem(-1, Q(entry.strPath), kImageItem);
     m_pList->SetItemData(nRow, i);
@@ -388,7 +397,7 @@ void CDlg_File_Enumerator::ScanLargeFolders() {
                          ShareText(CFSUtil::GetBytesPercentOfVolume(entry.strPath, entry.qwSize, m_results.bSkipROMFiles)));
     m_pList->SetItemText(nRow, 3, QString::number(entry.dwFiles));
     m_pList->SetItemText(nRow, 4, QString::number(entry.dwFolders));
-  }
+  });
   EndScan();
   CMessageBoxService::Show(kBoxInformation, FormatPageText(kStrLargeFoldersDone, m_results.dwFoldersMeasured),
                            LoadQText(kStrDone), LoadQText(kStrLargeFoldersDoneHeader), kLargeFoldersRememberID, this);

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,7 @@ class CDlg_File_Enumerator : public CWizardPage, public IProgressSink {
   void ScanLargeFolders();
   void ShowFinalBars();
 
+  void FillList(size_t nEntries, const std::function<void(size_t)>& addRow);
   void SetLine(QLabel* pLine, Throttle* pThrottle, const QString& text, bool bForce);
   void SetBar(CGradientProgressCtrl* pBar, Throttle* pThrottle, uint32_t dwPosition, bool bForce);
   void SetBarRange(CGradientProgressCtrl* pBar, uint32_t dwTotal);
@@ -152,6 +154,7 @@ class CDlg_File_Enumerator : public CWizardPage, public IProgressSink {
   CFSLargeFileEnumerator m_fileFinder;
   CFSLargeFolderEnumerator m_folderFinder;
   bool m_bBusy = false;
+  bool m_bCancelled = false;  // Cancel during the scan or the list's fill
   bool m_bScanned = false;
   QTimer m_startTimer;  // timer 35906
   CWaitWindow m_waitWindow;

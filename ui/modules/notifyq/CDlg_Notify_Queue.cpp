@@ -167,12 +167,14 @@ int32_t CDlg_Notify_Queue::EnumerateNotifications() {
   m_nRowsShown = 0;
   m_dwLastProgress = 0;
   std::vector<NOTIFICATIONROW> rows;
+  m_pList->BeginFill();
   const int32_t nResult = CNotifyQueue::Enumerate(
       m_settings, &rows, [this](uint32_t k, uint32_t count, const std::vector<NOTIFICATIONROW>& sofar) {
         return OnScanStep(k, count, sofar);
       });
   m_dwScanError = nResult == kUnknown ? platform::LastErrorCode() : 0;
   AddRows(rows);
+  m_pList->EndFill();
   if (nResult != kUnknown) m_pList->AutoSizeColumns();
   m_bScanning = false;
   SetScanPlacement(false);

@@ -174,6 +174,7 @@ void CDlg_Registry_Cleanup::Notify(const char*, const char*, uint32_t, uint32_t,
 void CDlg_Registry_Cleanup::FillList() {
   m_pList->setUpdatesEnabled(false);
   m_pList->DeleteAllItems();
+  m_pList->BeginFill();
   for (size_t i = 0; i < m_entries.size(); ++i) {
     const REGCLEANUPENTRY& entry = m_entries[i];
     const int nRow = m_pList->AddItem(-1, QString::fromStdString(CRegCleanupReport::EntryName(entry)), ImageOf(entry));
@@ -181,6 +182,7 @@ void CDlg_Registry_Cleanup::FillList() {
     m_pList->SetItemText(nRow, 2, QString::fromStdString(CRegCleanup::ReasonText(entry.dwReason, entry.strArgument)));
     m_pList->SetItemData(nRow, i);
   }
+  m_pList->EndFill();
   m_pList->setUpdatesEnabled(true);
 }
 
