@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include "tests/ui/DemoChain.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
 #include "tests/ui/UiTestDevice.h"
+#include "ui/controls/CFATMapCtrl.h"
 #include "ui/controls/CSortListCtrl.h"
 #include "ui/frame/CReportPage.h"
 #include "ui/frame/CVolumeChooserPage.h"
@@ -168,6 +170,38 @@ TEST_F(DefragmentPageTest, StopEndsTheRunAfterTheCurrentItem) {
   int nStopBoxes = 0;
   for (const MessageBoxRequest& box : m_boxes.Asked()) nStopBoxes += box.nRememberID == Defragment::kStopRememberID;
   EXPECT_EQ(nStopBoxes, 1);
+}
+
+std::vector<uint8_t> Cells(const CFATGfx& map) {
+  std::vector<uint8_t> cells;
+  for (uint32_t i = 0; i < map.GetMapSize(); ++i) cells.push_back(map.GetCell(i));
+  return cells;
+}
+
+// When the run ends the map shows where the files are now, as a page
+// opened afresh shows them: no move marks of the last items are left.
+TEST_F(DefragmentPageTest, MapAfterTheRunIsTheMapOfAFreshPage) {
+  CKlemmickDlg launcher;
+  std::vector<uint8_t> cells;
+  QImage picture;
+  {
+    Defragment page("\\Storage Card2");
+    page.show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return page.StartButton()->isEnabled(); }));
+    const std::vector<uint8_t> before = Cells(page.MapModel());
+    page.StartButton()->click();
+    ASSERT_GT(page.After().dwFilesDefragmented, 0u);
+    cells = Cells(page.MapModel());
+    EXPECT_NE(cells, before);
+    picture = page.Map()->grab().toImage();
+    page.done(kPageNext);
+  }
+  Defragment fresh("\\Storage Card2");
+  fresh.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fresh.StartButton()->isEnabled(); }));
+  EXPECT_EQ(Cells(fresh.MapModel()), cells);
+  EXPECT_EQ(fresh.Map()->grab().toImage(), picture);
+  fresh.done(kPageCancel);
 }
 
 // The page's status line as each folder starts and ends.

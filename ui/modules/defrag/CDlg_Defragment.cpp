@@ -309,6 +309,11 @@ void CDlg_Defragment::Notify(const char* pszText1, const char* pszText2, uint32_
     case kEventDefragEnd:
       EndBar(m_pMainBar, m_pMainStatus);
       EndBar(m_pExtBar, m_pExtStatus);
+      // The moves of the last batch are written after its items ended, and
+      // a walk keeps the marks of moved read-only and system items where
+      // they were: the map is built afresh, as a new page builds it.
+      m_gfx.InitMap();
+      m_gfx.RefreshMap();
       m_pMap->Refresh(true);
       break;
     case kEventFileStart: ItemStarts(pszText1, pszText2, Text(pszText1), dwPosition, dwTotal); break;
