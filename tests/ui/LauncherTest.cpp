@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
 
 #include "app/Cfg.h"
 #include "app/Lifecycle.h"
@@ -151,6 +156,80 @@ TEST_F(LauncherTest, DoubleTapActivation) {
   launcher.OnListTap(3);
   EXPECT_EQ(nLaunches, 0);
   launcher.OnListDoubleTap(3);
+  EXPECT_EQ(nLaunches, 1);
+}
+
+// The stylus on a module's icon in the list, as the device reports it.
+void Stylus(CKlemmickDlg& launcher, QEvent::Type type, int nModule) {
+  const QPoint point = launcher.List()->visualItemRect(launcher.List()->item(nModule)).center();
+  const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, point, launcher.List()->viewport()->mapToGlobal(point), Qt::LeftButton, buttons,
+                    Qt::NoModifier);
+  QApplication::sendEvent(launcher.List()->viewport(), &event);
+}
+
+void Key(CKlemmickDlg& launcher, Qt::Key key) {
+  QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(launcher.List(), &event);
+}
+
+// A tap acts when the stylus lifts: the first shows the description, the
+// second launches.
+TEST_F(LauncherTest, TapsActWhenTheStylusLifts) {
+  CKlemmickDlg launcher;
+  launcher.show();
+  int nLaunches = 0;
+  launcher.Dispatcher().SetDriver(kActDefragment, [&](QWidget*) { return ++nLaunches; });
+  Stylus(launcher, QEvent::MouseButtonPress, 1);
+  EXPECT_EQ(launcher.SelectedModule(), -1);
+  Stylus(launcher, QEvent::MouseButtonRelease, 1);
+  EXPECT_EQ(launcher.SelectedModule(), 1);
+  Stylus(launcher, QEvent::MouseButtonPress, 1);
+  Stylus(launcher, QEvent::MouseButtonRelease, 1);
+  EXPECT_EQ(nLaunches, 1);
+}
+
+// Holding the stylus on a module opens its menu and shows its description;
+// lifting it then launches nothing, even on the selected module.
+TEST_F(LauncherTest, TapAndHoldOpensTheModuleMenu) {
+  CKlemmickDlg launcher;
+  launcher.show();
+  int nLaunches = 0;
+  launcher.Dispatcher().SetDriver(kActDuplicateFiles, [&](QWidget*) { return ++nLaunches; });
+  // The second hold is on the module the first one selected.
+  for (int nHold = 0; nHold < 2; ++nHold) {
+    QStringList entries;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!pMenu) return;
+      for (const QAction* pAction : pMenu->actions()) entries << pAction->text();
+      pMenu->close();
+    });
+    watch.start(10);
+    Stylus(launcher, QEvent::MouseButtonPress, 5);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !entries.isEmpty(); }));
+    Stylus(launcher, QEvent::MouseButtonRelease, 5);
+    EXPECT_EQ(entries, QStringList({"Launch", "Help"}));
+    EXPECT_EQ(launcher.SelectedModule(), 5);
+    EXPECT_EQ(launcher.DetailsText(), launcher.Modules()[5].strDescription);
+  }
+  EXPECT_EQ(nLaunches, 0);
+}
+
+// The keys and the D-pad move the selection, which shows its module's
+// description; the action key launches it.
+TEST_F(LauncherTest, KeysSelectAndLaunch) {
+  CKlemmickDlg launcher;
+  launcher.show();
+  int nLaunches = 0;
+  launcher.Dispatcher().SetDriver(kActSlackAnalysis, [&](QWidget*) { return ++nLaunches; });
+  launcher.OnListTap(1);
+  Key(launcher, Qt::Key_Right);
+  EXPECT_EQ(launcher.SelectedModule(), 2);
+  EXPECT_EQ(launcher.DetailsText(), launcher.Modules()[2].strDescription);
+  EXPECT_EQ(nLaunches, 0);
+  Key(launcher, Qt::Key_Return);
   EXPECT_EQ(nLaunches, 1);
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ui/controls/CTapAndHold.h"
 #include "ui/controls/ControlScale.h"
 #include "ui/controls/LocalDateTime.h"
 
@@ -19,7 +20,6 @@ constexpr int kDataRole = Qt::UserRole;
 constexpr int kSmallIconSize = 16;  // scaled
 constexpr int kLargeIconSize = 32;  // scaled
 constexpr int kHeadingPadding = 12; // scaled
-constexpr int kTapAndHoldMs = 500;
 constexpr uint64_t kKilobyte = 1024;
 constexpr uint64_t kMegabyte = 1048576;
 constexpr uint64_t kGigabyte = 1073741824;
@@ -46,10 +46,9 @@ CSortListCtrl::CSortListCtrl(QWidget* pParent) : QTreeWidget(pParent) {
   header()->setStretchLastSection(false);
   header()->setSectionsMovable(false);
   connect(header(), &QHeaderView::sectionClicked, this, &CSortListCtrl::OnHeaderTap);
-  m_holdTimer.setSingleShot(true);
-  m_holdTimer.setInterval(kTapAndHoldMs);
-  connect(&m_holdTimer, &QTimer::timeout, this, [this] {
-    if (QApplication::mouseButtons() != Qt::NoButton) OnTapAndHold();
+  connect(new CTapAndHold(viewport()), &CTapAndHold::Held, this, [this](QPoint point) {
+    m_holdPoint = point;
+    OnTapAndHold();
   });
 }
 
@@ -408,19 +407,9 @@ void CSortListCtrl::mousePressEvent(QMouseEvent* event) {
     if (QTreeWidgetItem* pItem = itemAt(event->position().toPoint())) pItem->setSelected(true);
   }
   QTreeWidget::mousePressEvent(event);
-  m_holdPoint = event->position().toPoint();
-  m_holdTimer.start();
-}
-
-void CSortListCtrl::mouseMoveEvent(QMouseEvent* event) {
-  QTreeWidget::mouseMoveEvent(event);
-  if ((event->position().toPoint() - m_holdPoint).manhattanLength() > QApplication::startDragDistance()) {
-    m_holdTimer.stop();
-  }
 }
 
 void CSortListCtrl::mouseReleaseEvent(QMouseEvent* event) {
-  m_holdTimer.stop();
   QTreeWidget::mouseReleaseEvent(event);
   emit Tapped(static_cast<uint32_t>(event->button()), event->position().toPoint());
 }

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QIcon>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstddef>
@@ -107,7 +106,6 @@ class CSortListCtrl : public QTreeWidget {
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
@@ -151,6 +149,5 @@ class CSortListCtrl : public QTreeWidget {
   bool m_bSingleTapActivation = false;
   uint32_t m_dwExtendedStyle = 0;
 
-  QTimer m_holdTimer;
   QPoint m_holdPoint;
 };

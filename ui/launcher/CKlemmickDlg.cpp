@@ -1,6 +1,7 @@
 #include "ui/launcher/CKlemmickDlg.h"
 
 #include <QActionGroup>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,6 +15,7 @@
 #include "boot/BootSequence.h"
 #include "platform/Device.h"
 #include "ui/controls/CHeaderBarCtrl.h"
+#include "ui/controls/CTapAndHold.h"
 #include "ui/controls/DrawHelpers.h"
 #include "ui/controls/FontCache.h"
 #include "ui/frame/PageFrame.h"
@@ -185,8 +187,16 @@ void CKlemmickDlg::CreateModuleList() {
   m_pList->setGridSize(QSize(Scaled(kIconSpacing), Scaled(kIconSpacing)));
   m_pList->setIconSize(QSize(Scaled(kLargeIconSize), Scaled(kLargeIconSize)));
   m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_pList->installEventFilter(this);
   m_pList->viewport()->installEventFilter(this);
+  // Installed after the launcher's own filter, so that it sees the stylus first.
+  m_pHold = new CTapAndHold(m_pList->viewport());
+  connect(m_pHold, &CTapAndHold::Held, this, &CKlemmickDlg::ShowModuleMenu);
   connect(m_pList, &QWidget::customContextMenuRequested, this, &CKlemmickDlg::ShowModuleMenu);
+  // Keys and the D-pad move the current item: its description follows.
+  connect(m_pList, &QListWidget::currentRowChanged, this, [this](int nRow) {
+    if (nRow >= 0 && nRow != m_nSelected) SelectModule(nRow);
+  });
   for (const ModuleDef& def : kModuleDefs) {
     const int nIndex = static_cast<int>(m_modules.size());
     m_modules.push_back({def.nActionID, def.nGroup, def.icon, LoadQText(def.nLabel), LoadQText(def.nTitle),
@@ -285,6 +295,10 @@ void CKlemmickDlg::OnListTap(int nIndex) {
     Launch(nIndex);
     return;
   }
+  SelectModule(nIndex);
+}
+
+void CKlemmickDlg::SelectModule(int nIndex) {
   m_nSelected = nIndex;
   m_pList->setCurrentRow(nIndex);
   m_pDetails->setPlainText(m_modules[nIndex].strDescription);
@@ -377,17 +391,44 @@ void CKlemmickDlg::OnDeferredStartup() {
   CShellIntegration::Offer(this);
 }
 
-// Taps are the launcher's: selection, description and activation follow
-// its own rules rather than the list's.
+// Taps and keys are the launcher's: selection, description and activation
+// follow its own rules rather than the list's.
 bool CKlemmickDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_pList && event->type() == QEvent::KeyPress) return OnListKey(static_cast<QKeyEvent*>(event));
   if (watched != m_pList->viewport()) return QDialog::eventFilter(watched, event);
-  if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) return false;
-  auto* mouse = static_cast<QMouseEvent*>(event);
-  if (mouse->button() != Qt::LeftButton) return false;
-  QListWidgetItem* item = m_pList->itemAt(mouse->position().toPoint());
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      return OnListStylus(static_cast<QMouseEvent*>(event));
+    default:
+      return false;
+  }
+}
+
+// A tap acts when the stylus lifts, unless it was held: a hold opens the
+// module's menu instead (a double tap reports its second tap at once).
+bool CKlemmickDlg::OnListStylus(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return false;
+  QListWidgetItem* item = m_pList->itemAt(event->position().toPoint());
   const int nIndex = item ? m_pList->row(item) : -1;
-  if (event->type() == QEvent::MouseButtonPress) OnListTap(nIndex);
-  else OnListDoubleTap(nIndex);
+  if (event->type() == QEvent::MouseButtonPress) {
+    m_nTapped = nIndex;
+  } else if (event->type() == QEvent::MouseButtonDblClick) {
+    m_nTapped = kNoTap;
+    OnListDoubleTap(nIndex);
+  } else if (m_nTapped != kNoTap) {
+    const int nTapped = m_nTapped;
+    m_nTapped = kNoTap;
+    if (!m_pHold->WasHeld()) OnListTap(nTapped);
+  }
+  return true;
+}
+
+// The action key (Enter, or the D-pad's centre) launches the selected module.
+bool CKlemmickDlg::OnListKey(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter && event->key() != Qt::Key_Select) return false;
+  if (m_nSelected >= 0) Launch(m_nSelected);
   return true;
 }
 

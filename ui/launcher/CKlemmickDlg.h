@@ -12,6 +12,9 @@
 #include "ui/frame/Dispatcher.h"
 
 class CHeaderBarCtrl;
+class CTapAndHold;
+class QKeyEvent;
+class QMouseEvent;
 class QAction;
 class QListWidget;
 class QMenu;
@@ -106,7 +109,10 @@ class CKlemmickDlg : public QDialog {
   void Layout();
   void UpdateMenuState();
   void ShowWelcome();
+  void SelectModule(int nIndex);
   void Launch(int nIndex);
+  bool OnListStylus(QMouseEvent* event);
+  bool OnListKey(QKeyEvent* event);
   void PopupPlaceholderMenu(uint32_t nCommand);
   void ShowModuleMenu(const QPoint& position);
   void Rotate(uint32_t nCommand);
@@ -124,6 +130,9 @@ class CKlemmickDlg : public QDialog {
   std::vector<QAction*> m_rotateActions;
   LauncherLayout m_layout;
   QTimer m_startupTimer;  // timer 36117
+  CTapAndHold* m_pHold = nullptr;
+  static constexpr int kNoTap = -2;
+  int m_nTapped = kNoTap;  // the item under the stylus put down, until it lifts
   int m_nSelected = -1;
   bool m_bDragging = false;
   int m_nDragOffset = 0;
