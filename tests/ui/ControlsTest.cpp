@@ -1,5 +1,11 @@
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QStyleOptionComboBox>
 #include <QPainter>
 #include <QToolButton>
 
@@ -16,6 +22,7 @@
 #include "fat/FATVolume.h"
 #include "platform/TestHooks.h"
 #include "ui/controls/CChartCtrl.h"
+#include "ui/controls/CDeviceStyle.h"
 #include "ui/controls/CFATMapCtrl.h"
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/CGradientProgressCtrl.h"
@@ -259,6 +266,46 @@ TEST(HeaderBarCtrlTest, RightGroupStandsFlushRight) {
   bar.ButtonWidget(1001)->click();
   emit bar.ButtonWidget(1002)->pressed();
   EXPECT_EQ(commands, (std::vector<uint32_t>{1001, 1002}));
+}
+
+// ---- the common controls on a high-resolution screen ------------------------------
+
+struct CommonSizes {
+  int nCheckBox;
+  int nScrollBar;
+  int nMenuText;
+  int nMenuBarText;
+  int nComboArrow;
+  bool operator==(const CommonSizes&) const = default;
+};
+
+CommonSizes MeasureCommonControls(bool bHighResolution) {
+  CControlScale::SetHighResolution(bHighResolution);
+  CDeviceStyle::Install();
+  QCheckBox box("Skip files in ROM");
+  QMenu menu;
+  QMenuBar bar;
+  menu.ensurePolished();
+  bar.ensurePolished();
+  QComboBox combo;
+  combo.addItem("FAT16");
+  combo.resize(200, 40);
+  QStyleOptionComboBox option;
+  option.initFrom(&combo);
+  QStyle* style = QApplication::style();
+  return {style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &box),
+          style->pixelMetric(QStyle::PM_ScrollBarExtent),
+          QFontInfo(menu.font()).pixelSize(),
+          QFontInfo(bar.font()).pixelSize(),
+          style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, &combo).width()};
+}
+
+TEST(DeviceStyleTest, HighResolutionDoublesTheStylesOwnSizes) {
+  const CommonSizes low = MeasureCommonControls(false);
+  const CommonSizes high = MeasureCommonControls(true);
+  CControlScale::SetHighResolution(false);
+  EXPECT_EQ(high, (CommonSizes{2 * low.nCheckBox, 2 * low.nScrollBar, 2 * low.nMenuText, 2 * low.nMenuBarText,
+                               2 * low.nComboArrow}));
 }
 
 // ---- chart ---------------------------------------------------------------------

@@ -4,17 +4,22 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QToolButton>
 
 #include "app/Cfg.h"
 #include "app/Lifecycle.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
 #include "tests/ui/UiTestDevice.h"
+#include "ui/controls/CHeaderBarCtrl.h"
+#include "ui/controls/ScreenBounds.h"
 #include "ui/frame/MessageBoxService.h"
 #include "ui/launcher/CDisplayOrientation.h"
 #include "ui/launcher/CKlemmickDlg.h"
 #include "ui/launcher/CShellIntegration.h"
+#include "ui/settings/CDlg_Sett_Container.h"
 
 namespace {
 
@@ -31,6 +36,16 @@ TEST(LauncherLayoutTest, UnsetSplitterGoesToTwoThirdsAndIsKept) {
   int32_t nSlider = 150;
   CKlemmickDlg::ComputeLayout(QRect(0, 0, 240, 294), 23, true, true, &nSlider);
   EXPECT_EQ(nSlider, 150);
+}
+
+// A splitter kept from portrait lies below what a drag could reach on a
+// landscape screen: it goes back to two thirds, and the details pane keeps
+// at least the drag limit's height.
+TEST(LauncherLayoutTest, SplitterFromATallerScreenLeavesTheDetailsTheirRoom) {
+  int32_t nSlider = 178;  // two thirds of the portrait client area
+  const LauncherLayout layout = CKlemmickDlg::ComputeLayout(QRect(0, 0, 320, 188), 23, true, true, &nSlider);
+  EXPECT_EQ(nSlider, 124);
+  EXPECT_GE(layout.details.height(), 25);
 }
 
 TEST(LauncherLayoutTest, HiddenPartsGiveTheListTheirRoom) {
@@ -252,6 +267,58 @@ TEST_F(LauncherTest, RotationResizesTheLauncher) {
   EXPECT_EQ(launcher.size(), QSize(320, 214));
   launcher.OnCommand(Orientation::kCmdPortrait0);
   EXPECT_EQ(launcher.size(), QSize(240, 294));
+}
+
+// Turned to landscape and back, the header bar's right group still stands
+// flush right, none of it in the bar's overflow.
+TEST_F(LauncherTest, HeaderBarKeepsItsButtonsThroughARotation) {
+  CKlemmickDlg launcher;
+  launcher.show();
+  const auto* bar = launcher.findChild<CHeaderBarCtrl*>();
+  ASSERT_NE(bar, nullptr);
+  for (uint32_t nCommand : {Orientation::kCmdLandscape90, Orientation::kCmdPortrait0}) {
+    launcher.OnCommand(nCommand);
+    QApplication::processEvents();
+    const QToolButton* shortcuts = bar->ButtonWidget(CKlemmickDlg::kCmdHeaderShortcuts);
+    ASSERT_NE(shortcuts, nullptr);
+    EXPECT_TRUE(shortcuts->isVisible());
+    EXPECT_EQ(shortcuts->geometry().right(), bar->width() - 1);
+  }
+}
+
+// Menus open on the emulated screen: one asked for at its right edge moves
+// in, and the menus of the command bar at its foot open above the bar.
+TEST_F(LauncherTest, MenusStayOnTheScreen) {
+  CKlemmickDlg launcher;
+  launcher.move(120, 80);
+  launcher.show();
+  const QRect screen = ScreenBounds::DeviceScreenRect(&launcher);
+  EXPECT_EQ(screen, QRect(120, 80 - 26, 240, 320));
+  QMenu menu(&launcher);
+  menu.addAction("A long entry of a context menu");
+  menu.popup(screen.bottomRight() - QPoint(10, 10));
+  EXPECT_TRUE(screen.contains(menu.geometry()));
+  menu.close();
+
+  auto* bar = launcher.findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QMenu* file = bar->actions().first()->menu();
+  file->popup(bar->mapToGlobal(QPoint(0, bar->height())));
+  EXPECT_TRUE(screen.contains(file->geometry()));
+  EXPECT_LE(file->geometry().bottom(), bar->mapToGlobal(QPoint(0, 0)).y());
+  file->close();
+}
+
+// The settings sheet covers the launcher as a page does, on the screen.
+TEST_F(LauncherTest, SettingsSheetCoversTheLauncher) {
+  CKlemmickDlg launcher;
+  launcher.move(120, 80);
+  launcher.show();
+  CDlg_Sett_Container sheet(&launcher);
+  sheet.show();
+  EXPECT_EQ(sheet.pos(), launcher.pos());
+  EXPECT_TRUE(ScreenBounds::DeviceScreenRect(&launcher).contains(QRect(sheet.pos(), sheet.size())));
+  sheet.done(CDlg_Sett_Container::kResultCancel);
 }
 
 }  // namespace

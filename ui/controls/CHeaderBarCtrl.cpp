@@ -15,7 +15,13 @@ CHeaderBarCtrl::CHeaderBarCtrl(QWidget* pParent) : QToolBar(pParent) {
   // The placeholder arithmetic assumes the buttons touch the edges.
   layout()->setContentsMargins(0, 0, 0, 0);
   layout()->setSpacing(0);
+  // The placeholder takes whatever the two groups leave, so that the right
+  // group stands flush right: the bar's layout stretches it at every size
+  // change. (A width of its own, set after the layout, stayed as wide as
+  // the wider screen of a rotation and pushed the right group into the
+  // bar's overflow menu.)
   m_pPlaceholder = new QWidget(this);
+  m_pPlaceholder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   m_pPlaceholderAction = addWidget(m_pPlaceholder);
   SetControlFont(CControlScale::IsHighResolution() ? kFontBold6 : kFont7, this);
 }
@@ -26,7 +32,6 @@ bool CHeaderBarCtrl::Create(uint32_t dwStyle, const QRect& rect, QWidget* pParen
   setParent(pParent);
   setGeometry(rect);
   setToolButtonStyle((m_dwStyle & kStyleList) ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon);
-  Layout();
   return true;
 }
 
@@ -51,14 +56,12 @@ int CHeaderBarCtrl::AddString(uint32_t nStringId) {
 void CHeaderBarCtrl::AddLeftButton(int nImage, int nText, uint32_t nCommand, uint32_t dwStyle, uintptr_t dwData) {
   InsertButton(m_pPlaceholderAction, nImage, nText, nCommand, dwStyle, dwData);
   ++m_nLeftCount;
-  Layout();
 }
 
 void CHeaderBarCtrl::AddRightButton(int nImage, int nText, uint32_t nCommand, uint32_t dwStyle,
                                     uintptr_t dwData) {
   InsertButton(nullptr, nImage, nText, nCommand, dwStyle, dwData);
   ++m_nRightCount;
-  Layout();
 }
 
 void CHeaderBarCtrl::InsertButton(QAction* pBefore, int nImage, int nText, uint32_t nCommand, uint32_t dwStyle,
@@ -90,17 +93,4 @@ QToolButton* CHeaderBarCtrl::ButtonWidget(uint32_t nCommand) const {
 
 int CHeaderBarCtrl::PlaceholderWidth() const { return m_pPlaceholder->width(); }
 
-void CHeaderBarCtrl::resizeEvent(QResizeEvent* event) {
-  QToolBar::resizeEvent(event);
-  Layout();
-}
 
-// The placeholder takes whatever the two groups leave, so that the right
-// group stands flush right.
-void CHeaderBarCtrl::Layout() {
-  int nUsed = 0;
-  for (QToolButton* pButton : m_widgets) {
-    if (pButton) nUsed += pButton->sizeHint().width();
-  }
-  m_pPlaceholder->setFixedWidth(std::max(0, width() - nUsed));
-}

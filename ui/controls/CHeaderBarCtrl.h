@@ -56,13 +56,9 @@ class CHeaderBarCtrl : public QToolBar {
   // A button was tapped (or, for a drop-down button, pressed).
   void Command(uint32_t nCommand);
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   void InsertButton(QAction* pBefore, int nImage, int nText, uint32_t nCommand, uint32_t dwStyle,
                         uintptr_t dwData);
-  void Layout();
 
   int m_nLeftCount = 0;
   int m_nRightCount = 0;

@@ -6,6 +6,7 @@
 
 #include "app/Cfg.h"
 #include "platform/Device.h"
+#include "ui/controls/CDeviceStyle.h"
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/ControlScale.h"
 #include "ui/controls/FontCache.h"
@@ -145,6 +146,7 @@ int ClassifyDeviceScreen() {
   for (const ScreenShape& shape : kScreenShapes)
     if (shape.nClass == nClass) bHighResolution = shape.bHighResolution;
   CControlScale::SetHighResolution(bHighResolution);
+  CDeviceStyle::Install();
   return nClass;
 }
 

@@ -18,6 +18,7 @@
 #include "ui/controls/CTapAndHold.h"
 #include "ui/controls/DrawHelpers.h"
 #include "ui/controls/FontCache.h"
+#include "ui/controls/ScreenBounds.h"
 #include "ui/frame/PageFrame.h"
 #include "ui/frame/PageHelpers.h"
 #include "ui/frame/UiStrings.h"
@@ -65,7 +66,6 @@ constexpr int kHiddenHeaderGap = 2;
 constexpr int kSplitterBand = 3;
 constexpr int kDragLimit = 25;
 constexpr int kCommandBarHeight = 26;
-constexpr int kNavigationBarHeight = 26;
 constexpr int kIconSpacing = 72;
 constexpr int kLargeIconSize = 32;
 constexpr int kHeaderImageSize = 16;
@@ -227,7 +227,7 @@ void CKlemmickDlg::ApplyScreenSize() {
   uint32_t width = 0;
   uint32_t height = 0;
   platform::Device::GetScreenSize(&width, &height);
-  setFixedSize(static_cast<int>(width), static_cast<int>(height) - Scaled(kNavigationBarHeight));
+  setFixedSize(static_cast<int>(width), static_cast<int>(height) - Scaled(ScreenBounds::kNavigationBarHeight));
 }
 
 QRect CKlemmickDlg::ClientRect() const { return QRect(0, 0, width(), height() - Scaled(kCommandBarHeight)); }
@@ -240,7 +240,11 @@ LauncherLayout CKlemmickDlg::ComputeLayout(const QRect& client, int nHeaderHeigh
   const int nBottom = client.top() + client.height();
   const int nLeft = client.left();
   const int nRight = client.left() + client.width();
-  if (*pSliderPos == -1 || *pSliderPos > nBottom + Scaled(kSplitterBand)) *pSliderPos = client.height() / 3 * 2;
+  // A position the splitter could not be dragged to (one kept from a taller
+  // screen before the display turned) counts as unset: the details pane
+  // keeps its room.
+  const int nLowest = nBottom - Scaled(kDragLimit) - Scaled(kEdge);
+  if (*pSliderPos == -1 || *pSliderPos > nLowest) *pSliderPos = client.height() / 3 * 2;
 
   LauncherLayout layout;
   layout.nSliderPos = *pSliderPos;

@@ -82,8 +82,10 @@ void CDlg_Sett_Container::LayoutTabs() {
   m_pTabs->setGeometry(0, height() - nTabHeight, width(), nTabHeight);
 }
 
+// The sheet covers the window that opened it, as a page does.
 void CDlg_Sett_Container::showEvent(QShowEvent* event) {
   ApplyPlacement();
+  if (parentWidget()) move(parentWidget()->window()->pos());
   QDialog::showEvent(event);
 }
 
