@@ -46,6 +46,8 @@ constexpr const char* kRuleSet = "Bench matches";
 constexpr int kPollMs = 2;
 constexpr double kLimitBeyondScan = 1.0;
 constexpr double kLimitCancel = 0.2;
+// A Cancel that had no chance to be tapped while the list filled.
+constexpr double kNeverAnswered = 1e9;
 
 void Write(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
@@ -93,6 +95,7 @@ class Trigger {
     m_timer.start(kPollMs);
   }
   Clock::time_point At() const { return m_at; }
+  bool Fired() const { return m_at != Clock::time_point{}; }
 
  private:
   std::function<bool()> m_ready;
@@ -125,6 +128,10 @@ class PumpWatch {
 };
 
 void Report(const char* what, double seconds, double limit) {
+  if (seconds >= kNeverAnswered) {
+    std::cout << fmt::format("  {:<44} the page never looked at its events while its list filled, MISSED\n", what);
+    return;
+  }
   std::cout << fmt::format("  {:<44} {:7.3f} s   (goal {:.1f} s{})\n", what, seconds, limit,
                            seconds <= limit ? "" : ", MISSED");
 }
@@ -161,6 +168,7 @@ double RunDuplicatePage(bool bCancel, int* pRows, double* pLongestWait) {
   *pRows = page.List()->GetItemCount();
   page.done(kPageCancel);
   *pLongestWait = pumps.Longest();
+  if (bCancel && !cancel.Fired()) return kNeverAnswered;
   return std::chrono::duration<double>(answered - (bCancel ? cancel.At() : scanning.At())).count();
 }
 
@@ -202,7 +210,7 @@ double RunCleanupPage(bool bCancel, int* pRows, double* pLongestWait) {
   Trigger cancel([&] { return bCancel && IsFillingResults(page); }, [&] { page.CancelButton()->click(); });
   page.NextButton()->click();
   RunUntil([&] { return !page.isVisible() || page.CurrentStep() == CDlg_File_Cleanup::kStepResults; });
-  const double seconds = SecondsSince(bCancel ? cancel.At() : collected.At());
+  const double seconds = bCancel && !cancel.Fired() ? kNeverAnswered : SecondsSince(bCancel ? cancel.At() : collected.At());
   *pRows = page.List()->GetItemCount();
   *pLongestWait = pumps.Longest();
   page.done(kPageCancel);
