@@ -30,6 +30,7 @@
 #include "ui/controls/CSortListCtrl.h"
 #include "ui/controls/ControlScale.h"
 #include "ui/controls/DrawHelpers.h"
+#include "ui/controls/LocalDateTime.h"
 #include "ui/frame/CWaitWindow.h"
 
 namespace {
@@ -306,6 +307,20 @@ TEST(DeviceStyleTest, HighResolutionDoublesTheStylesOwnSizes) {
   CControlScale::SetHighResolution(false);
   EXPECT_EQ(high, (CommonSizes{2 * low.nCheckBox, 2 * low.nScrollBar, 2 * low.nMenuText, 2 * low.nMenuBarText,
                                2 * low.nComboArrow}));
+}
+
+// ---- date fields -----------------------------------------------------------------
+
+TEST(LocalDateTimeTest, DevicePicturesInTheNotationOfDateFields) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"M/d/yy", "M/d/yy"},
+      {"h:mm:ss tt", "h:mm:ss AP"},
+      {"dddd, MMMM dd, yyyy", "dddd, MMMM dd, yyyy"},
+      {"dd.MM.y HH:mm", "dd.MM.yyyy HH:mm"},
+      {"d 'de' MMMM", "d 'de' MMMM"},
+      {"yyyy ww", "yyyy "},
+  };
+  for (const auto& [picture, format] : cases) EXPECT_EQ(QtDateTimeFormat(picture).toStdString(), format) << picture;
 }
 
 // ---- chart ---------------------------------------------------------------------

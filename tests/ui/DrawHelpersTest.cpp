@@ -1,9 +1,12 @@
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "ui/controls/ControlScale.h"
 #include "ui/controls/DrawHelpers.h"
@@ -155,6 +158,38 @@ TEST(FontCacheTest, PackedIdentifiers) {
 TEST(FontCacheTest, HighResolutionFontsAreTwiceAsTall) {
   ScaleGuard scale(true);
   EXPECT_EQ(GetCachedFont(kFont8)->pixelSize(), 21);  // 8 x 192 / 72, truncated
+}
+
+// The columns of a text drawn in a font that hold ink, left to right.
+std::vector<bool> InkColumns(uint32_t dwFont, const QString& text) {
+  const QFont* pFont = GetCachedFont(dwFont);
+  QImage image(QFontMetrics(*pFont).horizontalAdvance(text) + 4, 2 * pFont->pixelSize(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setFont(*pFont);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+  }
+  std::vector<bool> ink(image.width(), false);
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = 0; y < image.height(); ++y) ink[x] = ink[x] || qGray(image.pixel(x, y)) < 128;
+  return ink;
+}
+
+// Runs of inked columns: glyphs that touch make one run.
+int InkRuns(const std::vector<bool>& ink) {
+  int nRuns = 0;
+  for (size_t x = 0; x < ink.size(); ++x) nRuns += ink[x] && (x == 0 || !ink[x - 1]);
+  return nRuns;
+}
+
+// Small texts keep their glyphs apart: the three dots of "..." after a
+// "y", and a bold "C" before an "E" (which would read as a ligature).
+TEST(FontCacheTest, SmallTextsKeepTheirGlyphsApart) {
+  ScaleGuard scale(false);
+  EXPECT_EQ(InkRuns(InkColumns(kFont8, "y...")), 4);
+  EXPECT_EQ(InkRuns(InkColumns(kFontBold7, "CE")), 2);
 }
 
 TEST(FontCacheTest, SetControlFontKeepsTheFontWhenThereIsNone) {

@@ -392,6 +392,18 @@ TEST(FileCleanupEditorTest, AdvancedPageStoresItsLimitsAndRefusesToSkipEverythin
             std::vector<int>({2004, 3, 1, 12, 30}));
 }
 
+// The date fields write dates as the device does, in its own pictures.
+TEST(FileCleanupEditorTest, DateFieldsUseTheDevicesPictures) {
+  UiTestDevice device;
+  std::ofstream(device.Folder() / platform::host::HostDevice::kDescriptionFile, std::ios::app)
+      << "[locale]\nshort_date = \"dd.MM.yyyy\"\ntime = \"HH:mm\"\n";
+  device.Open();
+  CFSCollect collect;
+  CDlg_FSCollect_Advanced page(&collect);
+  page.AfterField()->setDateTime(QDateTime(QDate(2004, 3, 1), QTime(12, 30, 0)));
+  EXPECT_EQ(page.AfterField()->text().toStdString(), "01.03.2004, 12:30");
+}
+
 TEST(FileCleanupEditorTest, RuleDialogsConfirmOnlyRulesThatCollectSomething) {
   UiTestDevice device;
   FolderRule rule;

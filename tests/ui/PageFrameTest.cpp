@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/Cfg.h"
@@ -223,6 +224,34 @@ TEST_F(MessageBoxTest, DialogOfEachKindHasItsButtons) {
     EXPECT_EQ(buttons, texts) << kind;
     EXPECT_EQ(box.findChild<QCheckBox*>() != nullptr, kind != kBoxYesNoAll) << kind;
   }
+}
+
+// The box the user sees: "Don't show again" only where the answer can be
+// kept (the caller gave a number), and a warning that asks opens on "No".
+TEST(MessageBoxDialogTest, CheckOnlyWhereRememberedAndWarningsOpenOnNo) {
+  UiTestDevice device;
+  struct Seen {
+    bool bCheckBox = false;
+    QString focused;
+  };
+  const auto ask = [](int nKind, uint32_t nRememberID) {
+    Seen seen;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<CMessageBoxDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      seen.bCheckBox = box->findChild<QCheckBox*>() != nullptr;
+      auto* focused = qobject_cast<QPushButton*>(box->focusWidget());
+      if (focused && focused->isDefault()) seen.focused = focused->text();
+      box->reject();
+    });
+    CMessageBoxService::Show(nKind, "Text", "Title", "Subtitle", nRememberID);
+    return seen;
+  };
+  EXPECT_FALSE(ask(kBoxInformation, 0).bCheckBox);
+  EXPECT_TRUE(ask(kBoxInformation, 41).bCheckBox);
+  EXPECT_FALSE(ask(kBoxYesNoWarning, 0).bCheckBox);
+  EXPECT_EQ(ask(kBoxYesNoWarning, 0).focused.toStdString(), "No");
+  EXPECT_EQ(ask(kBoxYesNoAll, 0).focused.toStdString(), "No");
 }
 
 TEST(PageHelpersTest, WaitCursorNests) {

@@ -19,6 +19,7 @@ constexpr int kLowResolutionDpi = 96;
 constexpr int kHighResolutionDpi = 192;
 constexpr int kWeightBold = 700;
 constexpr int kWeightNormal = 400;
+constexpr int kHintedBoldPixels = 12;
 
 struct CachedFont {
   uint32_t dwKey;
@@ -42,6 +43,12 @@ std::unique_ptr<QFont> CreateFont(uint32_t dwKey, int nDpi) {
   pFont->setItalic((dwKey & kFontItalic) != 0);
   pFont->setUnderline((dwKey & kFontUnderline) != 0);
   pFont->setStyleStrategy(g_Cfg.launcher.dwUseClearType ? QFont::PreferAntialias : QFont::NoAntialias);
+  // The device sets text glyph by glyph: kerning pairs of the substitute
+  // face would run "y." of "Ready..." into one dot.
+  pFont->setKerning(false);
+  // Hinted bold strokes of the substitute face touch at small sizes ("CE"
+  // reads as a ligature); unhinted outlines keep the letters apart.
+  if ((dwKey & kFontBold) && pFont->pixelSize() < kHintedBoldPixels) pFont->setHintingPreference(QFont::PreferNoHinting);
   return pFont;
 }
 

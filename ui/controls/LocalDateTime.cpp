@@ -1,5 +1,6 @@
 #include "ui/controls/LocalDateTime.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -149,4 +150,53 @@ bool ParseLocalDateTime(std::string_view text, int64_t* pValue) {
     }
   }
   return false;
+}
+
+namespace {
+
+// One run of a letter of a device picture in Qt's notation.
+QString QtField(char c, size_t nRun) {
+  switch (c) {
+    case 'd':
+    case 'M': return QString(static_cast<int>(std::min<size_t>(nRun, 4)), QLatin1Char(c));
+    case 'y': return nRun == 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+    case 'h':
+    case 'H':
+    case 'm':
+    case 's': return QString(static_cast<int>(std::min<size_t>(nRun, 2)), QLatin1Char(c));
+    case 't': return QStringLiteral("AP");
+    default: return QString();
+  }
+}
+
+}  // namespace
+
+QString QtDateTimeFormat(std::string_view picture) {
+  QString format;
+  size_t i = 0;
+  while (i < picture.size()) {
+    const char c = picture[i];
+    if (c == kQuote) {
+      const size_t close = std::min(picture.find(kQuote, i + 1), picture.size());
+      format += QLatin1Char(kQuote) + QString::fromUtf8(picture.data() + i + 1, static_cast<qsizetype>(close - i - 1)) +
+                QLatin1Char(kQuote);
+      i = close + 1;
+      continue;
+    }
+    if (!std::isalpha(static_cast<unsigned char>(c))) {
+      format += QLatin1Char(c);
+      ++i;
+      continue;
+    }
+    size_t run = 1;
+    while (i + run < picture.size() && picture[i + run] == c) ++run;
+    format += QtField(c, run);
+    i += run;
+  }
+  return format;
+}
+
+QString DateTimeFieldFormat() {
+  return QtDateTimeFormat(platform::Locale::GetInfo(platform::kLocaleShortDate)) + QStringLiteral(", ") +
+         QtDateTimeFormat(platform::Locale::GetInfo(platform::kLocaleTimeFormat));
 }

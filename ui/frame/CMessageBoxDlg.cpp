@@ -39,7 +39,7 @@ UiIcon KindIcon(int nKind) {
 }  // namespace
 
 CMessageBoxDlg::CMessageBoxDlg(int nKind, const QString& text, const QString& title, const QString& subtitle,
-                               QWidget* pParent)
+                               QWidget* pParent, bool bRememberable)
     : CWizardPage(pParent) {
   SetHeader(title, subtitle, QPixmap(), kSeparatorButtons);
   ApplyPlacement();
@@ -58,7 +58,7 @@ CMessageBoxDlg::CMessageBoxDlg(int nKind, const QString& text, const QString& ti
   body->addWidget(message, 1);
   layout->addLayout(body, 1);
 
-  if (CMessageBoxService::CanRemember(nKind)) {
+  if (bRememberable && CMessageBoxService::CanRemember(nKind)) {
     m_pDontShow = new QCheckBox(LoadQText(kStrDontShowAgain), this);
     SetControlFont(kFont8, m_pDontShow);
     layout->addWidget(m_pDontShow);
@@ -75,7 +75,11 @@ CMessageBoxDlg::CMessageBoxDlg(int nKind, const QString& text, const QString& ti
   auto* buttons = new QHBoxLayout;
   if (nKind == kBoxYesNo || nKind == kBoxYesNoWarning || nKind == kBoxYesNoAll) {
     AddButton(buttons, kRoleYes, kBoxResultYes);
-    AddButton(buttons, kRoleNo, kBoxResultNo);
+    CFlatButton* pNo = AddButton(buttons, kRoleNo, kBoxResultNo);
+    if (nKind != kBoxYesNo) {
+      pNo->setDefault(true);
+      pNo->setFocus();
+    }
   }
   if (nKind == kBoxYesNoAll) AddButton(buttons, kRoleCancel, kBoxResultCancel);
   if (nKind <= kBoxError) AddButton(buttons, kRoleClose, kBoxResultClose);
@@ -88,7 +92,7 @@ QPoint CMessageBoxDlg::PositionOver(const QWidget* pOwner) const {
 
 bool CMessageBoxDlg::DontShowAgain() const { return m_pDontShow && m_pDontShow->isChecked(); }
 
-void CMessageBoxDlg::AddButton(QHBoxLayout* pRow, uint32_t nRole, int nResult) {
+CFlatButton* CMessageBoxDlg::AddButton(QHBoxLayout* pRow, uint32_t nRole, int nResult) {
   auto* button = new CFlatButton(this);
   ApplyButtonRole(button, nRole, false);
   SetControlFont(kFont8, button);
@@ -96,4 +100,5 @@ void CMessageBoxDlg::AddButton(QHBoxLayout* pRow, uint32_t nRole, int nResult) {
   connect(button, &QPushButton::clicked, this, [this, nResult] { done(nResult); });
   pRow->addWidget(button);
   m_nCloseResult = nResult;
+  return button;
 }

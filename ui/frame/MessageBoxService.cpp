@@ -36,7 +36,7 @@ CMessageBoxService::Answerer& CurrentAnswerer() {
 // A box asked for without a parent belongs to the page open now.
 MessageBoxAnswer AskUser(const MessageBoxRequest& request, QWidget* pParent) {
   CMessageBoxDlg box(request.nKind, request.text, request.title, request.subtitle,
-                     pParent ? pParent : QApplication::activeModalWidget());
+                     pParent ? pParent : QApplication::activeModalWidget(), request.nRememberID != 0);
   const int nResult = box.exec();
   return {nResult, box.DontShowAgain()};
 }

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "tools/cleanup/FSCollect.h"
 #include "ui/controls/FontCache.h"
+#include "ui/controls/LocalDateTime.h"
 #include "ui/modules/cleanup/CleanupPageStrings.h"
 
 namespace {
@@ -116,7 +117,10 @@ CDlg_FSCollect_Advanced::CDlg_FSCollect_Advanced(CFSCollect* pFSCollect, QWidget
   m_pBefore = AddControl(kIdBefore, new QDateTimeEdit(this));
   AddCheckBox(kIdAfterBox, kStrAccessedAfter);
   m_pAfter = AddControl(kIdAfter, new QDateTimeEdit(this));
-  for (QDateTimeEdit* pDate : {m_pBefore, m_pAfter}) pDate->setCalendarPopup(true);
+  for (QDateTimeEdit* pDate : {m_pBefore, m_pAfter}) {
+    pDate->setCalendarPopup(true);
+    pDate->setDisplayFormat(DateTimeFieldFormat());
+  }
   SetPageTables(kPortrait, kLandscape, kSquare);
 
   for (QPushButton* pButton : {m_buttons.pBack, m_buttons.pNext})
