@@ -503,6 +503,15 @@ TEST_F(SortListTest, CheckBoxes) {
   EXPECT_EQ(list.CountChecked(), 0);
 }
 
+// "Select all" on a list without boxes must not grow a box on every row.
+TEST_F(SortListTest, ListsWithoutBoxesTickNothing) {
+  Fill({{"a", ""}, {"b", ""}});
+  list.CheckAll();
+  EXPECT_FALSE(list.SetCheck(0, true));
+  EXPECT_TRUE(list.topLevelItem(0)->data(0, Qt::CheckStateRole).isNull());
+  EXPECT_EQ(list.CountChecked(), 0);
+}
+
 TEST_F(SortListTest, AutoSizeNeverGoesBelowTheMinimum) {
   CSortListCtrl sized;
   sized.InsertColumn(-1, "N", Qt::AlignLeft, 100);

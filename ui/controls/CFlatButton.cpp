@@ -88,7 +88,7 @@ void CFlatButton::paintEvent(QPaintEvent*) {
   const bool bHighlighted = m_bHovered || bPressed;
 
   const int nFrames = DrawFrames(painter, bFocused);
-  const QRect rect = this->rect().adjusted(nFrames, nFrames, -nFrames, -nFrames);
+  const QRect rect = Inside(nFrames);
   const ColourPair& colours = bHighlighted ? m_in : bFocused ? m_focus : m_out;
   painter.fillRect(rect, colours.background);
   DrawEdge(painter, rect, bPressed);
@@ -105,17 +105,27 @@ void CFlatButton::paintEvent(QPaintEvent*) {
   if (bFocused && (!Btn_Is_Flat || Btn_Draw_Flat_Focus)) DrawFocus(painter);
 }
 
+QRect CFlatButton::TextArea() const {
+  const QRect inside = Inside(FrameCount(hasFocus()));
+  QRect area = inside;
+  if (const IconSlot* pSlot = ChooseIcon(false, !isEnabled())) PlaceIcon(inside, *pSlot, !text().isEmpty(), &area);
+  return area;
+}
+
+QRect CFlatButton::Inside(int nFrames) const { return rect().adjusted(nFrames, nFrames, -nFrames, -nFrames); }
+
+// How many black frames go round the button.
+int CFlatButton::FrameCount(bool bFocused) const {
+  const bool bEmphasised = bFocused || isDefault();
+  const int nEmphasis = CControlScale::IsHighResolution() ? 2 : 1;
+  if (Btn_Is_Flat) return Btn_Draw_Flat_Border ? 1 + (bEmphasised ? nEmphasis : 0) : 0;
+  return bEmphasised ? nEmphasis : 0;
+}
+
 // Black frames round the button; returns how many were drawn, which is
 // how far the rest of the drawing moves in.
 int CFlatButton::DrawFrames(QPainter& painter, bool bFocused) const {
-  const bool bEmphasised = bFocused || isDefault();
-  const int nEmphasis = CControlScale::IsHighResolution() ? 2 : 1;
-  int nFrames = 0;
-  if (Btn_Is_Flat) {
-    if (Btn_Draw_Flat_Border) nFrames = 1 + (bEmphasised ? nEmphasis : 0);
-  } else if (bEmphasised) {
-    nFrames = nEmphasis;
-  }
+  const int nFrames = FrameCount(bFocused);
   for (int i = 0; i < nFrames; ++i) DrawOutline(painter, rect().adjusted(i, i, -i, -i), Qt::black);
   return nFrames;
 }

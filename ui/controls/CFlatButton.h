@@ -30,6 +30,9 @@ class CFlatButton : public QPushButton {
   void SetCheckBoxMode(bool bCheckBox);
 
   bool IsFlat() const { return Btn_Is_Flat; }
+  // Where the text is drawn (word-wrapped, centred): inside the frames,
+  // beside or below the icon.
+  QRect TextArea() const;
   bool IsHovered() const { return m_bHovered; }
   int GetAlign() const { return m_nAlign; }
 
@@ -55,6 +58,8 @@ class CFlatButton : public QPushButton {
 
   void OnHoverTimer();
   void EndHover();
+  int FrameCount(bool bFocused) const;
+  QRect Inside(int nFrames) const;
   int DrawFrames(QPainter& painter, bool bFocused) const;
   void DrawEdge(QPainter& painter, const QRect& rect, bool bPressed) const;
   const IconSlot* ChooseIcon(bool bPressed, bool bDisabled) const;

@@ -77,7 +77,8 @@ int CSortListCtrl::InsertColumn(int nPos, const QString& heading, Qt::Alignment 
   if (nWidth == kFitHeading) {
     nWidth = header()->fontMetrics().horizontalAdvance(heading) + CControlScale::Scaled(kHeadingPadding);
   }
-  setColumnWidth(nPos, nWidth);
+  // A column narrower than its heading would cut the heading short.
+  setColumnWidth(nPos, std::max(nWidth, header()->sectionSizeHint(nPos)));
   m_columns.insert(m_columns.begin() + nPos, Column{nWidth, kKindText});
   if (m_nSortColumn >= nPos) ++m_nSortColumn;
   return nPos;
@@ -187,7 +188,8 @@ int CSortListCtrl::GetFirstSelected() const {
 
 bool CSortListCtrl::SetCheck(int nRow, bool bChecked) {
   QTreeWidgetItem* pItem = Row(nRow);
-  if (!pItem) return false;
+  // A list without check boxes would grow one on the row.
+  if (!pItem || !(m_dwExtendedStyle & kExCheckBoxes)) return false;
   pItem->setCheckState(0, bChecked ? Qt::Checked : Qt::Unchecked);
   return true;
 }

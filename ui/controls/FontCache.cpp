@@ -1,6 +1,7 @@
 #include "ui/controls/FontCache.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QWidget>
 
 #include <memory>
@@ -19,7 +20,6 @@ constexpr int kLowResolutionDpi = 96;
 constexpr int kHighResolutionDpi = 192;
 constexpr int kWeightBold = 700;
 constexpr int kWeightNormal = 400;
-constexpr int kHintedBoldPixels = 12;
 
 struct CachedFont {
   uint32_t dwKey;
@@ -46,9 +46,11 @@ std::unique_ptr<QFont> CreateFont(uint32_t dwKey, int nDpi) {
   // The device sets text glyph by glyph: kerning pairs of the substitute
   // face would run "y." of "Ready..." into one dot.
   pFont->setKerning(false);
-  // Hinted bold strokes of the substitute face touch at small sizes ("CE"
-  // reads as a ligature); unhinted outlines keep the letters apart.
-  if ((dwKey & kFontBold) && pFont->pixelSize() < kHintedBoldPixels) pFont->setHintingPreference(QFont::PreferNoHinting);
+  // The layouts are measured for Tahoma. A substitute face of the common
+  // proportions is an eighth wider and cut the texts of narrow controls,
+  // and its small bold letters touched ("CE" read as a ligature): its
+  // semi-condensed width is Tahoma's.
+  if (QFontInfo(*pFont).family() != QLatin1String(kFaceName)) pFont->setStretch(QFont::SemiCondensed);
   return pFont;
 }
 

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
+#include <algorithm>
+
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/FontCache.h"
 #include "ui/frame/PageHelpers.h"
@@ -27,34 +29,44 @@ constexpr int kLeft = 2;
 constexpr int kFirstTop = 22;
 constexpr int kBoxHeight = 10;
 constexpr int kBoxStep = 11;
+// Lines closer than kBoxStep before a second column is taken: a column
+// half the page wide cuts most texts.
+constexpr int kTightBoxStep = 8;
+constexpr int kButtonGap = 2;
 constexpr int kButtonHeight = 13;
 constexpr int kColumnGap = 2;
 constexpr int kFieldWidth = 30;
 constexpr int kLabelDrop = 1;  // labels beside a field sit level with its text
 constexpr const char* kDigitsOnly = "\\d{0,9}";
 
-// A number line: its label, the field, then the unit.
+// A number line: its label, the field, then the unit (a short word) in a
+// fifth of the line.
 void PlaceNumberLine(std::vector<PlacementRecord>* pTable, const CCheckBoxPage::Box& line, int nLeft, int nTop,
-                     int nWidth) {
-  const int nLabelWidth = (nWidth - kFieldWidth) / 2;
+                     int nWidth, int nHeight) {
+  const int nUnitWidth = nWidth / 5;
+  const int nLabelWidth = nWidth - kFieldWidth - kColumnGap - nUnitWidth;
   const int nUnitLeft = nLeft + nLabelWidth + kFieldWidth + kColumnGap;
-  pTable->push_back({line.nControlID, nLeft, nTop + kLabelDrop, nLabelWidth, kBoxHeight, 0, 0, kFont8});
-  pTable->push_back({line.nFieldID, nLeft + nLabelWidth, nTop, kFieldWidth, kBoxStep, 0, 0, kFont8});
-  pTable->push_back({line.nUnitID, nUnitLeft, nTop + kLabelDrop, nLeft + nWidth - nUnitLeft, kBoxHeight, 0, 0, kFont8});
+  pTable->push_back({line.nControlID, nLeft, nTop + kLabelDrop, nLabelWidth, nHeight, 0, 0, kFont8});
+  pTable->push_back({line.nFieldID, nLeft + nLabelWidth, nTop, kFieldWidth, nHeight + 1, 0, 0, kFont8});
+  pTable->push_back({line.nUnitID, nUnitLeft, nTop + kLabelDrop, nUnitWidth, nHeight, 0, 0, kFont8});
 }
 
 std::vector<PlacementRecord> BuildTable(const ClassLayout& layout, const std::vector<CCheckBoxPage::Box>& boxes) {
   std::vector<PlacementRecord> table;
   const int nBoxes = static_cast<int>(boxes.size());
-  const int nColumns = kFirstTop + nBoxes * kBoxStep > layout.nButtonTop ? 2 : 1;
+  const int nRoom = layout.nButtonTop - kButtonGap - kFirstTop;
+  const int nColumns = nBoxes * kTightBoxStep > nRoom ? 2 : 1;
   const int nColumnWidth = (layout.nWidth - (nColumns - 1) * kColumnGap) / nColumns;
+  const int nRows = (nBoxes + nColumns - 1) / nColumns;
+  const int nStep = nRows > 0 ? std::min(kBoxStep, nRoom / nRows) : kBoxStep;
+  const int nHeight = std::min(kBoxHeight, nStep);
   for (int i = 0; i < nBoxes; ++i) {
     const int nLeft = kLeft + (i % nColumns) * (nColumnWidth + kColumnGap);
-    const int nTop = kFirstTop + (i / nColumns) * kBoxStep;
+    const int nTop = kFirstTop + (i / nColumns) * nStep;
     if (boxes[i].nFieldID) {
-      PlaceNumberLine(&table, boxes[i], nLeft, nTop, nColumnWidth);
+      PlaceNumberLine(&table, boxes[i], nLeft, nTop, nColumnWidth, nHeight);
     } else {
-      table.push_back({boxes[i].nControlID, nLeft, nTop, nColumnWidth, kBoxHeight, 0, 0, kFont8});
+      table.push_back({boxes[i].nControlID, nLeft, nTop, nColumnWidth, nHeight, 0, 0, kFont8});
     }
   }
   int nLeft = kLeft;

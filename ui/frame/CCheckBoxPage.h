@@ -16,8 +16,9 @@ class QPushButton;
 
 // The settings page that starts a module's chain when its settings are a
 // few flags and at most one number: one check box per flag under the header
-// (in two columns on a screen where one column does not fit above the
-// buttons), then Cancel, Back and Next. The page keeps its values until
+// (closer together on a low screen, and in two columns only where even
+// then one column does not fit above the buttons), then Cancel, Back and
+// Next. The page keeps its values until
 // Next, where the module copies them into its settings block.
 class CCheckBoxPage : public CWizardPage {
   Q_OBJECT

@@ -1,6 +1,5 @@
 #include "ui/frame/CReportPage.h"
 
-
 #include "app/Sounds.h"
 #include "app/StringTable.h"
 #include "ui/controls/CFlatButton.h"
@@ -47,9 +46,9 @@ const PlacementRecord kSquareTable[] = {
 const UiIcon kRowIcons[] = {UiIcon::kInformation, UiIcon::kSuccess, UiIcon::kTool,        UiIcon::kError,
                             UiIcon::kFile,        UiIcon::kFolder,  UiIcon::kRegistryKey, UiIcon::kRegistryValue};
 
-QPixmap RowIcon(int nStyle) {
+int RowImage(int nStyle) {
   const int nCount = static_cast<int>(std::size(kRowIcons));
-  return DrawUiIcon(kRowIcons[nStyle >= 0 && nStyle < nCount ? nStyle : kRowInformation], Scaled(kRowIconSize));
+  return nStyle >= 0 && nStyle < nCount ? nStyle : kRowInformation;
 }
 
 QString NotAvailable() { return QString::fromStdString(LoadStringText(kStrNotAvailable)); }
@@ -65,7 +64,9 @@ CReportPage::CReportPage(QWidget* pParent) : CWizardPage(pParent) {
   m_pList->InsertColumn(-1, LoadQText(kStrReportValueColumn), Qt::AlignLeft, Scaled(kValueColumnWidth));
   m_pList->SetExtendedStyle(CSortListCtrl::kExFullRowSelect);
   m_pList->SetAlternateColors(true);
-  m_pList->setIconSize(QSize(Scaled(kRowIconSize), Scaled(kRowIconSize)));
+  m_pList->CreateImageLists(IsHighResolution());
+  for (UiIcon icon : kRowIcons) m_pList->AddSmallIcon(QIcon(DrawUiIcon(icon, Scaled(kRowIconSize))));
+  m_pList->ApplyImageLists();
 
   const auto [cancel, back, forward] = CreateNavigationButtons();
   m_pForward = forward;
@@ -137,19 +138,18 @@ void CReportPage::Fill() {
   wait.SetTexts(LoadQText(kStrPleaseWait), LoadQText(kStrLoadingReport));
   wait.Show();
   for (int i = 0; i < kMessagesPumpedBeforeFill; ++i) PumpOneMessage();
-  m_pList->clear();
-  for (const ReportRow& row : m_rows) {
-    auto* item = new QTreeWidgetItem(m_pList, {row.label, row.value});
-    item->setIcon(0, RowIcon(row.nStyle));
-  }
+  m_pList->DeleteAllItems();
+  // The columns fit every label and value (the list scrolls when they are
+  // wider than the page): a label cut short made "before" and "after"
+  // rows read the same.
+  m_pList->BeginFill();
+  for (const ReportRow& row : m_rows) m_pList->SetItemText(m_pList->AddItem(-1, row.label, RowImage(row.nStyle)), 1, row.value);
+  m_pList->EndFill();
   wait.Close();
   raise();
   activateWindow();
   EndWait();
   m_pList->setUpdatesEnabled(true);
-  if (m_bAutoWidths) {
-    m_pList->AutoSizeColumns();
-  }
   m_bFilled = true;
   CSounds::Play(kSoundReport);
 }

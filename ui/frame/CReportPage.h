@@ -44,7 +44,6 @@ class CReportPage : public CWizardPage {
   void AddPercentRow(const QString& label, double dValue, const QString& suffix, int nStyle, bool bUnknownCheck);
   // More pages follow: the forward button reads "Next" instead of "Ok".
   void SetNotLast(bool bNotLast);
-  void SetAutoColumnWidths(bool bAuto) { m_bAutoWidths = bAuto; }
 
   const std::vector<ReportRow>& Rows() const { return m_rows; }
   CSortListCtrl* List() const { return m_pList; }
@@ -67,6 +66,5 @@ class CReportPage : public CWizardPage {
   QPushButton* m_pForward = nullptr;
   QTimer m_fillTimer;
   bool m_bNotLast = false;
-  bool m_bAutoWidths = false;
   bool m_bFilled = false;
 };

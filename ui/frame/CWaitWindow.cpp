@@ -9,6 +9,7 @@
 #include "ui/controls/FontCache.h"
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/PageFrame.h"
+#include "ui/frame/TextFit.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ void CWaitWindow::Create() {
   m_pDetails->setAlignment(Qt::AlignCenter);
   m_pTitle->setGeometry(nTextLeft, 0, width() - nTextLeft, nHalf);
   m_pDetails->setGeometry(nTextLeft, nHalf, width() - nTextLeft, height() - nHalf);
-  SetControlFont(bHigh ? kFontBold6 : kFont7, m_pTitle);
-  SetControlFont(bHigh ? kFont6 : kFont7, m_pDetails);
+  m_dwTitleFont = bHigh ? kFontBold6 : kFont7;
+  m_dwDetailFont = bHigh ? kFont6 : kFont7;
   const int nIcon = CControlScale::Scaled(kIconSize);
   m_icon = DrawUiIcon(UiIcon::kInformation, nIcon);
 
@@ -56,6 +57,8 @@ void CWaitWindow::ShowPending() {
   m_strDetails = m_strPendingDetails;
   m_pTitle->setText(m_strTitle);
   m_pDetails->setText(m_strDetails);
+  FitTextToControl(m_pTitle, m_dwTitleFont);
+  FitTextToControl(m_pDetails, m_dwDetailFont);
   show();
   raise();
   repaint();

@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 #include "storage/IWaitWindow.h"
@@ -49,5 +50,8 @@ class CWaitWindow : public QFrame, public IWaitWindow {
   QPixmap m_icon;
   QLabel* m_pTitle = nullptr;    // control 1082
   QLabel* m_pDetails = nullptr;  // control 1083
+  // Their fonts; a line too long for the window takes a smaller one or wraps.
+  uint32_t m_dwTitleFont = 0;
+  uint32_t m_dwDetailFont = 0;
   bool m_bCreated = false;
 };

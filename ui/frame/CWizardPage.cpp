@@ -48,6 +48,7 @@ QPoint CWizardPage::PositionOver(const QWidget* pOwner) const { return pOwner->p
 
 void CWizardPage::showEvent(QShowEvent* event) {
   ApplyPlacement();
+  m_frame.FitTexts();
   if (!m_bShown && parentWidget()) move(PositionOver(parentWidget()->window()));
   QDialog::showEvent(event);
   if (m_bShown) return;

@@ -12,6 +12,7 @@
 #include "ui/controls/FontCache.h"
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/PageHelpers.h"
+#include "ui/frame/TextFit.h"
 #include "ui/frame/UiStrings.h"
 
 namespace {
@@ -45,6 +46,7 @@ constexpr int kSeparatorHighY = 83;
 constexpr int kTitleBandBottom = 25;
 constexpr int kSubtitleBandTop = 18;
 constexpr int kTextLeft = 6;
+constexpr int kSubtitleLeft = 1;
 constexpr int kIconSize = 32;
 constexpr int kIconMargin = 2;
 constexpr int kRoleIconSize = 16;
@@ -190,10 +192,17 @@ void ApplyButtonRole(QAbstractButton* pButton, uint32_t nRole, bool bKeepText) {
   if (nRole == kRoleNext) pButton->setLayoutDirection(Qt::RightToLeft);
 }
 
+// The subtitle stands flush right and may run as far left as the separator
+// under it begins.
 QRect HeaderSubtitleBand(int nPageWidth) {
-  const int nLeft = Scaled(kTextLeft);
+  const int nLeft = Scaled(kSubtitleLeft);
   const int nTop = Scaled(kSubtitleBandTop);
   return QRect(nLeft, nTop, nPageWidth - Scaled(kSeparatorRightMargin) - nLeft, Scaled(kSeparatorY) - nTop);
+}
+
+QRect HeaderTitleBand(int nPageWidth) {
+  const int nLeft = Scaled(kTextLeft);
+  return QRect(nLeft, 0, nPageWidth - Scaled(kSeparatorRightMargin) - nLeft, Scaled(kTitleBandBottom));
 }
 
 void DrawPageHeader(QPainter& painter, int nWidth, int nHeight, const QString& title, const QString& subtitle,
@@ -206,7 +215,7 @@ void DrawPageHeader(QPainter& painter, int nWidth, int nHeight, const QString& t
     DrawDottedSeparator(painter, nHeight - Scaled(kSeparatorHighY), 1, nWidth);
 
   const QRect subtitleBand = HeaderSubtitleBand(nWidth);
-  const QRect titleBand(subtitleBand.left(), 0, subtitleBand.width(), Scaled(kTitleBandBottom));
+  const QRect titleBand = HeaderTitleBand(nWidth);
   const FittedText fittedTitle = FitHeaderText(title, kFontBold9, kFontBold7, titleBand.width());
   SetPainterFont(painter, fittedTitle.dwFont);
   DrawShadowedText(painter, titleBand, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, fittedTitle.text,
@@ -262,8 +271,15 @@ void CPageFrame::PlaceControl(const PlacementRecord& record) {
   }
   control->setGeometry(DialogUnitsToPixels(record.nLeft, record.nTop, record.nWidth, record.nHeight));
   control->show();
-  SetControlFont(record.dwFlags & kPlaceFontMask, control);
+  const uint32_t dwFont = record.dwFlags & kPlaceFontMask;
+  SetControlFont(dwFont, control);
   if (record.bApplyRole)
     if (auto* button = qobject_cast<QAbstractButton*>(control))
       ApplyButtonRole(button, record.nRole, (record.dwFlags & kPlaceKeepText) != 0);
+  m_fonts[record.nControlID] = dwFont;
+  FitTextToControl(control, dwFont);
+}
+
+void CPageFrame::FitTexts() {
+  for (const auto& [nControlID, dwFont] : m_fonts) FitTextToControl(m_controls[nControlID], dwFont);
 }

@@ -93,8 +93,9 @@ void ApplyButtonRole(QAbstractButton* pButton, uint32_t nRole, bool bKeepText);
 // 4 one higher up.
 enum SeparatorStyle : int { kSeparatorTop = 1, kSeparatorButtons = 2, kSeparatorButtonsAlt = 3, kSeparatorHigh = 4 };
 
-// Where the header's subtitle is drawn on a page nPageWidth pixels wide;
-// the title's band above it is as wide.
+// Where the header's title and subtitle are drawn on a page nPageWidth
+// pixels wide.
+QRect HeaderTitleBand(int nPageWidth);
 QRect HeaderSubtitleBand(int nPageWidth);
 
 void DrawPageHeader(QPainter& painter, int nWidth, int nHeight, const QString& title, const QString& subtitle,
@@ -115,6 +116,9 @@ class CPageFrame {
   // were registered: a page whose layout changes with its state.
   void ReapplyPlacement(QWidget* pPage);
   int LastAppliedClass() const { return m_nLastClass; }
+  // Fits the placed controls to their texts again (in their placement's
+  // fonts, or smaller ones): texts set after the placement are fitted too.
+  void FitTexts();
 
  private:
   void PlaceControl(const PlacementRecord& record);
@@ -122,6 +126,7 @@ class CPageFrame {
   std::array<const PlacementRecord*, kPlacementClasses> m_tables{};
   const PlacementRecord* m_pResourceTable = nullptr;
   std::map<uint32_t, QWidget*> m_controls;
+  std::map<uint32_t, uint32_t> m_fonts;  // of the controls placed, by their record
   // No class applied yet, or the page's layout changed since: either way
   // the controls are placed again.
   static constexpr int kNotApplied = -1;

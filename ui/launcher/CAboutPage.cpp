@@ -32,6 +32,7 @@ CAboutPage::CAboutPage(QWidget* pParent) : CWizardPage(pParent) {
   logo->setAlignment(Qt::AlignCenter);
   auto* name = new QLabel(FormatPageText(kStrAboutVersion, product, VersionText()), this);
   name->setAlignment(Qt::AlignCenter);
+  name->setWordWrap(true);
   SetControlFont(kFontBold9, name);
   auto* text = new QLabel(LoadQText(kStrAboutText), this);
   text->setWordWrap(true);

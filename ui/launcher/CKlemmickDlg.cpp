@@ -70,6 +70,7 @@ constexpr int kIconSpacing = 72;
 constexpr int kLargeIconSize = 32;
 constexpr int kHeaderImageSize = 16;
 constexpr int kStartupDelay = 100;
+constexpr uint32_t kSmallestLabelPoints = 6;
 constexpr uint32_t kHeaderBarID = 102;
 const QColor kSplitterColour(255, 0, 0);
 
@@ -209,9 +210,27 @@ void CKlemmickDlg::CreateModuleList() {
 
 void CKlemmickDlg::ApplyFonts() {
   const bool bHigh = IsHighResolution();
-  SetControlFont(bHigh ? kFontBold6 : kFontBold7, m_pList);
+  FitListFont(bHigh ? kFontBold6 : kFontBold7);
   SetControlFont(bHigh ? kFont6 : kFont7, m_pDetails);
   SetControlFont(bHigh ? kFontBold6 : kFont7, m_pHeaderBar);
+}
+
+// The labels wrap between words under their icons: while a word is wider
+// than its cell leaves room for, the list takes the next smaller face.
+void CKlemmickDlg::FitListFont(uint32_t dwFont) {
+  const int nRoom = m_pList->gridSize().width() - 2 * (m_pList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+  const uint32_t nPoints = dwFont & kFontSizeMask;
+  for (uint32_t n = nPoints; n >= kSmallestLabelPoints; --n) {
+    SetControlFont((dwFont & ~kFontSizeMask) | n, m_pList);
+    if (WidestLabelWord(m_pList->fontMetrics()) <= nRoom) return;
+  }
+}
+
+int CKlemmickDlg::WidestLabelWord(const QFontMetrics& metrics) const {
+  int nWidest = 0;
+  for (const ModuleRecord& module : m_modules)
+    for (const QString& word : module.strLabel.split(' ')) nWidest = std::max(nWidest, metrics.horizontalAdvance(word));
+  return nWidest;
 }
 
 void CKlemmickDlg::ShowWelcome() {

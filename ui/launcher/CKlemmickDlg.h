@@ -16,6 +16,7 @@ class CTapAndHold;
 class QKeyEvent;
 class QMouseEvent;
 class QAction;
+class QFontMetrics;
 class QListWidget;
 class QMenu;
 class QMenuBar;
@@ -105,6 +106,8 @@ class CKlemmickDlg : public QDialog {
   void CreateMenus();
   void CreateModuleList();
   void ApplyFonts();
+  void FitListFont(uint32_t dwFont);
+  int WidestLabelWord(const QFontMetrics& metrics) const;
   void ApplyScreenSize();
   void Layout();
   void UpdateMenuState();

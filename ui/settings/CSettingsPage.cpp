@@ -120,6 +120,7 @@ void CSettingsPage::Fill() {
 
 void CSettingsPage::showEvent(QShowEvent* event) {
   Fill();
+  m_frame.FitTexts();
   QWidget::showEvent(event);
 }
 

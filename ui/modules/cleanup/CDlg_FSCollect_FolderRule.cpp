@@ -45,16 +45,17 @@ const PlacementRecord kLandscape[] = {
     {Page::kIdOk, 145, 101, 66, 13, kRoleOk, 1, kFont8},
     {},
 };
+// Half the square's width cuts the boxes' texts: they take one column.
 const PlacementRecord kSquare[] = {
     {Page::kIdNameLabel, 2, 23, 50, 8, 0, 0, kFont8},
     {Page::kIdName, 54, 21, 104, 12, 0, 0, kFont8},
     {Page::kIdFolderLabel, 2, 37, 50, 8, 0, 0, kFont8},
     {Page::kIdFolder, 54, 35, 104, 12, 0, 0, kFont8},
-    {Page::kIdFilesInSubfolders, 2, 50, 77, 10, 0, 0, kFont8},
-    {Page::kIdSubfolders, 81, 50, 77, 10, 0, 0, kFont8},
-    {Page::kIdRoot, 2, 61, 77, 10, 0, 0, kFont8},
-    {Page::kIdEmptyOnly, 81, 61, 77, 10, 0, 0, kFont8},
-    {Page::kIdEnabled, 2, 72, 77, 10, 0, 0, kFont8},
+    {Page::kIdFilesInSubfolders, 2, 50, 156, 9, 0, 0, kFont8},
+    {Page::kIdSubfolders, 2, 59, 156, 9, 0, 0, kFont8},
+    {Page::kIdRoot, 2, 68, 156, 9, 0, 0, kFont8},
+    {Page::kIdEmptyOnly, 2, 77, 156, 9, 0, 0, kFont8},
+    {Page::kIdEnabled, 2, 86, 156, 9, 0, 0, kFont8},
     {Page::kIdCancel, 2, 101, 50, 13, kRoleCancel, 1, kFont8},
     {Page::kIdOk, 108, 101, 50, 13, kRoleOk, 1, kFont8},
     {},

@@ -27,7 +27,6 @@ int RowStyle(CleanupReportRow::Kind kind) {
 
 void FillCleanupReport(CReportPage* pReport, const CleanupOutcome& outcome) {
   pReport->SetTitles(LoadQText(kStrReportTitle), LoadQText(kStrReportSubtitle));
-  pReport->SetAutoColumnWidths(true);
   for (const CleanupReportRow& row : CleanupReportRows(outcome))
     pReport->AddRow(QString::fromStdString(row.strLabel), QString::fromStdString(row.strValue), RowStyle(row.kind));
 }

@@ -71,7 +71,6 @@ int RunFinder(QWidget* pLauncher, int nMode, ReportFiller fill) {
 
 void FillDuplicateReport(CReportPage* pReport, const FinderResults& r) {
   pReport->SetTitles(LoadQText(kStrDupReportTitle), LoadQText(kStrDupReportSubtitle));
-  pReport->SetAutoColumnWidths(true);
   pReport->AddRow(LoadQText(kStrRowFilesScanned), QString::number(r.dwFilesSeen));
   pReport->AddRow(LoadQText(kStrRowDuplicatesFound), QString::number(r.dwDuplicates));
   pReport->AddRow(LoadQText(kStrRowDuplicateSpace), SizeText(r.qwDuplicateBytes));
@@ -82,7 +81,6 @@ void FillDuplicateReport(CReportPage* pReport, const FinderResults& r) {
 
 void FillShortcutReport(CReportPage* pReport, const FinderResults& r) {
   pReport->SetTitles(LoadQText(kStrSettLinkTitle), LoadQText(kStrLinkReportSubtitle));
-  pReport->SetAutoColumnWidths(true);
   pReport->AddRow(LoadQText(kStrRowLinksScanned), QString::number(r.dwFilesSeen));
   pReport->AddRow(LoadQText(kStrRowLinksInvalid), QString::number(r.dwInvalid));
   pReport->AddRow(LoadQText(kStrRowLinksFixable), QString::number(r.dwFixable));
@@ -96,14 +94,12 @@ void FillShortcutReport(CReportPage* pReport, const FinderResults& r) {
 
 void FillLargeFileReport(CReportPage* pReport, const FinderResults& r) {
   pReport->SetTitles(LoadQText(kStrSettLargeFilesTitle), LoadQText(kStrLargeFilesReportSubtitle));
-  pReport->SetAutoColumnWidths(true);
   for (const LargeFileEntry& e : r.largeFiles)
     AddItemRows(pReport, kStrRowFileItem, kRowFile, e.strPath, e.qwSize, e.qwSizeOnDisk, r.bSkipROMFiles);
 }
 
 void FillLargeFolderReport(CReportPage* pReport, const FinderResults& r) {
   pReport->SetTitles(LoadQText(kStrSettLargeFoldersTitle), LoadQText(kStrLargeFoldersReportSubtitle));
-  pReport->SetAutoColumnWidths(true);
   pReport->AddRow(LoadQText(kStrRowFoldersScanned), QString::number(r.dwFoldersMeasured));
   for (const LargeFolderEntry& e : r.largeFolders)
     AddItemRows(pReport, kStrRowFolderItem, kRowFolder, e.strPath, e.qwSize, e.qwSizeOnDisk, r.bSkipROMFiles);

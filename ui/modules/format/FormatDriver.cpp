@@ -11,8 +11,6 @@
 void FillFormatReport(CReportPage* pReport, const std::string& volumeName,
                       const std::vector<CFormatReport::Row>& rows) {
   pReport->SetTitles(LoadQText(kStrFormatReportTitle), FormatPageText(kStrFormatReportSubtitle, volumeName));
-  // The values are long texts: the columns grow to show them whole.
-  pReport->SetAutoColumnWidths(true);
   for (const CFormatReport::Row& row : rows)
     pReport->AddRow(QString::fromStdString(row.strLabel), QString::fromStdString(row.strValue));
 }

@@ -134,7 +134,8 @@ void CDlg_Frag_Status::SetUpList() {
   m_pList->SetSortOnHeaderTap(true);
   m_pList->SetExtendedStyle(CSortListCtrl::kExFullRowSelect);
   m_pList->SetAlternateColors(true);
-  m_pList->SetAutoSize(false);
+  // The columns fit each item as the check lists it, so that no text of
+  // the list is cut while it runs (a fit measures the new texts only).
   m_pList->CreateImageLists(IsHighResolution());
   m_pList->AddSmallIcon(ItemIcon(UiIcon::kFile, false));
   m_pList->AddSmallIcon(ItemIcon(UiIcon::kFile, true));

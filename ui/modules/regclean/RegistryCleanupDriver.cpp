@@ -13,7 +13,6 @@
 void FillRegistryCleanupReport(CReportPage* pReport, const std::vector<REGCLEANUPENTRY>& entries,
                                const CRegCleanupDeleter& deleter) {
   pReport->SetTitles(LoadQText(kStrReportTitle), LoadQText(kStrReportSubtitle));
-  pReport->SetAutoColumnWidths(true);
   for (const CRegCleanupReport::Row& row : CRegCleanupReport::Rows(entries, deleter))
     pReport->AddRow(QString::fromStdString(row.strLabel), QString::fromStdString(row.strValue), row.nStyle);
 }

@@ -42,8 +42,6 @@ uint64_t TheoreticalWaste(uint64_t qwMountSize, float fSlackPct) {
 
 void FillSlackReport(CReportPage* pReport, const std::string& volumeName, const FSSTATS& s) {
   pReport->SetTitles(LoadQText(kStrSlackReportTitle), FormatPageText(kStrSlackReportSubtitle, volumeName));
-  // The values are long texts: the columns grow to show them whole.
-  pReport->SetAutoColumnWidths(true);
   pReport->AddRow(LoadQText(kStrRowVolume), QString::fromStdString(volumeName), kRowSuccess);
   pReport->AddRow(LoadQText(kStrRowSize), SizedAmountText(s.qwMountSize), kRowSuccess);
   pReport->AddRow(LoadQText(kStrRowUsedOS), SizedAmountText(s.qwFileSize + s.qwFolderSize), kRowSuccess);

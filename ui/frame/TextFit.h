@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+class QWidget;
+
+// Lays a placed control out by its text's real width in this screen's
+// fonts. A label, check box, button or choice list whose text is wider than
+// its room takes the next smaller faces of the font table, down to the
+// smallest that stays readable (6 points); a label that fits in none of
+// them wraps within its height when the lines fit there. A control that
+// fits in its own face keeps it.
+void FitTextToControl(QWidget* pControl, uint32_t dwPackedFont);
