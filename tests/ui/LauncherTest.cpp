@@ -239,6 +239,9 @@ TEST_F(LauncherTest, KeysSelectAndLaunch) {
   launcher.show();
   int nLaunches = 0;
   launcher.Dispatcher().SetDriver(kActSlackAnalysis, [&](QWidget*) { return ++nLaunches; });
+  QApplication::processEvents();
+  EXPECT_EQ(launcher.SelectedModule(), -1) << "the focus alone selects nothing";
+  EXPECT_TRUE(launcher.DetailsText().startsWith("Welcome to"));
   launcher.OnListTap(1);
   Key(launcher, Qt::Key_Right);
   EXPECT_EQ(launcher.SelectedModule(), 2);

@@ -194,9 +194,10 @@ void CKlemmickDlg::CreateModuleList() {
   m_pHold = new CTapAndHold(m_pList->viewport());
   connect(m_pHold, &CTapAndHold::Held, this, &CKlemmickDlg::ShowModuleMenu);
   connect(m_pList, &QWidget::customContextMenuRequested, this, &CKlemmickDlg::ShowModuleMenu);
-  // Keys and the D-pad move the current item: its description follows.
+  // Keys and the D-pad move the current item, and select it: its
+  // description follows. (The focus alone makes an item current, unselected.)
   connect(m_pList, &QListWidget::currentRowChanged, this, [this](int nRow) {
-    if (nRow >= 0 && nRow != m_nSelected) SelectModule(nRow);
+    if (nRow >= 0 && nRow != m_nSelected && m_pList->item(nRow)->isSelected()) SelectModule(nRow);
   });
   for (const ModuleDef& def : kModuleDefs) {
     const int nIndex = static_cast<int>(m_modules.size());
