@@ -143,7 +143,10 @@ void CReportPage::Fill() {
   // wider than the page): a label cut short made "before" and "after"
   // rows read the same.
   m_pList->BeginFill();
-  for (const ReportRow& row : m_rows) m_pList->SetItemText(m_pList->AddItem(-1, row.label, RowImage(row.nStyle)), 1, row.value);
+  for (const ReportRow& row : m_rows) {
+    const int nRow = m_pList->AddItem(-1, row.label, RowImage(row.nStyle));
+    m_pList->SetItemText(nRow, 1, row.value);
+  }
   m_pList->EndFill();
   wait.Close();
   raise();

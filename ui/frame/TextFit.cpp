@@ -67,18 +67,6 @@ bool IsFitted(const QWidget* pControl) {
          qobject_cast<const QComboBox*>(pControl);
 }
 
-// The faces to try, from the control's own down to the smallest readable.
-template <typename Try>
-bool TryFaces(QWidget* pControl, uint32_t dwPackedFont, Try tryFace) {
-  const uint32_t nPoints = dwPackedFont & kFontSizeMask;
-  for (uint32_t n = nPoints; n >= std::min(nPoints, kSmallestFitPoints); --n) {
-    SetControlFont((dwPackedFont & ~kFontSizeMask) | n, pControl);
-    if (tryFace()) return true;
-    if (n == 0) break;
-  }
-  return false;
-}
-
 // Whether the control's text (every entry, for a choice list) fits its room
 // in the font it has now.
 bool TextFitsControl(const QWidget* pControl) {
@@ -92,12 +80,22 @@ bool TextFitsControl(const QWidget* pControl) {
 
 }  // namespace
 
+bool FitFace(QWidget* pControl, uint32_t dwPackedFont, const std::function<bool()>& fits) {
+  const uint32_t nPoints = dwPackedFont & kFontSizeMask;
+  for (uint32_t n = nPoints; n >= std::min(nPoints, kSmallestFitPoints) && n > 0; --n) {
+    SetControlFont((dwPackedFont & ~kFontSizeMask) | n, pControl);
+    if (fits()) return true;
+  }
+  return false;
+}
+
 void FitTextToControl(QWidget* pControl, uint32_t dwPackedFont) {
   if (!IsFitted(pControl) || (dwPackedFont & kFontSizeMask) == 0) return;
-  if (TryFaces(pControl, dwPackedFont, [&] { return TextFitsControl(pControl); })) return;
+  const auto fits = [pControl] { return TextFitsControl(pControl); };
+  if (FitFace(pControl, dwPackedFont, fits)) return;
   auto* pLabel = qobject_cast<QLabel*>(pControl);
   if (!pLabel || pLabel->wordWrap()) return;
   pLabel->setWordWrap(true);
-  if (TryFaces(pControl, dwPackedFont, [&] { return TextFitsControl(pControl); })) return;
+  if (FitFace(pControl, dwPackedFont, fits)) return;
   pLabel->setWordWrap(false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
@@ -11,3 +12,8 @@ class QWidget;
 // them wraps within its height when the lines fit there. A control that
 // fits in its own face keeps it.
 void FitTextToControl(QWidget* pControl, uint32_t dwPackedFont);
+
+// Gives the control its face, or the next smaller ones down to the
+// smallest readable, until fits() holds; false (the smallest set) when it
+// never does.
+bool FitFace(QWidget* pControl, uint32_t dwPackedFont, const std::function<bool()>& fits);

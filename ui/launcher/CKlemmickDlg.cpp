@@ -21,6 +21,7 @@
 #include "ui/controls/ScreenBounds.h"
 #include "ui/frame/PageFrame.h"
 #include "ui/frame/PageHelpers.h"
+#include "ui/frame/TextFit.h"
 #include "ui/frame/UiStrings.h"
 #include "ui/launcher/CAboutPage.h"
 #include "ui/launcher/CDisplayOrientation.h"
@@ -70,7 +71,6 @@ constexpr int kIconSpacing = 72;
 constexpr int kLargeIconSize = 32;
 constexpr int kHeaderImageSize = 16;
 constexpr int kStartupDelay = 100;
-constexpr uint32_t kSmallestLabelPoints = 6;
 constexpr uint32_t kHeaderBarID = 102;
 const QColor kSplitterColour(255, 0, 0);
 
@@ -220,11 +220,7 @@ void CKlemmickDlg::ApplyFonts() {
 // than its cell leaves room for, the list takes the next smaller face.
 void CKlemmickDlg::FitListFont(uint32_t dwFont) {
   const int nRoom = m_pList->gridSize().width() - 2 * (m_pList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
-  const uint32_t nPoints = dwFont & kFontSizeMask;
-  for (uint32_t n = nPoints; n >= kSmallestLabelPoints; --n) {
-    SetControlFont((dwFont & ~kFontSizeMask) | n, m_pList);
-    if (WidestLabelWord(m_pList->fontMetrics()) <= nRoom) return;
-  }
+  FitFace(m_pList, dwFont, [&] { return WidestLabelWord(m_pList->fontMetrics()) <= nRoom; });
 }
 
 int CKlemmickDlg::WidestLabelWord(const QFontMetrics& metrics) const {
