@@ -527,9 +527,10 @@ void RenderCleanupPages(const QString& suffix) {
   });
   CDlg_File_Cleanup page;
   page.show();
+  // Sizes are worked out for the ticked rule sets (a set shipped off shows "N/A").
   const auto sizesKnown = [&] {
     for (int row = 0; row < page.List()->GetItemCount(); ++row)
-      if (!page.List()->GetItemText(row, 1).contains(' ')) return false;
+      if (page.List()->GetCheck(row) && !page.List()->GetItemText(row, 1).contains(' ')) return false;
     return page.List()->GetItemCount() > 0;
   };
   WaitFor(sizesKnown);
