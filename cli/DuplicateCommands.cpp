@@ -61,7 +61,10 @@ bool DeleteDuplicate(const DupFileEntry& master, const DupFileEntry& duplicate, 
     case Check::kSafe: break;
     case Check::kProtected: refusal = "is one of the program's own files"; break;
     case Check::kGone: refusal = "is gone"; break;
-    case Check::kNotListed: refusal = fmt::format("or \"{}\" is no longer the file the scan listed", kept); break;
+    case Check::kNotListed: refusal = "is no longer the file the scan listed"; break;
+    case Check::kKeptChanged:
+      refusal = fmt::format("would be the last copy: \"{}\" is gone or no longer the file the scan listed", kept);
+      break;
     case Check::kSameFile: refusal = fmt::format("is \"{}\" under another name", kept); break;
     case Check::kDiffers:
       refusal = fmt::format("{} \"{}\"", bCompared ? "no longer equals" : "does not hold the same bytes as", kept);

@@ -295,7 +295,9 @@ TEST_F(DatabaseTest, AWalkOverAnIndexOutOfOrderStops) {
     SCOPED_TRACE(held ? "reads held" : "reads one by one");
     Database db;
     ASSERT_TRUE(db.Open(kDamaged));
-    if (held) ASSERT_TRUE(db.HoldReads());
+    if (held) {
+      ASSERT_TRUE(db.HoldReads());
+    }
     ObjectId record = 0;
     std::vector<ObjectId> walked;
     bool ok = db.Seek(Database::kSeekBeginning, 0, &record);

@@ -135,6 +135,27 @@ TEST_F(FinderPagesTest, DeletingTheLastCopyAsksAgain) {
   EXPECT_EQ(page.Results().deletedNames.size(), 2u);
 }
 
+// A copy that is one of the program's own files is never deleted, even when
+// the user would confirm deleting it as the last copy of its content.
+TEST_F(FinderPagesTest, TheProgramsOwnCopyIsNeverDeleted) {
+  Put("Program Files/Klemmick/own.bin", std::string(100, 'p'));
+  Put("t/own copy.bin", std::string(100, 'p'));
+  g_Cfg.duplicateFinder.nMinSize = 1;
+  m_boxes.Answer(kBoxInformation, Finder::kDupStatsRememberID, kBoxResultClose);
+  m_boxes.Answer(kBoxYesNoWarning, 0, kBoxResultYes);
+  m_boxes.Answer(kBoxWarning, 0, kBoxResultClose);
+  Finder page(Finder::kModeDuplicates);
+  page.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return page.IsScanned(); }));
+  CSortListCtrl& list = *page.List();
+  const int nRow = FindRow(list, 0, "own.bin");
+  ASSERT_GE(nRow, 0);
+  page.OnDeleteFile(nRow);
+  EXPECT_TRUE(std::filesystem::exists(m_device.StorePath("Program Files/Klemmick/own.bin")));
+  EXPECT_EQ(m_boxes.Asked().back().subtitle.toStdString(), "File not deleted");
+  EXPECT_TRUE(page.Results().deletedNames.empty());
+}
+
 TEST_F(FinderPagesTest, AChangedDuplicateIsNotDeleted) {
   Put("t/first.bin", std::string(100, 'a'));
   Put("t/second.bin", std::string(100, 'a'));

@@ -123,10 +123,10 @@ CFSDupFileEnumerator::DeleteCheck CFSDupFileEnumerator::CheckBeforeDelete(const 
   if (!platform::FileSystem::GetFileInfo(duplicate.FullPath(), &duplicateNow) ||
       (duplicateNow.dwFileAttributes & platform::kAttrDirectory))
     return DeleteCheck::kGone;
+  if (!IsListedFile(duplicate, duplicateNow)) return DeleteCheck::kNotListed;
   platform::FindData keptNow;
-  if (!IsListedFile(duplicate, duplicateNow) || !platform::FileSystem::GetFileInfo(kept.FullPath(), &keptNow) ||
-      !IsListedFile(kept, keptNow))
-    return DeleteCheck::kNotListed;
+  if (!platform::FileSystem::GetFileInfo(kept.FullPath(), &keptNow) || !IsListedFile(kept, keptNow))
+    return DeleteCheck::kKeptChanged;
   if (platform::EqualsNoCase(kept.FullPath(), duplicate.FullPath()) ||
       (keptNow.identity.IsKnown() && keptNow.identity == duplicateNow.identity))
     return DeleteCheck::kSameFile;
@@ -142,8 +142,7 @@ void CFSDupFileEnumerator::Notify(const std::string* pName, const std::string* p
 
 bool CFSDupFileEnumerator::EnumItemFS(const platform::FindData& data, const std::string& folder) {
   if (m_bAbort) return false;
-  DupFileEntry entry{data.strFileName, folder, data.qwFileSize, data.dwFileAttributes};
-  entry.identity = data.identity;
+  DupFileEntry entry{data.strFileName, folder, data.qwFileSize, data.dwFileAttributes, 0, data.identity};
   const std::string path = entry.FullPath();
   CSystem::KeepAwake();
   const bool bOnCard = CFSUtil::IsOnMountedVolume(path);

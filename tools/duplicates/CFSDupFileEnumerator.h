@@ -80,11 +80,14 @@ class CFSDupFileEnumerator : public IEnumFS {
 
   // What deleting a duplicate while keeping another member of its group
   // would do, checked just before: kProtected for a file of the program's
-  // own (CProtectedPaths); kGone when the duplicate is no longer a file; kNotListed when either name now reaches another file than the
-  // one the scan listed (or the kept copy is gone); kSameFile when both
-  // names reach one file; kDiffers when their bytes differ; kSafe when the
-  // kept copy holds the same bytes.
-  enum class DeleteCheck { kSafe, kProtected, kGone, kNotListed, kSameFile, kDiffers };
+  // own (CProtectedPaths); kGone when the duplicate is no longer a file;
+  // kNotListed when the duplicate's name now reaches another file than the
+  // one the scan listed; kKeptChanged when the kept copy is gone or its name
+  // reaches another file; kSameFile when both names reach one file;
+  // kDiffers when their bytes differ; kSafe when the kept copy holds the
+  // same bytes. Only kProtected, kGone and kNotListed speak of the duplicate
+  // itself: the others leave it to be checked against another kept copy.
+  enum class DeleteCheck { kSafe, kProtected, kGone, kNotListed, kKeptChanged, kSameFile, kDiffers };
   static DeleteCheck CheckBeforeDelete(const DupFileEntry& kept, const DupFileEntry& duplicate);
 
  private:

@@ -386,6 +386,8 @@ TEST_F(DupHostIdentityTest, TheDeleteCheckComparesIdentitiesAndBytes) {
   std::filesystem::create_hard_link(m_tree.Host("t/a.bin"), m_tree.Host("t/b.bin"));
   EXPECT_EQ(CFSDupFileEnumerator::CheckBeforeDelete(kept, duplicate), Check::kNotListed)
       << "b.bin is now another file: a.bin";
+  EXPECT_EQ(CFSDupFileEnumerator::CheckBeforeDelete(duplicate, kept), Check::kKeptChanged)
+      << "the kept b.bin is now another file";
   std::filesystem::remove(m_tree.Host("t/b.bin"));
   EXPECT_EQ(CFSDupFileEnumerator::CheckBeforeDelete(kept, duplicate), Check::kGone);
 }

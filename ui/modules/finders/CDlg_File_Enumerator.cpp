@@ -513,19 +513,26 @@ void CDlg_File_Enumerator::ShowNotDeleted(uint32_t nTextID, const std::string& p
 
 // Another copy of the file's content must stay: the first member of its
 // group that still exists and still holds the same bytes. Without one the
-// user is asked again, since the content would then be gone for good.
+// user is asked again, since the content would then be gone for good. A
+// file that is the program's own, is gone, or is no longer the file the scan
+// listed is refused whatever the user answers.
 bool CDlg_File_Enumerator::CheckBeforeDelete(int nRow, const std::string& path) {
   if (!IsFile(path)) {
     ShowNotDeleted(m_nMode == kModeDuplicates ? kStrNotDeletedChanged : kStrLinkNotDeleted, path);
     return false;
   }
   if (m_nMode != kModeDuplicates) return true;
+  using Check = CFSDupFileEnumerator::DeleteCheck;
   const std::vector<DupFileEntry>& entries = m_dupFinder.Entries();
   const size_t nEntry = EntryOf(nRow);
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i == nEntry || !entries[i].bDuplicate || entries[i].nMaster != entries[nEntry].nMaster) continue;
-    if (CFSDupFileEnumerator::CheckBeforeDelete(entries[i], entries[nEntry]) == CFSDupFileEnumerator::DeleteCheck::kSafe)
-      return true;
+    const Check check = CFSDupFileEnumerator::CheckBeforeDelete(entries[i], entries[nEntry]);
+    if (check == Check::kSafe) return true;
+    if (check == Check::kProtected || check == Check::kGone || check == Check::kNotListed) {
+      ShowNotDeleted(check == Check::kProtected ? kStrNotDeletedProtected : kStrNotDeletedChanged, path);
+      return false;
+    }
   }
   return ConfirmLastCopy(path);
 }

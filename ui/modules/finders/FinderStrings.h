@@ -63,6 +63,7 @@ enum FinderStringId : uint32_t {
   kStrNotDeletedFailed = 36471,
   kStrFailed = 36472,
   kStrNotDeletedHeader = 36473,
+  kStrNotDeletedProtected = 36474,
   kStrLinkStatsNone = 36480,
   kStrLinkStats = 36481,
   kStrLinkStatsHeader = 36482,
