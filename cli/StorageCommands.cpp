@@ -149,7 +149,9 @@ StorageCommands::StorageCommands(CLI::App& app) {
   m_format->add_option("--volume-size", m_dwVolumeSize, "volume size in sectors")->check(CLI::PositiveNumber);
   auto* quick = m_format->add_flag("--quick", m_bQuick, "quick format (the default)");
   m_format->add_flag("--full", m_bFull, "full format")->excludes(quick);
-  m_format->add_flag("--backup-fat", m_bBackupFAT, "keep a backup copy of the FAT");
+  m_format->add_option("--backup-fat", m_backupFAT, "keep a backup copy of the FAT (default: as the volume has)")
+      ->type_name("0|1")
+      ->check(CLI::IsMember({"0", "1"}));
   m_format->add_flag("--low-level", m_bLowLevel, "low-level format the raw device first");
 }
 
@@ -192,7 +194,8 @@ FORMATOPTIONS StorageCommands::RequestedFormat(platform::host::Card& card, const
   options.dwSectorsPerCluster = m_dwSectorsPerCluster;
   if (!options.dwSectorsPerCluster && fi.bStorageCard) options.dwSectorsPerCluster = fi.dwSectorsPerCluster;
   options.bQuick = !m_bFull;
-  options.bBackupFAT = m_bBackupFAT;
+  // A card without a file system gets the driver's two FATs.
+  options.bBackupFAT = m_backupFAT.value_or(!fi.bStorageCard || fi.dwNumFATs != 1);
   // A low-level format erases the partition table with everything else,
   // so the new volume fills the device.
   options.bWholeDisk = m_bLowLevel;

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "storage/FormatRequest.h"
@@ -54,7 +55,7 @@ class StorageCommands {
   uint32_t m_dwVolumeSize = 0;     // 0: the whole volume
   bool m_bFull = false;
   bool m_bQuick = false;
-  bool m_bBackupFAT = false;
+  std::optional<bool> m_backupFAT;  // unset: keep the volume's FAT count
   bool m_bLowLevel = false;
 };
 

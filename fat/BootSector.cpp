@@ -5,6 +5,7 @@
 
 #include "app/AppLog.h"
 #include "platform/Device.h"
+#include "platform/FatBootCheck.h"
 #include "platform/FatLayout.h"
 #include "platform/Mbr.h"
 #include "platform/Memory.h"
@@ -25,7 +26,6 @@ bool IsValidJmpBoot(const uint8_t* p) {
 }
 bool IsValidBytsPerSec(uint32_t v) { return v == 512 || v == 1024 || v == 2048 || v == 4096; }
 bool IsValidSecPerClus(uint32_t v) { return v >= 1 && v <= 128 && (v & (v - 1)) == 0; }
-bool IsValidMedia(uint32_t v) { return v == 0xF0 || v >= 0xF8; }
 
 // A fixed-width text of the sector, up to its first NUL.
 std::string SectorText(const uint8_t* p, size_t at, size_t width) {
@@ -121,8 +121,10 @@ bool CBootSector::FindExtent(platform::ISectorDevice* pDevice, uint8_t* pBuffer,
   const auto partition = platform::Mbr::FindFatPartition(pBuffer);
   if (!partition) {
     // A boot sector whose BPB is damaged passes for a table without
-    // partitions; the search below may still find a copy of it.
-    if (IsValidJmpBoot(pBuffer)) return true;
+    // partitions, and so does a sound one without its jump instruction;
+    // the search below may still find either or a copy.
+    BootLayout layout;
+    if (IsValidJmpBoot(pBuffer) || CheckBootSector(pBuffer, &layout) == 0) return true;
     LogError("  The partition table names no FAT partition, aborting...");
     return false;
   }
@@ -209,7 +211,9 @@ bool CBootSector::OpenBPB(FATVOLUME* pVol) {
 }
 
 bool CBootSector::ParseBPB(FATVOLUME* pVol, const uint8_t* pSector) {
-  if (Get16(pSector + bs::kSignature) != bs::kSignatureValue) {
+  BootLayout layout;
+  const uint32_t dwProblems = CheckBootSector(pSector, &layout);
+  if (dwProblems & kNoBootSignature) {
     LogWarning("  BS_Signature does not match (0x%x, should be 0x%x), aborting", Get16(pSector + bs::kSignature),
                bs::kSignatureValue);
     return false;
@@ -220,84 +224,19 @@ bool CBootSector::ParseBPB(FATVOLUME* pVol, const uint8_t* pSector) {
     LogNotice("  Valid boot code format (jmpBoot[0] = 0x%x, jmpBoot[2] = 0x%x)...", pSector[0], pSector[2]);
   }
   LogNotice("  BS_OEMName = '%s'", SectorText(pSector, bs::kOemName, bs::kOemNameLength));
-
-  pVol->dwBytsPerSec = Get16(pSector + bs::kBytesPerSector);
+  pVol->dwBytsPerSec = layout.bytesPerSector;
   LogNotice("  Bytes per sector: %d", pVol->dwBytsPerSec);
-  if (!IsValidBytsPerSec(pVol->dwBytsPerSec)) {
+  if (dwProblems & kBadBytesPerSector) {
     LogWarning("  Warning, invalid bytes per sector value!");
     return false;
   }
-  bool bCritical = false;
-  pVol->dwSecPerClus = pSector[bs::kSectorsPerCluster];
-  LogNotice("  Sectors per cluster: %d", pVol->dwSecPerClus);
-  if (!IsValidSecPerClus(pVol->dwSecPerClus)) {
-    LogWarning("  Warning, invalid sectors per cluster value!");
-    bCritical = true;
-  }
-  pVol->dwRsvdSecCnt = Get16(pSector + bs::kReservedSectors);
-  pVol->dwNumFATs = pSector[bs::kNumFats];
-  pVol->dwRootEntCnt = Get16(pSector + bs::kRootEntries);
-  LogNotice("  Reserved sectors: %d", pVol->dwRsvdSecCnt);
-  LogNotice("  Number of FATs: %d", pVol->dwNumFATs);
-  LogNotice("  Root folder entries: %d", pVol->dwRootEntCnt);
-  if (pVol->dwNumFATs == 0) {
-    // Without a FAT copy no FAT size is checked against the volume.
-    LogWarning("  Warning, BPB_NumFATs is 0!");
-    bCritical = true;
-  }
-  if ((pVol->dwRootEntCnt * dir::kEntrySize) % pVol->dwBytsPerSec != 0) {
-    LogWarning("  Warning, root folder entries number looks strange!");
-    bCritical = true;
-  }
-  pVol->dwTotSec = Get16(pSector + bs::kTotalSectors16) ? Get16(pSector + bs::kTotalSectors16)
-                                                         : Get32(pSector + bs::kTotalSectors32);
-  LogNotice("  Total sectors: %d", pVol->dwTotSec);
-  pVol->dwRootDirSectors = (pVol->dwRootEntCnt * dir::kEntrySize + pVol->dwBytsPerSec - 1) / pVol->dwBytsPerSec;
-  LogNotice("  Root directory sectors: %d", pVol->dwRootDirSectors);
-  pVol->dwFATSz = Get16(pSector + bs::kFatSize16) ? Get16(pSector + bs::kFatSize16) : Get32(pSector + bs::kFatSize32);
-  LogNotice("  Sectors per FAT copy: %d", pVol->dwFATSz);
-  if (pVol->dwFATSz == 0) {
-    LogWarning("  Warning, BPB_FATSz32 and BPB_FATSz16 are 0!");
-    bCritical = true;
-  }
-  const uint64_t qwMetaSectors =
-      uint64_t{pVol->dwFATSz} * pVol->dwNumFATs + pVol->dwRootDirSectors + pVol->dwRsvdSecCnt;
-  if (qwMetaSectors > pVol->dwTotSec) {
-    // The data sector count would wrap round to a huge volume.
-    LogWarning("  Warning, the reserved sectors, FATs and root folder take more than the total sectors!");
-    bCritical = true;
-    pVol->dwDataSec = 0;
-  } else {
-    pVol->dwDataSec = pVol->dwTotSec - static_cast<uint32_t>(qwMetaSectors);
-  }
-  LogNotice("  Total data sectors: %d", pVol->dwDataSec);
-  if (pVol->dwSecPerClus != 0) {
-    pVol->dwCountOfClusters = pVol->dwDataSec / pVol->dwSecPerClus;
-    LogNotice("  Total clusters: %d", pVol->dwCountOfClusters);
-  }
-  const int fatBits = FatBitsForClusters(pVol->dwCountOfClusters);
-  pVol->btFATType = fatBits == 12 ? kFAT12 : fatBits == 16 ? kFAT16 : kFAT32;
-  LogNotice("  Volume is FAT%d", fatBits);
-  pVol->btMedia = static_cast<uint8_t>(pSector[bs::kMedia]);
-  LogNotice("  BPB_Media = 0x%x", pVol->btMedia);
-  if (!IsValidMedia(pVol->btMedia)) {
-    LogWarning("  Warning, BPB_Media looks suspicious (0x%x)!", pVol->btMedia);
-    bCritical = true;
-  }
-  pVol->dwSecPerTrk = Get16(pSector + bs::kSectorsPerTrack);
-  pVol->dwNumHeads = Get16(pSector + bs::kHeads);
-  pVol->dwHiddSec = Get32(pSector + bs::kHiddenSectors);
-  LogNotice("  Sectors per track: %d", pVol->dwSecPerTrk);
-  LogNotice("  Number of heads: %d", pVol->dwNumHeads);
-  LogNotice("  Hidden sectors: %d", pVol->dwHiddSec);
-
+  LogGeometry(pVol, pSector, layout, dwProblems);
   if (pVol->btFATType == kFAT32) {
-    ParseFAT32Part(pVol, pSector);
+    ParseFAT32Part(pVol, pSector, dwProblems);
   } else {
     ParseFAT16Part(pVol, pSector);
   }
-
-  if (bCritical) {
+  if (dwProblems != 0) {
     LogWarning("  One or more critical warnings, assuming unsuccessfull boot sector validation!");
     return false;
   }
@@ -310,12 +249,62 @@ bool CBootSector::ParseBPB(FATVOLUME* pVol, const uint8_t* pSector) {
   return true;
 }
 
-void CBootSector::ParseFAT32Part(FATVOLUME* pVol, const uint8_t* pSector) {
+void CBootSector::LogGeometry(FATVOLUME* pVol, const uint8_t* pSector, const BootLayout& layout,
+                              uint32_t dwProblems) {
+  pVol->dwSecPerClus = layout.sectorsPerCluster;
+  LogNotice("  Sectors per cluster: %d", pVol->dwSecPerClus);
+  if (dwProblems & kBadSectorsPerCluster) LogWarning("  Warning, invalid sectors per cluster value!");
+  pVol->dwRsvdSecCnt = layout.reservedSectors;
+  pVol->dwNumFATs = layout.numFats;
+  pVol->dwRootEntCnt = layout.rootEntries;
+  LogNotice("  Reserved sectors: %d", pVol->dwRsvdSecCnt);
+  if (dwProblems & kNoReservedSectors) LogWarning("  Warning, BPB_RsvdSecCnt is 0!");
+  LogNotice("  Number of FATs: %d", pVol->dwNumFATs);
+  // Without a FAT copy no FAT size is checked against the volume.
+  if (dwProblems & kNoFats) LogWarning("  Warning, BPB_NumFATs is 0!");
+  LogNotice("  Root folder entries: %d", pVol->dwRootEntCnt);
+  if (dwProblems & kRootEntriesNotWholeSectors) LogWarning("  Warning, root folder entries number looks strange!");
+  pVol->dwTotSec = layout.totalSectors;
+  LogNotice("  Total sectors: %d", pVol->dwTotSec);
+  pVol->dwRootDirSectors = layout.rootDirSectors;
+  LogNotice("  Root directory sectors: %d", pVol->dwRootDirSectors);
+  pVol->dwFATSz = layout.fatSectors;
+  LogNotice("  Sectors per FAT copy: %d", pVol->dwFATSz);
+  if (dwProblems & kNoFatSize) LogWarning("  Warning, BPB_FATSz32 and BPB_FATSz16 are 0!");
+  // A data sector count that would wrap round to a huge volume is 0.
+  pVol->dwDataSec = layout.dataSectors;
+  LogNotice("  Total data sectors: %d", pVol->dwDataSec);
+  if ((dwProblems & kNoDataArea) && pVol->dwDataSec == 0) {
+    LogWarning("  Warning, the reserved sectors, FATs and root folder take more than the total sectors!");
+  } else if (dwProblems & kNoDataArea) {
+    LogWarning("  Warning, the data area holds no whole cluster!");
+  }
+  pVol->dwCountOfClusters = layout.clusterCount;
+  if (pVol->dwSecPerClus != 0) LogNotice("  Total clusters: %d", pVol->dwCountOfClusters);
+  if (dwProblems & kTooManyClusters) LogWarning("  Warning, more clusters than FAT32 can number!");
+  pVol->btFATType = layout.fatBits == 12 ? kFAT12 : layout.fatBits == 16 ? kFAT16 : kFAT32;
+  LogNotice("  Volume is FAT%d", layout.fatBits);
+  if (dwProblems & kNoRootEntries) LogWarning("  Warning, a FAT%d volume without root folder entries!", layout.fatBits);
+  if (dwProblems & kFatTooSmall)
+    LogWarning("  Warning, a FAT of %d sectors is too small for %d clusters!", pVol->dwFATSz, pVol->dwCountOfClusters);
+  pVol->btMedia = layout.media;
+  LogNotice("  BPB_Media = 0x%x", pVol->btMedia);
+  if (dwProblems & kBadMedia) LogWarning("  Warning, BPB_Media looks suspicious (0x%x)!", pVol->btMedia);
+  pVol->dwSecPerTrk = Get16(pSector + bs::kSectorsPerTrack);
+  pVol->dwNumHeads = Get16(pSector + bs::kHeads);
+  pVol->dwHiddSec = Get32(pSector + bs::kHiddenSectors);
+  LogNotice("  Sectors per track: %d", pVol->dwSecPerTrk);
+  LogNotice("  Number of heads: %d", pVol->dwNumHeads);
+  LogNotice("  Hidden sectors: %d", pVol->dwHiddSec);
+}
+
+void CBootSector::ParseFAT32Part(FATVOLUME* pVol, const uint8_t* pSector, uint32_t dwProblems) {
   const uint32_t dwFlags = Get16(pSector + bs::kExtFlags);
   LogNotice("  Extended flags = 0x%x", dwFlags);
   if (dwFlags & bs::kMirroredFatsOff) {
     pVol->nActiveFAT = static_cast<int32_t>(dwFlags & bs::kActiveFatMask);
     LogNotice("  Active FAT = %d", pVol->nActiveFAT);
+    if (dwProblems & kActiveFatMissing) LogWarning("  Warning, the volume has no FAT %d!", pVol->nActiveFAT);
   } else {
     pVol->nActiveFAT = -1;
     LogNotice("  FAT is mirrored at runtime into all FATs");
@@ -328,6 +317,8 @@ void CBootSector::ParseFAT32Part(FATVOLUME* pVol, const uint8_t* pSector) {
   pVol->dwFSInfo = Get16(pSector + bs::kFsInfoSector);
   const uint32_t dwBkBootSec = Get16(pSector + bs::kBackupBootSector);
   LogNotice("  Root directory cluster = %d", pVol->dwRootClus);
+  if (dwProblems & kRootClusterOutside) LogWarning("  Warning, the root directory cluster lies outside the volume!");
+  if (dwProblems & kFat32With16BitFatSize) LogWarning("  Warning, BPB_FATSz16 is not 0 on a FAT32 volume!");
   LogNotice("  Sector number of the FSINFO structure = %d", pVol->dwFSInfo);
   LogNotice("  BPB_BkBootSec = %d", dwBkBootSec);
   if (dwBkBootSec != 0 && dwBkBootSec != 6) LogWarning("  Warning, BPB_BkBootSec should be equal to 0 or 6!");

@@ -4,6 +4,7 @@
 
 #include "fat/FATEngine.h"
 #include "fat/FATVolume.h"
+#include "platform/FatBootCheck.h"
 #include "platform/SectorDevice.h"
 
 // Finding the boot sector of a volume on its raw device (cards often carry
@@ -45,7 +46,10 @@ class CBootSector : public CFATEngine {
   static bool IsUsableSectorSize(uint32_t dwSectorSize);
   static bool IsBootSectorCandidate(const uint8_t* pSector, uint32_t dwSector, uint32_t dwSize);
   static bool IsFSInfoSector(const uint8_t* pSector, uint32_t dwSector);
-  static void ParseFAT32Part(FATVOLUME* pVol, const uint8_t* pSector);
+  // The fields every FAT type has, logged with the problems found in them.
+  static void LogGeometry(FATVOLUME* pVol, const uint8_t* pSector, const platform::fatlayout::BootLayout& layout,
+                          uint32_t dwProblems);
+  static void ParseFAT32Part(FATVOLUME* pVol, const uint8_t* pSector, uint32_t dwProblems);
   static void ParseFAT16Part(FATVOLUME* pVol, const uint8_t* pSector);
   // Drive number, reserved byte, signature, serial, label and type at base.
   static void ParseExtendedBoot(FATVOLUME* pVol, const uint8_t* pSector, uint32_t dwBase, const char* pszReservedWarning,

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "platform/FatBootCheck.h"
 #include "platform/FatLayout.h"
 
 namespace platform::host {
@@ -22,8 +24,6 @@ constexpr uint8_t kBootCode32 = 0x5A;  // first byte after the FAT32 extended fi
 constexpr uint8_t kHaltLoop[] = {0xF4, 0xEB, 0xFD};  // hlt; jmp hlt
 constexpr char kOemName[] = "KLEMMICK";
 constexpr uint8_t kDriveNumber = 0x80;
-
-bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 std::string TrimmedText(const uint8_t* p, size_t size) {
   std::string text(reinterpret_cast<const char*>(p), size);
@@ -45,42 +45,31 @@ bool Refuse(std::string* error, std::string message) {
 
 bool FatBootSector::Parse(const uint8_t* s, size_t size, FatBootSector* out, std::string* error) {
   if (size < bs::kSignature + 2) return Refuse(error, "sector too small for a boot sector");
-  if (Get16(s + bs::kSignature) != bs::kSignatureValue)
-    return Refuse(error, fmt::format("no boot sector signature (found 0x{:02X}{:02X}, expected 0x55AA)",
-                                     s[bs::kSignature], s[bs::kSignature + 1]));
+  BootLayout layout;
+  const uint32_t problems = CheckBootSector(s, &layout);
+  if (problems != 0) return Refuse(error, BootProblemText(problems, layout));
   FatBootSector b;
-  b.bytesPerSector = Get16(s + bs::kBytesPerSector);
-  if (b.bytesPerSector < 512 || b.bytesPerSector > 4096 || !IsPowerOfTwo(b.bytesPerSector))
-    return Refuse(error, fmt::format("invalid bytes per sector ({})", b.bytesPerSector));
-  b.sectorsPerCluster = s[bs::kSectorsPerCluster];
-  if (!IsPowerOfTwo(b.sectorsPerCluster))
-    return Refuse(error, fmt::format("invalid sectors per cluster ({})", b.sectorsPerCluster));
-  b.reservedSectors = Get16(s + bs::kReservedSectors);
-  if (b.reservedSectors == 0) return Refuse(error, "no reserved sectors (the boot sector itself is one)");
-  b.numFats = s[bs::kNumFats];
-  if (b.numFats == 0) return Refuse(error, "number of FATs is 0");
-  b.rootEntries = Get16(s + bs::kRootEntries);
-  const uint32_t total16 = Get16(s + bs::kTotalSectors16);
-  b.totalSectors = total16 != 0 ? total16 : Get32(s + bs::kTotalSectors32);
-  b.media = s[bs::kMedia];
-  const uint32_t fat16Size = Get16(s + bs::kFatSize16);
-  b.fatSectors = fat16Size != 0 ? fat16Size : Get32(s + bs::kFatSize32);
+  b.bytesPerSector = layout.bytesPerSector;
+  b.sectorsPerCluster = layout.sectorsPerCluster;
+  b.reservedSectors = layout.reservedSectors;
+  b.numFats = layout.numFats;
+  b.rootEntries = layout.rootEntries;
+  b.totalSectors = layout.totalSectors;
+  b.media = layout.media;
+  b.fatSectors = layout.fatSectors;
   b.sectorsPerTrack = Get16(s + bs::kSectorsPerTrack);
   b.heads = Get16(s + bs::kHeads);
   b.hiddenSectors = Get32(s + bs::kHiddenSectors);
-  if (!b.Derive(error)) return false;
+  b.fatType = layout.fatBits;
+  b.rootDirSectors = layout.rootDirSectors;
+  b.clusterCount = layout.clusterCount;
 
   size_t extended = bs::kExtended16;
   if (b.fatType == 32) {
-    if (fat16Size != 0) return Refuse(error, "FAT32 volume with a 16-bit FAT size");
-    b.extFlags = Get16(s + bs::kExtFlags);
-    b.rootCluster = Get32(s + bs::kRootCluster);
+    b.extFlags = layout.extFlags;
+    b.rootCluster = layout.rootCluster;
     b.fsInfoSector = Get16(s + bs::kFsInfoSector);
     b.backupBootSector = Get16(s + bs::kBackupBootSector);
-    if (!b.IsValidCluster(b.rootCluster))
-      return Refuse(error, fmt::format("root directory cluster {} outside the volume", b.rootCluster));
-    if ((b.extFlags & bs::kMirroredFatsOff) && (b.extFlags & bs::kActiveFatMask) >= b.numFats)
-      return Refuse(error, fmt::format("active FAT {} of {} FATs", b.extFlags & bs::kActiveFatMask, b.numFats));
     extended = bs::kExtended32;
   }
   const uint8_t* ext = s + extended;
@@ -95,22 +84,14 @@ bool FatBootSector::Parse(const uint8_t* s, size_t size, FatBootSector* out, std
   return true;
 }
 
-bool FatBootSector::Derive(std::string* error) {
-  if (totalSectors == 0) return Refuse(error, "total sector count is 0");
-  if (fatSectors == 0) return Refuse(error, "FAT size is 0");
-  rootDirSectors = (rootEntries * dir::kEntrySize + bytesPerSector - 1) / bytesPerSector;
-  const uint64_t metadata = uint64_t{reservedSectors} + uint64_t{numFats} * fatSectors + rootDirSectors;
-  if (metadata >= totalSectors)
-    return Refuse(error, fmt::format("no data area: {} sectors of metadata in {} sectors", metadata, totalSectors));
-  const uint64_t clusters = (totalSectors - metadata) / sectorsPerCluster;
-  if (clusters == 0) return Refuse(error, "the data area holds no cluster");
-  if (clusters > kMaxFat32Clusters) return Refuse(error, fmt::format("too many clusters ({})", clusters));
-  clusterCount = static_cast<uint32_t>(clusters);
-  fatType = FatBitsForClusters(clusterCount);
-  if (fatType != 32 && rootEntries == 0) return Refuse(error, fmt::format("FAT{} volume without root entries", fatType));
-  const uint64_t fatBytesNeeded = (uint64_t{clusterCount} + 2) * static_cast<uint32_t>(fatType) / 8 + 1;
-  if (fatBytesNeeded > uint64_t{fatSectors} * bytesPerSector)
-    return Refuse(error, fmt::format("FAT of {} sectors too small for {} clusters", fatSectors, clusterCount));
+bool FatBootSector::Check(std::string* error) {
+  std::vector<uint8_t> sector(bytesPerSector, 0);
+  Write(sector.data());
+  FatBootSector parsed;
+  if (!Parse(sector.data(), sector.size(), &parsed, error)) return false;
+  rootDirSectors = parsed.rootDirSectors;
+  clusterCount = parsed.clusterCount;
+  fatType = parsed.fatType;
   return true;
 }
 

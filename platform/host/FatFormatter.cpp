@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/ErrorCodes.h"
+#include "platform/FatBootCheck.h"
 #include "platform/FatLayout.h"
 #include "platform/LastError.h"
 #include "platform/host/FatBootSector.h"
@@ -92,8 +93,7 @@ bool SizeFats(FatBootSector* b, int fatType, uint64_t* clusters) {
     const uint64_t metadata = b->reservedSectors + b->numFats * fatSectors + rootSectors;
     if (metadata >= b->totalSectors) return false;
     *clusters = (b->totalSectors - metadata) / b->sectorsPerCluster;
-    const uint64_t fatBytes = ((*clusters + 2) * static_cast<uint32_t>(fatType) + 7) / 8;
-    const uint64_t needed = (fatBytes + b->bytesPerSector - 1) / b->bytesPerSector;
+    const uint64_t needed = (FatBytesNeeded(*clusters, fatType) + b->bytesPerSector - 1) / b->bytesPerSector;
     if (needed <= fatSectors) break;
     fatSectors = needed;
   }
@@ -111,7 +111,7 @@ bool Layout(FatBootSector* b, int fatType, bool chooseClusterSize, std::string* 
     const bool sized = SizeFats(b, fatType, &clusters);
     const bool fits = sized && clusters >= MinClusters(fatType) && clusters <= MaxClusters(fatType);
     std::string problem;
-    if (fits && b->Derive(&problem)) return true;
+    if (fits && b->Check(&problem)) return true;
     if (chooseClusterSize && sized && clusters > MaxClusters(fatType) && b->sectorsPerCluster < kMaxSectorsPerCluster) {
       b->sectorsPerCluster *= 2;
       continue;

@@ -212,8 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"RootEntCnt500", 17, {0xF4, 0x01}, "warn:   Warning, root folder entries number looks strange!"},
         Damage{"MetadataPastTheEnd", 14, {0xFF, 0xFF},
                "warn:   Warning, the reserved sectors, FATs and root folder take more than the total sectors!"},
-        Damage{"LargerThanDevice", 19, {0xFF, 0xFF},
-               "err!:   The volume (sectors 0 to 65534) does not fit on the device (16384 sectors), aborting..."},
+        // Still within what the FAT of 64 sectors numbers.
+        Damage{"LargerThanDevice", 19, {0x10, 0x40},
+               "err!:   The volume (sectors 0 to 16399) does not fit on the device (16384 sectors), aborting..."},
         Damage{"NoSignature", 510, {0, 0}, "warn:   Could not find a valid boot sector"}),
     [](const auto& info) { return std::string(info.param.pszName); });
 

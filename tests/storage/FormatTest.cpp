@@ -157,7 +157,7 @@ TEST(FormatCommandTest, FormatsACardThatPassesFsck) {
   EXPECT_NE(volumes.output.find("\"nRawIndex\": 0"), std::string::npos);
 
   const fatimage::CommandResult format =
-      fatimage::Run(cli + "format 'Storage Card' --fat 32 --cluster 1 --backup-fat --full");
+      fatimage::Run(cli + "format 'Storage Card' --fat 32 --cluster 1 --backup-fat 1 --full");
   ASSERT_EQ(format.exitCode, 0) << format.output;
   EXPECT_NE(format.output.find("Logical format successfull: Yes"), std::string::npos) << format.output;
   EXPECT_NE(format.output.find("File system after format: FAT32"), std::string::npos) << format.output;
@@ -207,3 +207,38 @@ TEST(FormatReportTest, RowsBeforeAndAfter) {
 }
 
 }  // namespace
+
+// What fsck.fat reads of a card: "2 FATs, 12 bit entries".
+std::string FsckLayout(const std::string& image) {
+  const fatimage::CommandResult fsck = fatimage::Run("fsck.fat -n -v " + fatimage::Quote(image));
+  EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+  const size_t at = fsck.output.find(" FATs, ");
+  return at == std::string::npos ? "" : fsck.output.substr(at - 1, fsck.output.find(" entries", at) - at + 1);
+}
+
+// The layouts mkfs.fat makes on a 32 MB card, FAT12 among them, and the
+// number of FATs a plain format keeps: options left out keep the volume's
+// layout, --backup-fat 0 or 1 asks for one or two.
+TEST(FormatCommandTest, KeepsTheFatCountAndMakesEveryTypeMkfsMakes) {
+  fatimage::TempFolder temp;
+  const std::string device = temp.File("device");
+  const std::string image = temp.File("card.img");
+  const std::string cli = fatimage::Quote(KLEMMICK_CLI) + " --device " + fatimage::Quote(device) + " ";
+  ASSERT_EQ(fatimage::Run(fatimage::Quote(KLEMMICK_CLI) + " mkdevice " + fatimage::Quote(device)).exitCode, 0);
+  ASSERT_EQ(fatimage::MakeImage(image, 32ull << 20, "-F 16 -f 2").exitCode, 0);
+  ASSERT_EQ(fatimage::Run(cli + "card attach " + fatimage::Quote(image) + " --folder 'Storage Card'").exitCode, 0);
+  struct Step {
+    const char* pszOptions;
+    const char* pszLayout;
+  };
+  const Step steps[] = {
+      {"", "2 FATs, 16 bit"},          {"--backup-fat 0", "1 FATs, 16 bit"}, {"", "1 FATs, 16 bit"},
+      {"--fat 12", "1 FATs, 12 bit"},  {"--backup-fat 1", "2 FATs, 12 bit"}, {"--fat 12", "2 FATs, 12 bit"},
+  };
+  for (const Step& step : steps) {
+    const fatimage::CommandResult format = fatimage::Run(cli + "format 'Storage Card' " + step.pszOptions);
+    ASSERT_EQ(format.exitCode, 0) << step.pszOptions << ": " << format.output;
+    EXPECT_EQ(FsckLayout(image), step.pszLayout) << step.pszOptions;
+  }
+  EXPECT_NE(fatimage::Run(cli + "format 'Storage Card' --backup-fat 2").exitCode, 0);
+}
