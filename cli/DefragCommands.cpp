@@ -158,16 +158,18 @@ int DefragCommands::Run(const std::string& device) {
     std::cerr << "klemmick-cli: no folder \"" << m_item[0] << "\" on \"" << m_strVolume << "\"; nothing was moved\n";
     return kExitError;
   }
+  if (vol.get()->pDevice->ReadOnly()) {
+    const DSKINFO* pDI = CFSUtil::GetRawDeviceName(m_strVolume);
+    std::cerr << fmt::format("klemmick-cli: \"{}\" lies on read-only media ({}); nothing was moved\n", m_strVolume,
+                             pDI ? pDI->strDevice : "");
+    return kExitError;
+  }
   return Defrag(vol.get());
 }
 
 std::string DefragCommands::FailureLine(size_t errors, bool bMoved) const {
   if (bMoved) return fmt::format("the defragmentation ended with {} error(s), listed in the report", errors);
-  std::string line = fmt::format("no item could be moved: {} error(s), listed in the report", errors);
-  const DSKINFO* pDI = CFSUtil::GetRawDeviceName(m_strVolume);
-  if (pDI && (pDI->dwDiskFlags & platform::kDiskInfoFlagReadOnly))
-    line += fmt::format("; \"{}\" lies on read-only media ({})", m_strVolume, pDI->strDevice);
-  return line;
+  return fmt::format("no item could be moved: {} error(s), listed in the report", errors);
 }
 
 int DefragCommands::FragCheck(FATVOLUME* pVol) {

@@ -2,6 +2,8 @@
 
 #include "app/FormatText.h"
 #include "app/StringTable.h"
+#include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
 
 namespace {
 
@@ -13,9 +15,33 @@ enum : uint32_t {
   kStrError = 33057,
   kStrDamagedChain = 35900,
   kStrOldChainNotFreed = 35901,
+  kStrMediumFailed = 35902,
 };
 
 constexpr const char* kBytes = " bytes";
+
+// Errors of the medium itself rather than of the volume on it: the card
+// was pulled, turned read-only, shrank or fails every transfer.
+bool IsMediumFailure(uint32_t dwError) {
+  switch (dwError) {
+    case platform::kErrorAccessDenied:
+    case platform::kErrorNotReady:
+    case platform::kErrorWriteFault:
+    case platform::kErrorReadFault:
+    case platform::kErrorGenFailure:
+    case platform::kErrorDevNotExist:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The text of an item that failed, naming the medium when it failed too.
+std::string WithMedium(const std::string& strText) {
+  const uint32_t dwError = platform::LastErrorCode();
+  if (!IsMediumFailure(dwError)) return strText;
+  return FormatText(LoadStringText(kStrMediumFailed), strText, platform::ErrorCodeText(dwError));
+}
 constexpr uint32_t kUnknownTime = 0xFFFFFFFF;
 
 using Row = CDefragReport::Row;
@@ -118,17 +144,19 @@ std::string CDefragReport::ErrorText(uint32_t dwEvent, const char* pszItem, cons
   std::string strFolder = pszFolder ? pszFolder : "";
   if (!strFolder.empty() && strFolder.back() == '\\') strFolder.pop_back();
   switch (dwEvent) {
-    case kEventEntryNotUpdated: return FormatText(LoadStringText(kStrEntryNotUpdated), strFolder, strItem);
+    case kEventEntryNotUpdated: return WithMedium(FormatText(LoadStringText(kStrEntryNotUpdated), strFolder, strItem));
     case kEventFileNotMoved:
-      return FormatText(LoadStringText(kStrFileNotMoved), strFolder, strItem, dwTotal, dwValue1, dwValue2);
+      return WithMedium(
+          FormatText(LoadStringText(kStrFileNotMoved), strFolder, strItem, dwTotal, dwValue1, dwValue2));
     case kEventFolderNotMoved:
-      return FormatText(LoadStringText(kStrFolderNotMoved), strFolder, strItem, dwTotal, dwValue1, dwValue2);
+      return WithMedium(
+          FormatText(LoadStringText(kStrFolderNotMoved), strFolder, strItem, dwTotal, dwValue1, dwValue2));
     case kEventNoFreeChain: return FormatText(LoadStringText(kStrNoFreeChain), strFolder, strItem, dwValue1, dwValue2);
     case kEventDamagedChain:
       return FormatText(LoadStringText(kStrDamagedChain), strFolder, strItem,
                         CFATDefrag::ChainStatusText(static_cast<ChainStatus>(dwValue2)));
     case kEventOldChainNotFreed:
-      return FormatText(LoadStringText(kStrOldChainNotFreed), strFolder, strItem, dwTotal, dwValue1);
+      return WithMedium(FormatText(LoadStringText(kStrOldChainNotFreed), strFolder, strItem, dwTotal, dwValue1));
     default: return {};
   }
 }

@@ -32,6 +32,8 @@ class CDefragReport {
   static std::vector<Row> ErrorRows(const std::vector<std::string>& errors);
 
   // The error text of a defragmenter event (41 to 46), or empty for others.
+  // Called as the event arrives: a write, copy or entry that failed because
+  // the medium did (the thread's last error) says so, with the medium's error.
   static std::string ErrorText(uint32_t dwEvent, const char* pszItem, const char* pszFolder, uint32_t dwTotal,
                                uint32_t dwValue1, uint32_t dwValue2);
 };

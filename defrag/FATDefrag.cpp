@@ -10,6 +10,8 @@
 #include "fat/FATHelper.h"
 #include "fat/MoveBatch.h"
 #include "platform/Clock.h"
+#include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
 #include "storage/FSUtil.h"
 
 namespace {
@@ -332,6 +334,12 @@ bool CFATDefrag::DefragmentVolume(FATVOLUME* pVol) {
   const uint32_t dwStart = platform::Clock::TickCount();
   CheckFragmentation(pVol, nullptr);
   m_before = m_stats;
+  if (!TakesWrites(pVol)) {
+    // The report shows the volume as it is, with nothing moved.
+    m_stats.dwClustersMoved = m_stats.dwFilesDefragmented = m_stats.dwFoldersDefragmented = 0;
+    m_after = m_stats;
+    return false;
+  }
   const uint32_t dwRunTotal = RunTotal();
   Notify(kEventDefragStart, "", "", 0, dwRunTotal, 0, 0);
   m_stats.dwClustersMoved = m_stats.dwFilesDefragmented = m_stats.dwFoldersDefragmented = 0;
@@ -362,6 +370,7 @@ bool CFATDefrag::DefragmentVolume(FATVOLUME* pVol) {
 bool CFATDefrag::DefragmentFile(FATVOLUME* pVol, const std::string& strFolder, const std::string& strMask) {
   LogInfo("CFATDefrag::DefragmentFile('%s', '%s')...", strFolder, strMask);
   DumpSettings();
+  if (!TakesWrites(pVol)) return false;
   m_bStopRequested = false;
   m_pVolume = pVol;
   // The whole volume is walked first: a chain shared with an item outside
@@ -378,6 +387,12 @@ bool CFATDefrag::DefragmentFile(FATVOLUME* pVol, const std::string& strFolder, c
   if (m_bRebootNeeded) LogNotice("  The device needs to be rebooted");
   LogInfo("CFATDefrag::DefragmentFile()");
   return true;
+}
+
+bool CFATDefrag::TakesWrites(const FATVOLUME* pVol) {
+  if (!pVol->pDevice->ReadOnly()) return true;
+  LogError("  The volume lies on read-only media, nothing is moved");
+  return false;
 }
 
 bool CFATDefrag::DefragmentItem(FATFINDDATA* pFind, const std::string& strFolder) {
@@ -404,12 +419,10 @@ bool CFATDefrag::DefragmentItem(FATFINDDATA* pFind, const std::string& strFolder
     LogNotice("  Fragmented folder \"%s\" starting at cluster %d, %d/%d fragmented clusters", strPath,
               pFind->dwFirstCluster, dwFragmented, dwTotal);
     Notify(kEventFolderStart, pszName, pszFolder, m_dwProcessed, dwItemTotal, pFind->dwFirstCluster, dwSize);
-    ++m_stats.dwFoldersDefragmented;
   } else {
     LogNotice("  Fragmented file \"%s\" starting at cluster %d, %d/%d fragmented clusters", strPath,
               pFind->dwFirstCluster, dwFragmented, dwTotal);
     Notify(kEventFileStart, pszName, pszFolder, m_dwProcessed, dwItemTotal, pFind->dwFirstCluster, dwSize);
-    ++m_stats.dwFilesDefragmented;
     CSystem::KeepAwake();
   }
   MoveItem(pFind, strFolder, bFolder, dwTotal);
@@ -477,6 +490,8 @@ bool CFATDefrag::FindRun(uint32_t dwLen, uint32_t* pStart, uint32_t* pFound) {
 
 void CFATDefrag::CommitBatch() {
   if (!m_pBatch || m_pBatch->Size() == 0) return;
+  // A failure the medium reports during the batch is what its rows name.
+  platform::SetLastErrorCode(platform::kErrorSuccess);
   CMoveBatch& batch = *m_pBatch;
   batch.CopyAndLink();
   batch.PointEntries();
@@ -501,6 +516,8 @@ void CFATDefrag::ReportMove(size_t i) {
     LogWarning("  Could not update the directory entry");
   }
   if (!result.bMoved) return;
+  // Only an item whose chain now lies in its new place counts as done.
+  ++(IsFolder(&entry) ? m_stats.dwFoldersDefragmented : m_stats.dwFilesDefragmented);
   m_stats.dwClustersMoved += dwTotal;
   m_bRebootNeeded = true;
   if (result.bOldKept) {

@@ -81,6 +81,9 @@ class CFATDefrag : public IEnumFATFS {
   void DumpSettings();
 
   bool CheckFragmentation(FATVOLUME* pVol, IFragmentedItemSink* pSink);
+  // Both refuse a volume on read-only media (false) before any search or
+  // move; DefragmentVolume still measures it, so its report shows the
+  // volume as it is.
   bool DefragmentVolume(FATVOLUME* pVol);
   // The items strMask matches in strFolder and in all of its subfolders,
   // whatever their names.
@@ -115,6 +118,8 @@ class CFATDefrag : public IEnumFATFS {
   bool m_bForceDefragAlways = false;
 
  private:
+  // false, with an error line, when the volume's medium refuses writes.
+  static bool TakesWrites(const FATVOLUME* pVol);
   bool CheckItem(FATFINDDATA* pFind, const std::string& strFolder);
   bool DefragmentItem(FATFINDDATA* pFind, const std::string& strFolder);
   bool UpdateDotEntries(FATFINDDATA* pFind, const std::string& strFolder);

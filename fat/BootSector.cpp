@@ -37,6 +37,8 @@ std::string SectorText(const uint8_t* p, size_t at, size_t width) {
 }  // namespace
 
 void CBootSector::DumpSector(const uint8_t* pBuffer, uint32_t dwSize) {
+  // Formatting a sector costs more than reading it; nothing is built unless it is written.
+  if (!g_AppLogSettings.dwLogNotice) return;
   for (uint32_t line = 0; line < dwSize / kDumpLineBytes; ++line) {
     std::string text = FormatText("  [0x%04x]  ", line * kDumpLineBytes);
     for (uint32_t i = 0; i < kDumpLineBytes; ++i) text += FormatText("0x%02x ", pBuffer[line * kDumpLineBytes + i]);
@@ -51,9 +53,10 @@ bool CBootSector::IsUsableSectorSize(uint32_t dwSectorSize) {
 }
 
 bool CBootSector::IsFSInfoSector(const uint8_t* pSector, uint32_t dwSector) {
-  if (Get32(pSector + fsinfo::kLeadSignature) != fsinfo::kLeadValue ||
-      Get32(pSector + fsinfo::kStructSignature) != fsinfo::kStructValue ||
-      Get32(pSector + fsinfo::kTrailSignature) != fsinfo::kTrailValue) {
+  // The trail first: it ends like a boot sector, so most sectors fail it at once.
+  if (Get32(pSector + fsinfo::kTrailSignature) != fsinfo::kTrailValue ||
+      Get32(pSector + fsinfo::kLeadSignature) != fsinfo::kLeadValue ||
+      Get32(pSector + fsinfo::kStructSignature) != fsinfo::kStructValue) {
     return false;
   }
   LogNotice("  Found the FSINFO sector at sector %d", dwSector);

@@ -8,7 +8,7 @@ namespace platform {
 
 // The medium under a FAT volume, as the FAT engine sees it: whole sectors
 // read and written by their absolute number, a write barrier, the device
-// kept awake through long work, and its size. The engine learns nothing
+// kept awake through long work, its size and whether it takes writes. The engine learns nothing
 // else about the device; the layer that finds and binds devices provides
 // the binder, so the engine never reaches a device table or a driver.
 class ISectorDevice {
@@ -17,6 +17,9 @@ class ISectorDevice {
 
   virtual uint32_t SectorSize() const = 0;
   virtual uint32_t SectorCount() const = 0;
+  // The medium refuses every write (a write-protected card); the engine
+  // then writes nothing at all.
+  virtual bool ReadOnly() const = 0;
   // count sectors from first; false on a failed transfer, which the
   // device has logged.
   virtual bool ReadSectors(uint32_t first, uint32_t count, void* buffer) = 0;

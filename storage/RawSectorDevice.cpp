@@ -19,11 +19,13 @@ std::unique_ptr<platform::ISectorDevice> CRawSectorDevice::Bind(std::string_view
     LogWarning("  Could not bind to raw device '%s', aborting...", pDskInfo->strDevice);
     return nullptr;
   }
-  return std::make_unique<CRawSectorDevice>(hDev, pDskInfo->dwBytesPerSector, pDskInfo->dwTotalSectors);
+  return std::make_unique<CRawSectorDevice>(hDev, pDskInfo->dwBytesPerSector, pDskInfo->dwTotalSectors,
+                                            (pDskInfo->dwDiskFlags & platform::kDiskInfoFlagReadOnly) != 0);
 }
 
-CRawSectorDevice::CRawSectorDevice(platform::DeviceHandle hDev, uint32_t dwSectorSize, uint32_t dwSectorCount)
-    : m_hDev(hDev), m_dwSectorSize(dwSectorSize), m_dwSectorCount(dwSectorCount) {}
+CRawSectorDevice::CRawSectorDevice(platform::DeviceHandle hDev, uint32_t dwSectorSize, uint32_t dwSectorCount,
+                                   bool bReadOnly)
+    : m_hDev(hDev), m_dwSectorSize(dwSectorSize), m_dwSectorCount(dwSectorCount), m_bReadOnly(bReadOnly) {}
 
 CRawSectorDevice::~CRawSectorDevice() {
   if (m_hDev) Close();

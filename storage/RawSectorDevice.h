@@ -16,13 +16,14 @@ class CRawSectorDevice : public platform::ISectorDevice {
   // bound; nullptr, with a warning, when there is none or it cannot be bound.
   static std::unique_ptr<platform::ISectorDevice> Bind(std::string_view resource);
 
-  CRawSectorDevice(platform::DeviceHandle hDev, uint32_t dwSectorSize, uint32_t dwSectorCount);
+  CRawSectorDevice(platform::DeviceHandle hDev, uint32_t dwSectorSize, uint32_t dwSectorCount, bool bReadOnly);
   ~CRawSectorDevice() override;
   CRawSectorDevice(const CRawSectorDevice&) = delete;
   CRawSectorDevice& operator=(const CRawSectorDevice&) = delete;
 
   uint32_t SectorSize() const override { return m_dwSectorSize; }
   uint32_t SectorCount() const override { return m_dwSectorCount; }
+  bool ReadOnly() const override { return m_bReadOnly; }
   bool ReadSectors(uint32_t first, uint32_t count, void* buffer) override;
   bool WriteSectors(uint32_t first, uint32_t count, const void* data) override;
   bool Flush() override;
@@ -33,4 +34,5 @@ class CRawSectorDevice : public platform::ISectorDevice {
   platform::DeviceHandle m_hDev;
   uint32_t m_dwSectorSize;
   uint32_t m_dwSectorCount;
+  bool m_bReadOnly;
 };

@@ -1,6 +1,8 @@
 #include "platform/host/BlockDevice.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +95,22 @@ std::unique_ptr<BlockDevice> BlockDevice::Open(const std::string& hostPath, uint
   }
   device->m_sectorCount = sectorCount == 0 ? available : sectorCount;
   return device;
+}
+
+bool BlockDevice::IsWriteProtected(const std::string& hostPath) {
+  if (::access(hostPath.c_str(), W_OK) != 0) return true;
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  struct stat st {};
+  int readOnly = 0;
+  bool isProtected = ::fstat(fd, &st) != 0;
+  if (!isProtected && S_ISBLK(st.st_mode)) {
+    isProtected = ::ioctl(fd, BLKROGET, &readOnly) != 0 || readOnly != 0;
+  } else if (!isProtected) {
+    isProtected = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  }
+  ::close(fd);
+  return isProtected;
 }
 
 bool BlockDevice::Lock(bool exclusive) {

@@ -29,6 +29,13 @@ class BlockDevice {
   static std::unique_ptr<BlockDevice> Open(const std::string& hostPath, uint32_t sectorSize, uint64_t offsetBytes,
                                            uint64_t sectorCount, bool readOnly, std::string* error);
 
+  // Whether the medium itself refuses writes, whoever asks: a block device
+  // whose read-only flag is set (a write-protected card, a loop device
+  // attached read only), an image that no one may write or that this
+  // program may not open for writing. Root passes every permission check,
+  // so the check asks the medium, not the permissions of this program.
+  static bool IsWriteProtected(const std::string& hostPath);
+
   uint32_t SectorSize() const { return m_sectorSize; }
   uint64_t SectorCount() const { return m_sectorCount; }
   bool ReadOnly() const { return m_readOnly; }

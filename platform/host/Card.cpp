@@ -117,8 +117,8 @@ std::unique_ptr<Card> Card::Open(const CardDescription& description, const std::
   std::unique_ptr<Card> card(new Card);
   card->m_description = description;
   const std::string host = ImagePath(description, deviceFolder);
-  // A write-protected image is a write-protected card.
-  card->m_readOnly = description.bReadOnly || ::access(host.c_str(), W_OK) != 0;
+  // A write-protected image or block device is a write-protected card.
+  card->m_readOnly = description.bReadOnly || BlockDevice::IsWriteProtected(host);
   card->m_raw = BlockDevice::Open(host, kDefaultSectorSize, 0, 0, card->m_readOnly, error);
   if (!card->m_raw || !card->ReadLayout(error)) return nullptr;
   // Two programs writing one card at once would each overwrite what the

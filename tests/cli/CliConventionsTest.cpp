@@ -95,9 +95,9 @@ TEST_F(CliConventionsTest, ExitCodesTellUsageErrorsFromErrorRows) {
   };
   for (const auto& c : cases) EXPECT_EQ(On(c.command).exitCode, c.exitCode) << c.command;
 
-  // Every fragmented item is an error row on a card that refuses writes.
+  // A card that refuses writes is refused before anything is moved.
   ASSERT_NO_FATAL_FAILURE(MakeCardReadOnly("card2.img"));
-  EXPECT_EQ(On("defrag 'Storage Card2'").exitCode, 3);
+  EXPECT_EQ(On("defrag 'Storage Card2'").exitCode, 2);
 }
 
 TEST_F(CliConventionsTest, UnknownCommandsAreNamedAndHelpGoesToStdout) {

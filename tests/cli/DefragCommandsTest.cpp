@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -67,28 +68,56 @@ TEST(DefragCommandsTest, DefragmentsBothDemoCardsAndKeepsEveryFile) {
   }
 }
 
-// A card that refuses every write: each item that could not be moved is
-// an error row, the card is as it was, and the run ends with exit code 3.
-TEST(DefragCommandsTest, FailedWritesAreErrorRowsAndFailTheRun) {
+// The read-only flag of the raw device the card's volume lies on.
+bool ListedReadOnly(const std::string& on, const std::string& rawName) {
+  const CliResult volumes = RunCli(on + "volumes --json");
+  EXPECT_EQ(volumes.exitCode, 0);
+  const json tables = json::parse(volumes.out);
+  for (const json& disk : tables["rawDevices"])
+    if (disk["strDevice"] == rawName) return (disk["dwDiskFlags"].get<uint32_t>() & 0x10) != 0;
+  ADD_FAILURE() << "no raw device " << rawName;
+  return false;
+}
+
+// A medium that refuses writes whoever asks, root included: the volume
+// table names it read-only, and defrag refuses it in one line before any
+// move, leaving the card as it was.
+void ExpectRefusedAsReadOnly(const std::string& on, const std::string& folder, const std::string& rawName,
+                             const std::string& image) {
+  EXPECT_TRUE(ListedReadOnly(on, rawName));
+  const std::string before = fatimage::ReadHostFile(image);
+  const CliResult run = RunCli(on + "defrag " + fatimage::Quote(folder), true);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "klemmick-cli: \"" + folder + "\" lies on read-only media (" + rawName + "); nothing was moved\n");
+  EXPECT_TRUE(fatimage::ReadHostFile(image) == before);
+}
+
+TEST(DefragCommandsTest, ReadOnlyMediaAreNamedAndRefusedBeforeAnyMove) {
   fatimage::TempFolder temp;
   const std::string device = temp.File("demo");
   ASSERT_EQ(RunCli("mkdevice " + fatimage::Quote(device) + " --demo").exitCode, 0);
-  const std::string toml = device + "/device.toml";
-  std::string description = fatimage::ReadHostFile(toml);
-  const size_t flag = description.find("read_only = false", description.find(kCards[1].image));
-  ASSERT_NE(flag, std::string::npos) << description;
-  description.replace(flag, std::string("read_only = false").size(), "read_only = true");
-  fatimage::WriteHostFile(toml, description);
+  const std::string on = "--device " + fatimage::Quote(device) + " ";
   const std::string image = device + "/" + kCards[1].image;
-  const std::string before = fatimage::ReadHostFile(image);
+  EXPECT_FALSE(ListedReadOnly(on, "DSK2:"));
 
-  const CliResult run = RunCli("--device " + fatimage::Quote(device) + " defrag 'Storage Card2' --json");
-  EXPECT_EQ(run.exitCode, 3);
-  const json report = json::parse(run.out);
-  EXPECT_FALSE(report["errors"].empty());
-  EXPECT_EQ(report["errors"].size(), report["before"]["dwFragmentedFiles"].get<size_t>() +
-                                         report["before"]["dwFragmentedFolders"].get<size_t>());
-  EXPECT_TRUE(fatimage::ReadHostFile(image) == before);
+  // An image without write permission, which root could still open to write.
+  const std::string copy = temp.File("copy.img");
+  std::filesystem::copy_file(image, copy);
+  std::filesystem::permissions(image, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  ExpectRefusedAsReadOnly(on, kCards[1].folder, "DSK2:", image);
+
+  // A loop device attached read only; attaching one needs root.
+  const fatimage::CommandResult loop = fatimage::Run("losetup -r --find --show " + fatimage::Quote(copy));
+  if (loop.exitCode != 0) GTEST_SKIP() << "no read-only loop device here: " << loop.output;
+  struct Detach {
+    std::string loopDevice;
+    ~Detach() { fatimage::Run("losetup -d " + fatimage::Quote(loopDevice)); }
+  } attached{loop.output.substr(0, loop.output.find('\n'))};
+  const std::string& loopDevice = attached.loopDevice;
+  ASSERT_EQ(RunCli(on + "card attach " + fatimage::Quote(loopDevice) + " --folder 'Loop Card' --raw-name DSK3:")
+                .exitCode,
+            0);
+  ExpectRefusedAsReadOnly(on, "Loop Card", "DSK3:", copy);
 }
 
 TEST(DefragCommandsTest, RefusesVolumesWithoutARawFATDevice) {

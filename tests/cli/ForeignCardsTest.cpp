@@ -304,8 +304,8 @@ TEST_F(FragmentedFoldersTest, ItemTakesEverySubfolderOfItsFolder) {
   EXPECT_EQ(Get("A/B/big.txt"), Fill(7, 3000));
 }
 
-// Runs that cannot move anything end with one line that says why: exit
-// code 2 when the command cannot start, 3 when every item is an error row.
+// Runs that cannot move anything end with one line that says why, with
+// exit code 2: a folder the card lacks, a card on read-only media.
 TEST_F(FragmentedFoldersTest, RunsThatCannotMoveSayWhyInOneLine) {
   const CommandResult missing = Cli("defrag 'Storage Card' --item '\\A\\X' '*'");
   EXPECT_EQ(missing.exitCode, 2);
@@ -317,11 +317,8 @@ TEST_F(FragmentedFoldersTest, RunsThatCannotMoveSayWhyInOneLine) {
   fatimage::WriteHostFile(description, text);
   const std::string before = fatimage::ReadHostFile(m_image);
   const CommandResult readOnly = Cli("defrag 'Storage Card'");
-  EXPECT_EQ(readOnly.exitCode, 3);
-  EXPECT_NE(readOnly.output.find("klemmick-cli: no item could be moved: 2 error(s), listed in the report; "
-                                 "\"Storage Card\" lies on read-only media (DSK1:)\n"),
-            std::string::npos)
-      << readOnly.output;
+  EXPECT_EQ(readOnly.exitCode, 2);
+  EXPECT_EQ(readOnly.output, "klemmick-cli: \"Storage Card\" lies on read-only media (DSK1:); nothing was moved\n");
   EXPECT_EQ(readOnly.output.find("klemmick-cli:"), readOnly.output.rfind("klemmick-cli:")) << "one line";
   EXPECT_TRUE(fatimage::ReadHostFile(m_image) == before);
 }

@@ -15,6 +15,7 @@
 #include "defrag/DefragReport.h"
 #include "defrag/FATDefrag.h"
 #include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
 #include "platform/TestHooks.h"
 #include "platform/host/BlockDevice.h"
 #include "tests/defrag/FragmentedCard.h"
@@ -140,5 +141,36 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"fat32_dynamic", {"fat32", 40000, "-F 32 -s 1", false}, true, true, 1},
                       FailureCase{"fat16_dead_card", {"fat16", 8192, "-F 16 -s 2", false}, false, true, INT_MAX}),
     [](const auto& info) { return std::string(info.param.pszName); });
+
+}  // namespace
+
+namespace {
+
+// A medium on which every write fails from the first on: no item counts as
+// defragmented, and every error row says that the medium failed.
+TEST(DefragMediumFailureTest, DeadCardCountsNothingAndNamesTheMedium) {
+  FragmentedCard card({"fat16", 8192, "-F 16 -s 2", false});
+  card.Fill();
+  card.Card().Attach();
+  TestHooks::FailRequest(kWriteHook, platform::kErrorWriteFault, INT_MAX, 0);
+  ErrorList list;
+  CFATDefrag defrag;
+  {
+    OpenedCard vol;
+    ASSERT_TRUE(vol.IsOpen());
+    defrag.AttachProgressSink(&list);
+    defrag.DefragmentVolume(vol.get());
+  }
+  TestHooks::Reset();
+  card.Card().Detach();
+  ASSERT_FALSE(list.errors.empty());
+  for (const std::string& error : list.errors)
+    EXPECT_NE(error.find(": the medium failed (" + platform::ErrorCodeText(platform::kErrorWriteFault) + ")"),
+              std::string::npos)
+        << error;
+  EXPECT_EQ(defrag.After().dwFilesDefragmented, 0u);
+  EXPECT_EQ(defrag.After().dwFoldersDefragmented, 0u);
+  EXPECT_EQ(defrag.After().dwClustersMoved, 0u);
+}
 
 }  // namespace

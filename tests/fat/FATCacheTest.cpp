@@ -126,7 +126,7 @@ class DynamicSlotsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetCacheSettings(true, true, true, false);
-    m_vol.pDevice = std::make_shared<CRawSectorDevice>(0, 512, 17);
+    m_vol.pDevice = std::make_shared<CRawSectorDevice>(0, 512, 17, false);
     m_vol.dwBytsPerSec = 512;
     m_vol.dwFATSz = 16;
     m_vol.dwFirstFATSector = 1;

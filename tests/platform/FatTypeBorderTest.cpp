@@ -113,6 +113,7 @@ class BytesDevice : public platform::ISectorDevice {
   explicit BytesDevice(std::string bytes) : m_bytes(std::move(bytes)) {}
   uint32_t SectorSize() const override { return kSectorSize; }
   uint32_t SectorCount() const override { return static_cast<uint32_t>(m_bytes.size() / kSectorSize); }
+  bool ReadOnly() const override { return true; }
   bool ReadSectors(uint32_t first, uint32_t count, void* buffer) override {
     if (uint64_t{first} + count > SectorCount()) return false;
     std::memcpy(buffer, m_bytes.data() + uint64_t{first} * kSectorSize, size_t{count} * kSectorSize);
