@@ -11,6 +11,7 @@
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
 #include "cli/OpenVolume.h"
+#include "cli/PartialWalk.h"
 #include "defrag/DefragReport.h"
 #include "defrag/FATDefrag.h"
 #include "platform/DeviceIo.h"
@@ -177,6 +178,7 @@ int DefragCommands::FragCheck(FATVOLUME* pVol) {
   ItemList list;
   defrag.CheckFragmentation(pVol, &list);
   const FRAGSTATS& stats = defrag.Statistics();
+  const PartialWalk walk(defrag.UnreadFolders());
   if (m_bJson) {
     ordered_json items = ordered_json::array();
     for (const FragmentedItem& item : list.items) {
@@ -186,8 +188,10 @@ int DefragCommands::FragCheck(FATVOLUME* pVol) {
                        {"clusters", item.dwTotal},
                        {"firstCluster", item.dwFirstCluster}});
     }
-    std::cout << ordered_json{{"volume", m_strVolume}, {"stats", StatsJson(stats)}, {"items", items}}.dump(2) << "\n";
-    return kExitOk;
+    ordered_json report{{"volume", m_strVolume}, {"stats", StatsJson(stats)}, {"items", items}};
+    walk.AddTo(&report);
+    std::cout << report.dump(2) << "\n";
+    return walk.ExitCode();
   }
   std::cout << "Fragmentation report for volume \"" << m_strVolume << "\"\n";
   PrintRows(CDefragReport::FragmentationRows(stats));
@@ -197,7 +201,8 @@ int DefragCommands::FragCheck(FATVOLUME* pVol) {
     std::cout << fmt::format("{:>10} {:>10} {:>10} {:>10}  {}\n", item.dwFragmented, item.dwTotal,
                              item.dwFragmented * 100 / item.dwTotal, item.dwFirstCluster, path);
   }
-  return kExitOk;
+  std::cout << walk.Line();
+  return walk.ExitCode();
 }
 
 int DefragCommands::Defrag(FATVOLUME* pVol) {
@@ -226,27 +231,29 @@ int DefragCommands::Defrag(FATVOLUME* pVol) {
     defrag.CheckFragmentation(pVol, nullptr);
     after = defrag.Statistics();
   }
+  const PartialWalk walk(defrag.UnreadFolders());
   std::vector<CDefragReport::Row> rows = CDefragReport::DefragmentRows(before, after);
   for (auto& part : {CDefragReport::CacheRows(*pVol), CDefragReport::ErrorRows(progress.errors)}) {
     rows.insert(rows.end(), part.begin(), part.end());
   }
   if (m_bJson) {
-    std::cout << ordered_json{{"volume", m_strVolume},
-                              {"before", StatsJson(before)},
-                              {"after", StatsJson(after)},
-                              {"rows", RowsJson(rows)},
-                              {"errors", progress.errors},
-                              {"rebootNeeded", defrag.IsRebootNeeded()}}
-                     .dump(2)
-              << "\n";
+    ordered_json report{{"volume", m_strVolume},
+                        {"before", StatsJson(before)},
+                        {"after", StatsJson(after)},
+                        {"rows", RowsJson(rows)},
+                        {"errors", progress.errors},
+                        {"rebootNeeded", defrag.IsRebootNeeded()}};
+    walk.AddTo(&report);
+    std::cout << report.dump(2) << "\n";
   } else {
     std::cout << "Defragment report for volume \"" << m_strVolume << "\"\n";
     PrintRows(rows);
+    std::cout << walk.Line();
     if (defrag.IsRebootNeeded()) {
       std::cout << "\nChains were moved: reset the device so that its file system reads the card afresh.\n";
     }
   }
-  if (progress.errors.empty()) return kExitOk;
+  if (progress.errors.empty()) return walk.ExitCode();
   std::cerr << "klemmick-cli: " << FailureLine(progress.errors.size(), defrag.IsRebootNeeded()) << "\n";
   return kExitErrorRows;
 }

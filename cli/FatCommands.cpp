@@ -11,6 +11,7 @@
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
 #include "cli/OpenVolume.h"
+#include "cli/PartialWalk.h"
 #include "fat/FATHelper.h"
 #include "platform/FatShortName.h"
 #include "platform/Text.h"
@@ -67,7 +68,7 @@ void PrintText(const std::string& path, const std::vector<Entry>& entries) {
   }
 }
 
-void PrintJson(const std::string& path, const std::vector<Entry>& entries) {
+void PrintJson(const std::string& path, const std::vector<Entry>& entries, const PartialWalk& walk) {
   ordered_json list = ordered_json::array();
   for (const Entry& e : entries) {
     list.push_back({{"strName", e.strName},
@@ -76,7 +77,9 @@ void PrintJson(const std::string& path, const std::vector<Entry>& entries) {
                     {"dwFirstCluster", e.dwFirstCluster},
                     {"nFileSizeLow", e.dwSize}});
   }
-  std::cout << ordered_json{{"folder", path}, {"entries", list}}.dump(2) << "\n";
+  ordered_json report{{"folder", path}, {"entries", list}};
+  walk.AddTo(&report);
+  std::cout << report.dump(2) << "\n";
 }
 
 }  // namespace
@@ -112,13 +115,16 @@ int FatCommands::List(const std::string& device) {
     return kExitError;
   }
   EntryList list;
-  CFATHelper::EnumFATFS(vol.get(), below, "*", &list, false);
+  std::vector<std::string> unread;
+  CFATHelper::EnumFATFS(vol.get(), below, "*", &list, false, &unread);
+  const PartialWalk walk(unread);
   if (m_bJson) {
-    PrintJson(m_strPath, list.entries);
+    PrintJson(m_strPath, list.entries, walk);
   } else {
     PrintText(m_strPath, list.entries);
+    std::cout << walk.Line();
   }
-  return kExitOk;
+  return walk.ExitCode();
 }
 
 }  // namespace cli

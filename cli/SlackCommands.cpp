@@ -9,6 +9,7 @@
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/PartialWalk.h"
 #include "tools/slack/FSStats.h"
 
 namespace cli {
@@ -56,7 +57,7 @@ void PrintText(const std::string& path, const FSSTATS& s) {
   }
 }
 
-void PrintJson(const std::string& path, const FSSTATS& s) {
+void PrintJson(const std::string& path, const FSSTATS& s, const PartialWalk& walk) {
   ordered_json slack = ordered_json::array();
   for (int k = 0; k < FSSTATS::kSlackSizes; ++k) {
     const SLACKINFO& entry = s.aSlack[k];
@@ -86,7 +87,9 @@ void PrintJson(const std::string& path, const FSSTATS& s) {
       {"qwSlackBytes", s.qwSlackBytes},
       {"aSlack", slack},
   };
-  std::cout << ordered_json{{"folder", path}, {"stats", stats}}.dump(2) << "\n";
+  ordered_json report{{"folder", path}, {"stats", stats}};
+  walk.AddTo(&report);
+  std::cout << report.dump(2) << "\n";
 }
 
 }  // namespace
@@ -107,12 +110,14 @@ int SlackCommands::Run(const std::string& device) {
   if (!CheckDeviceFolder(m_strPath)) return kExitError;
   CFSStats stats;
   stats.CollectStats(m_strPath, kAllItems, true, nullptr, true, nullptr);
+  const PartialWalk walk(stats.UnreadFolders());
   if (m_bJson) {
-    PrintJson(m_strPath, *stats.GetStats());
+    PrintJson(m_strPath, *stats.GetStats(), walk);
   } else {
     PrintText(m_strPath, *stats.GetStats());
+    std::cout << walk.Line();
   }
-  return kExitOk;
+  return walk.ExitCode();
 }
 
 }  // namespace cli

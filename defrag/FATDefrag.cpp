@@ -271,7 +271,8 @@ bool CFATDefrag::CheckFragmentation(FATVOLUME* pVol, IFragmentedItemSink* pSink)
   SetMode(kModeCheck);
   m_pFragmentedItemSink = pSink;
   BeginClaims();
-  CFATHelper::EnumFATFS(pVol, kRootFolder, kAllItems, this, true);
+  m_unreadFolders.clear();
+  CFATHelper::EnumFATFS(pVol, kRootFolder, kAllItems, this, true, &m_unreadFolders);
   ComputeFragmentation();
   SetMode(kModeIdle);
   LogInfo("CFATDefrag::CheckFragmentation()");
@@ -314,7 +315,7 @@ void CFATDefrag::WalkAndMove(const std::string& strFolder, const std::string& st
   SetMode(kModeDefragment);
   // Every subfolder is walked; the mask picks the items to move.
   m_strItemMask = strItemMask;
-  CFATHelper::EnumFATFS(m_pVolume, strFolder, kAllItems, this, true);
+  CFATHelper::EnumFATFS(m_pVolume, strFolder, kAllItems, this, true, &m_unreadFolders);
   m_strItemMask = kAllItems;
   // The items staged last, also after a stop request.
   CommitBatch();
@@ -376,7 +377,9 @@ bool CFATDefrag::DefragmentFile(FATVOLUME* pVol, const std::string& strFolder, c
   // The whole volume is walked first: a chain shared with an item outside
   // the folder is as unsafe to move as any other.
   SetMode(kModeClaim);
-  const bool bClaimed = BeginClaims() && CFATHelper::EnumFATFS(pVol, kRootFolder, kAllItems, this, true);
+  m_unreadFolders.clear();
+  const bool bClaimed =
+      BeginClaims() && CFATHelper::EnumFATFS(pVol, kRootFolder, kAllItems, this, true, &m_unreadFolders);
   CFATHelper::PrepareForDefragmentation(m_defragPolicy, pVol);
   if (bClaimed) {
     PinClaims();

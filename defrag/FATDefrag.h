@@ -104,6 +104,9 @@ class CFATDefrag : public IEnumFATFS {
   void SetMovedFolderCluster(uint32_t dwCluster) { m_dwMovedFolderCluster = dwCluster; }
 
   const FRAGSTATS& Statistics() const { return m_stats; }
+  // The folders the last check (and the moves after it) could not read:
+  // the figures leave out what they hold, and nothing in them was moved.
+  const std::vector<std::string>& UnreadFolders() const { return m_unreadFolders; }
   const FRAGSTATS& Before() const { return m_before; }
   const FRAGSTATS& After() const { return m_after; }
 
@@ -172,6 +175,7 @@ class CFATDefrag : public IEnumFATFS {
   // The moves under way and the folder of each item, while a defragmentation walks.
   CMoveBatch* m_pBatch = nullptr;
   std::vector<std::string> m_pendingFolders;
+  std::vector<std::string> m_unreadFolders;
   IFragmentedItemSink* m_pFragmentedItemSink = nullptr;
   IProgressSink* m_pProgressSink = nullptr;
   uint32_t m_dwProcessed = 0;

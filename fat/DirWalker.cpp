@@ -48,9 +48,9 @@ DateParts DecodeDate(uint32_t date) {
 // The date's warnings name the field ("DIR_CrtDate", ...).
 void CheckDate(const DateParts& d, const char* pszField) {
   if (d.wDay < 1 || d.wDay > 31)
-    LogWarning(FormatText("  Warning, %s has an invalid wDay member (%%d)!", pszField), d.wDay);
+    LogWarning("  Warning, %s has an invalid wDay member (%d)!", pszField, d.wDay);
   if (d.wMonth < 1 || d.wMonth > 12)
-    LogWarning(FormatText("  Warning, %s has an invalid wMonth member (%%d)!", pszField), d.wMonth);
+    LogWarning("  Warning, %s has an invalid wMonth member (%d)!", pszField, d.wMonth);
 }
 
 platform::SystemTime DecodeDateTime(uint32_t date, uint32_t time, const char* pszDate, const char* pszTime) {
@@ -65,10 +65,10 @@ platform::SystemTime DecodeDateTime(uint32_t date, uint32_t time, const char* ps
     st.wMinute = static_cast<uint16_t>((time >> 5) & 0x3F);
     st.wHour = static_cast<uint16_t>(time >> 11);
     if (st.wSecond > 58)
-      LogWarning(FormatText("  Warning, %s has an invalid wSecond member (%%d)!", pszTime), st.wSecond);
+      LogWarning("  Warning, %s has an invalid wSecond member (%d)!", pszTime, st.wSecond);
     if (st.wMinute > 59)
-      LogWarning(FormatText("  Warning, %s has an invalid wMinute member (%%d)!", pszTime), st.wMinute);
-    if (st.wHour > 23) LogWarning(FormatText("  Warning, %s has an invalid wHour member (%%d)!", pszTime), st.wHour);
+      LogWarning("  Warning, %s has an invalid wMinute member (%d)!", pszTime, st.wMinute);
+    if (st.wHour > 23) LogWarning("  Warning, %s has an invalid wHour member (%d)!", pszTime, st.wHour);
   }
   return st;
 }
@@ -125,6 +125,8 @@ constexpr FieldDef kLongFields[] = {
 
 template <size_t N>
 void DumpEntry(const char* pszKind, const uint8_t* pEntry, const FATFINDDATA* pFind, const FieldDef (&fields)[N]) {
+  // The field texts cost more than the walk; nothing is built unless it is written.
+  if (!g_AppLogSettings.dwLogNotice) return;
   LogNotice("Dumping %s dir entry %d of %s %d", pszKind, pFind->dwCurEntry, pFind->bFixedRoot ? "sector" : "cluster",
             pFind->dwCurUnit);
   for (const FieldDef& field : fields) {
@@ -294,7 +296,8 @@ CDirWalker::Step CDirWalker::NextShortEntry(FATFINDDATA* pFind, bool* pPrevLong)
   }
 }
 
-bool CDirWalker::Fail(FATFINDDATA* pFind) {
+bool CDirWalker::Fail(FATFINDDATA* pFind, bool bReadError) {
+  pFind->bReadError = pFind->bReadError || bReadError;
   FreeBlock(pFind->pBuffer, "  Error releasing the memory for the read buffer...");
   pFind->pBuffer = nullptr;
   return false;
@@ -304,6 +307,7 @@ bool CDirWalker::BeginSearch(FATFINDDATA* pFind, FATVOLUME* pVol) {
   pFind->pVolume = pVol;
   pFind->btOrder = 0;
   pFind->dwUnitsRead = 0;
+  pFind->bReadError = false;
   pFind->bFixedRoot = pVol->btFATType != kFAT32;
   pFind->dwDirStart = pFind->bFixedRoot ? pVol->dwFirstRootDirSector : pVol->dwRootClus;
   pFind->dwCurUnit = pFind->dwDirStart;
@@ -341,7 +345,8 @@ bool CDirWalker::FindFirstFATEntryAt(FATFINDDATA* pFind, FATVOLUME* pVol, uint32
                                      std::string_view strMask) {
   if (!BeginSearch(pFind, pVol)) return false;
   pFind->strMask = std::string(strMask);
-  if (!OpenFolder(pFind, dwFolderCluster) || !FindNextFATEntry(pFind)) return Fail(pFind);
+  if (!OpenFolder(pFind, dwFolderCluster)) return Fail(pFind, true);
+  if (!FindNextFATEntry(pFind)) return Fail(pFind);
   return true;
 }
 
@@ -355,7 +360,11 @@ bool CDirWalker::EnterFolders(FATFINDDATA* pFind, std::string_view strPath) {
       step = NextShortEntry(pFind, &bPrevLong);
     } while (step == Step::kFound &&
              !((pFind->dwFileAttributes & dir::kAttrDirectory) && platform::EqualsNoCase(pFind->strName, strFolder)));
-    if (step != Step::kFound || !OpenFolder(pFind, pFind->dwFirstCluster) || strPath.empty()) return false;
+    if (step == Step::kError || (step == Step::kFound && !OpenFolder(pFind, pFind->dwFirstCluster))) {
+      pFind->bReadError = true;
+      return false;
+    }
+    if (step != Step::kFound || strPath.empty()) return false;
   }
   pFind->strMask = std::string(strPath);
   return true;
@@ -364,13 +373,15 @@ bool CDirWalker::EnterFolders(FATFINDDATA* pFind, std::string_view strPath) {
 bool CDirWalker::FindNextFATEntry(FATFINDDATA* pFind) {
   if (!pFind->pBuffer) return false;
   bool bPrevLong = false;
-  while (NextShortEntry(pFind, &bPrevLong) == Step::kFound) {
+  Step step;
+  while ((step = NextShortEntry(pFind, &bPrevLong)) == Step::kFound) {
     if (platform::DevicePath::WildMatch(pFind->strName, pFind->strMask)) {
       pFind->dwEntryUnit = pFind->dwCurUnit;
       pFind->dwEntryIndex = pFind->dwCurEntry - 1;
       return true;
     }
   }
+  pFind->bReadError = pFind->bReadError || step == Step::kError;
   return false;
 }
 
@@ -379,14 +390,21 @@ bool CDirWalker::FindCloseFAT(FATFINDDATA* pFind) {
   return true;
 }
 
-CDirWalker::WalkedFolders CDirWalker::StartingFolders(const FATVOLUME* pVol) {
+void CDirWalker::WalkedFolders::Unread(const std::string& strPath) {
+  LogWarning("  Folder '%s' could not be read to its end, the walk is partial", strPath);
+  if (pUnread) pUnread->push_back(strPath);
+}
+
+CDirWalker::WalkedFolders CDirWalker::StartingFolders(const FATVOLUME* pVol,
+                                                        std::vector<std::string>* pUnreadFolders) {
   WalkedFolders walked;
+  walked.pUnread = pUnreadFolders;
   if (pVol->btFATType == kFAT32) walked.Start(pVol->dwRootClus);
   return walked;
 }
 
 bool CDirWalker::EnumFATFS(FATVOLUME* pVol, std::string_view strFolder, std::string_view strMask, IEnumFATFS* pEnum,
-                           bool bRecursive) {
+                           bool bRecursive, std::vector<std::string>* pUnreadFolders) {
   if (!pEnum) {
     LogWarning("  pEnumFATFS is NULL, exiting...");
     return false;
@@ -394,21 +412,28 @@ bool CDirWalker::EnumFATFS(FATVOLUME* pVol, std::string_view strFolder, std::str
   const std::string strPath(strFolder);
   const bool bHasSlash = !strPath.empty() && strPath.back() == '\\';
   FATFINDDATA find;
-  if (!FindFirstFATEntry(&find, pVol, (bHasSlash ? strPath : strPath + "\\") + std::string(strMask))) return true;
-  WalkedFolders walked = StartingFolders(pVol);
+  WalkedFolders walked = StartingFolders(pVol, pUnreadFolders);
+  if (!FindFirstFATEntry(&find, pVol, (bHasSlash ? strPath : strPath + "\\") + std::string(strMask))) {
+    if (find.bReadError) walked.Unread(strPath);
+    return true;
+  }
   Walk(&find, strPath, strMask, pEnum, bRecursive, &walked);
   return true;
 }
 
 bool CDirWalker::EnumFATFSAt(FATVOLUME* pVol, uint32_t dwFolderCluster, std::string_view strFolder,
-                             std::string_view strMask, IEnumFATFS* pEnum, bool bRecursive) {
+                             std::string_view strMask, IEnumFATFS* pEnum, bool bRecursive,
+                             std::vector<std::string>* pUnreadFolders) {
   if (!pEnum) {
     LogWarning("  pEnumFATFS is NULL, exiting...");
     return false;
   }
   FATFINDDATA find;
-  if (!FindFirstFATEntryAt(&find, pVol, dwFolderCluster, strMask)) return true;
-  WalkedFolders walked = StartingFolders(pVol);
+  WalkedFolders walked = StartingFolders(pVol, pUnreadFolders);
+  if (!FindFirstFATEntryAt(&find, pVol, dwFolderCluster, strMask)) {
+    if (find.bReadError) walked.Unread(std::string(strFolder));
+    return true;
+  }
   walked.Start(dwFolderCluster);
   Walk(&find, std::string(strFolder), strMask, pEnum, bRecursive, &walked);
   return true;
@@ -433,6 +458,7 @@ void CDirWalker::Walk(FATFINDDATA* pFind, const std::string& strFolder, std::str
     uint32_t dwCluster = 0;
     if (!ReadDirEntryCluster(pVol, pFind, &dwCluster)) {
       LogError("  Could not read the entry of folder '%s' again, not walking it", strSub);
+      pWalked->Unread(strSub);
       continue;
     }
     std::vector<uint32_t>& ancestors = pWalked->ancestors;
@@ -447,11 +473,15 @@ void CDirWalker::Walk(FATFINDDATA* pFind, const std::string& strFolder, std::str
       continue;
     }
     FATFINDDATA sub;
-    if (!FindFirstFATEntryAt(&sub, pVol, dwCluster, strMask)) continue;
+    if (!FindFirstFATEntryAt(&sub, pVol, dwCluster, strMask)) {
+      if (sub.bReadError) pWalked->Unread(strSub);
+      continue;
+    }
     ancestors.push_back(dwCluster);
     Walk(&sub, strSub, strMask, pEnum, true, pWalked);
     ancestors.pop_back();
   } while (FindNextFATEntry(pFind));
+  if (pFind->bReadError) pWalked->Unread(strFolder);
   FindCloseFAT(pFind);
 }
 

@@ -30,13 +30,17 @@ class CDirWalker : public CFATTable, public CClusterCache {
                                   std::string_view strMask);
   static bool FindNextFATEntry(FATFINDDATA* pFind);
   static bool FindCloseFAT(FATFINDDATA* pFind);
-  // false only without a callback object.
+  // false only without a callback object. A folder of the walk that could
+  // not be read, whole or in part, is logged and, with pUnreadFolders,
+  // added there by its path: the walk was partial. A missing or empty
+  // folder is no such folder.
   static bool EnumFATFS(FATVOLUME* pVol, std::string_view strFolder, std::string_view strMask, IEnumFATFS* pEnum,
-                        bool bRecursive);
+                        bool bRecursive, std::vector<std::string>* pUnreadFolders = nullptr);
   // The same walk from the folder at dwFolderCluster; strFolder is the path
   // the callback is told.
   static bool EnumFATFSAt(FATVOLUME* pVol, uint32_t dwFolderCluster, std::string_view strFolder,
-                          std::string_view strMask, IEnumFATFS* pEnum, bool bRecursive);
+                          std::string_view strMask, IEnumFATFS* pEnum, bool bRecursive,
+                          std::vector<std::string>* pUnreadFolders = nullptr);
   static bool UpdateDirEntry(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwNewFirstCluster);
   // UpdateDirEntry for many entries: each unit that holds some is read
   // once, and its changed sectors are written together where they follow
@@ -75,7 +79,8 @@ class CDirWalker : public CFATTable, public CClusterCache {
   // Makes the folder at dwCluster the one searched.
   static bool OpenFolder(FATFINDDATA* pFind, uint32_t dwCluster);
   static bool EnterFolders(FATFINDDATA* pFind, std::string_view strPath);
-  static bool Fail(FATFINDDATA* pFind);
+  // Ends a search: frees its buffer; bReadError: a read failed.
+  static bool Fail(FATFINDDATA* pFind, bool bReadError = false);
   // The first clusters of the folders that one walk has met. entered: all
   // those walked, so that none is walked twice (a damaged card can name a
   // folder again below itself, or one folder from two entries; a chain of
@@ -84,6 +89,9 @@ class CDirWalker : public CFATTable, public CClusterCache {
   struct WalkedFolders {
     std::vector<uint32_t> ancestors;
     std::unordered_set<uint32_t> entered;
+    std::vector<std::string>* pUnread = nullptr;
+    // A folder the walk could not read, or not to its end.
+    void Unread(const std::string& strPath);
     // A folder the walk starts in or below.
     void Start(uint32_t dwCluster) {
       ancestors.push_back(dwCluster);
@@ -93,5 +101,5 @@ class CDirWalker : public CFATTable, public CClusterCache {
   // The walk of EnumFATFS over a search that found its first entry.
   static void Walk(FATFINDDATA* pFind, const std::string& strFolder, std::string_view strMask, IEnumFATFS* pEnum,
                    bool bRecursive, WalkedFolders* pWalked);
-  static WalkedFolders StartingFolders(const FATVOLUME* pVol);
+  static WalkedFolders StartingFolders(const FATVOLUME* pVol, std::vector<std::string>* pUnreadFolders);
 };

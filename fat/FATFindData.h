@@ -34,6 +34,9 @@ struct FATFINDDATA {
   // Units loaded in this search: a walk that goes on longer than the
   // volume has clusters is going round a cycle.
   uint32_t dwUnitsRead = 0;
+  // The search ended because a unit of its directory could not be read or
+  // its chain is damaged, not at the directory's end.
+  bool bReadError = false;
 };
 
 // Receives each entry of a walk (EnumFATFS); folder is the path of the

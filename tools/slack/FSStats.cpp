@@ -44,6 +44,7 @@ bool CFSStats::CollectStats(std::string_view pchFolder, std::string_view pchMask
   if (bResetStats) Reset(pRecordToFill);
   SetStatsSink(pStatsSink);
   pStats = pRecordToFill;
+  m_unreadFolders.clear();
   pStats->qwMountSize = CFSUtil::GetVolumeTotalBytes(folder);
 
   const std::string root = CFSUtil::GetRootFolder(folder);
@@ -85,7 +86,7 @@ void CFSStats::CollectFAT(std::string_view pchFolder, std::string_view pchMask, 
     LogError("  Error initializing card %s, aborting...", name);
     return;
   }
-  CFATHelper::EnumFATFS(&vol, CFSUtil::GetPathBelowRoot(pchFolder), pchMask, this, bRecursive);
+  CFATHelper::EnumFATFS(&vol, CFSUtil::GetPathBelowRoot(pchFolder), pchMask, this, bRecursive, &m_unreadFolders);
   CFATHelper::FATClose(&vol);
 }
 

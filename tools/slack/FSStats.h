@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "fat/FATFindData.h"
@@ -72,6 +73,9 @@ class CFSStats : public IEnumFS, public IEnumFATFS {
   void Dump(const FSSTATS* pRecord);
   // The record of the last (or current) collection.
   const FSSTATS* GetStats() const { return pStats; }
+  // The folders of a card that the last collection could not read: its
+  // figures leave out what they hold.
+  const std::vector<std::string>& UnreadFolders() const { return m_unreadFolders; }
 
   bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
   bool EnumItemFATFS(FATFINDDATA* pFind, const std::string& strFolder) override;
@@ -94,4 +98,5 @@ class CFSStats : public IEnumFS, public IEnumFATFS {
   FSSTATS* pStats = &ownStats;
   uint32_t dwClusterSize = 0;
   IFSStatsSink* pSink = nullptr;  // not owned
+  std::vector<std::string> m_unreadFolders;
 };
