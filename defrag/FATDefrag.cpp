@@ -127,6 +127,7 @@ bool CFATDefrag::EnumItemFATFS(FATFINDDATA* pFind, const std::string& strFolder)
     case kModeIdle: return false;
     default: break;
   }
+  if (m_bRepairDots) RepairDotEntry(pFind, strFolder);
   switch (m_mode) {
     case kModeCheck: return CheckItem(pFind, strFolder);
     case kModeDefragment: return DefragmentItem(pFind, strFolder);
@@ -263,6 +264,36 @@ void CFATDefrag::ComputeFragmentation() {
             s.dwFolderClusters, s.dwFolderFragClusters, s.dwFolders, s.dwFragmentedFolders);
 }
 
+void CFATDefrag::RepairDotEntry(FATFINDDATA* pFind, const std::string& strFolder) {
+  if (!IsFolder(pFind)) return;
+  const bool bDot = pFind->strName == ".";
+  const bool bDotDot = pFind->strName == "..";
+  if (!bDot && !bDotDot) {
+    m_folderClusters[JoinPath(strFolder, pFind->strName)] = pFind->dwFirstCluster;
+    return;
+  }
+  if (strFolder == kRootFolder) return;
+  const size_t slash = strFolder.find_last_of('\\');
+  const std::string strParent = slash == 0 ? kRootFolder : strFolder.substr(0, slash);
+  // A ".." that leads to the root names cluster 0; the FAT32 root's own
+  // cluster is read the same way.
+  const bool bToRoot = bDotDot && strParent == kRootFolder;
+  const auto known = m_folderClusters.find(bDot ? strFolder : strParent);
+  if (!bToRoot && known == m_folderClusters.end()) return;
+  const uint32_t dwExpected = bToRoot ? 0 : known->second;
+  const uint32_t dwFound = pFind->dwFirstCluster;
+  if (dwFound == dwExpected || (bToRoot && m_pVolume->btFATType == kFAT32 && dwFound == m_pVolume->dwRootClus)) return;
+  LogWarning("  The '%s' entry of \"%s\" names cluster %d instead of %d (a run was cut short), repairing it",
+             pFind->strName, strFolder, dwFound, dwExpected);
+  if (!CFATHelper::UpdateDirEntry(m_pVolume, pFind, dwExpected)) {
+    Notify(kEventEntryNotUpdated, pFind->strName.c_str(), strFolder.c_str(), 0, 0, 0, 0);
+    LogWarning("  Could not update the directory entry");
+    return;
+  }
+  pFind->dwFirstCluster = dwExpected;
+  m_bRebootNeeded = true;
+}
+
 bool CFATDefrag::CheckFragmentation(FATVOLUME* pVol, IFragmentedItemSink* pSink) {
   LogInfo("CFATDefrag::CheckFragmentation()...");
   m_bStopRequested = false;
@@ -272,6 +303,7 @@ bool CFATDefrag::CheckFragmentation(FATVOLUME* pVol, IFragmentedItemSink* pSink)
   m_pFragmentedItemSink = pSink;
   BeginClaims();
   m_unreadFolders.clear();
+  m_folderClusters.clear();
   CFATHelper::EnumFATFS(pVol, kRootFolder, kAllItems, this, true, &m_unreadFolders);
   ComputeFragmentation();
   SetMode(kModeIdle);
@@ -333,7 +365,10 @@ bool CFATDefrag::DefragmentVolume(FATVOLUME* pVol) {
   DumpSettings();
   m_bStopRequested = false;
   const uint32_t dwStart = platform::Clock::TickCount();
+  // The first walk also mends what a run cut short left behind.
+  m_bRepairDots = !pVol->pDevice->ReadOnly();
   CheckFragmentation(pVol, nullptr);
+  m_bRepairDots = false;
   m_before = m_stats;
   if (!TakesWrites(pVol)) {
     // The report shows the volume as it is, with nothing moved.
@@ -378,8 +413,11 @@ bool CFATDefrag::DefragmentFile(FATVOLUME* pVol, const std::string& strFolder, c
   // the folder is as unsafe to move as any other.
   SetMode(kModeClaim);
   m_unreadFolders.clear();
+  m_folderClusters.clear();
+  m_bRepairDots = true;
   const bool bClaimed =
       BeginClaims() && CFATHelper::EnumFATFS(pVol, kRootFolder, kAllItems, this, true, &m_unreadFolders);
+  m_bRepairDots = false;
   CFATHelper::PrepareForDefragmentation(m_defragPolicy, pVol);
   if (bClaimed) {
     PinClaims();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/IProgressSink.h"
@@ -123,6 +124,12 @@ class CFATDefrag : public IEnumFATFS {
  private:
   // false, with an error line, when the volume's medium refuses writes.
   static bool TakesWrites(const FATVOLUME* pVol);
+  // The walk that starts a run (m_bRepairDots) points the "." and ".."
+  // entries that a run cut short left at a folder's old chain back at
+  // their folders, before anything is moved. For each entry: a folder's
+  // place is remembered; a "." or ".." that names another cluster than the
+  // walk found for its folder is rewritten.
+  void RepairDotEntry(FATFINDDATA* pFind, const std::string& strFolder);
   bool CheckItem(FATFINDDATA* pFind, const std::string& strFolder);
   bool DefragmentItem(FATFINDDATA* pFind, const std::string& strFolder);
   bool UpdateDotEntries(FATFINDDATA* pFind, const std::string& strFolder);
@@ -176,6 +183,11 @@ class CFATDefrag : public IEnumFATFS {
   CMoveBatch* m_pBatch = nullptr;
   std::vector<std::string> m_pendingFolders;
   std::vector<std::string> m_unreadFolders;
+  // While a walk repairs dot entries: the first cluster of each folder it
+  // reached, by path (of two folders of one path, the last reached is the
+  // one being walked: the walk goes depth first).
+  bool m_bRepairDots = false;
+  std::unordered_map<std::string, uint32_t> m_folderClusters;
   IFragmentedItemSink* m_pFragmentedItemSink = nullptr;
   IProgressSink* m_pProgressSink = nullptr;
   uint32_t m_dwProcessed = 0;

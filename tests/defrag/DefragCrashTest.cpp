@@ -44,31 +44,33 @@ struct CrashCase {
   BlockDevice::LostWrites lost;
 };
 
+// Runs the defragmentation in a child process that the host layer ends
+// at its k-th sector write (0: never); true when the run finished first.
+bool RunUntilWrite(FragmentedCard& card, uint64_t k, const CrashCase& crash) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    card.Card().Attach();
+    SetCacheSettings(true, false, crash.bWriteBack, false);
+    BlockDevice::StopAtSectorWrite(k, crash.lost);
+    {
+      OpenedCard vol;
+      CFATDefrag defrag;
+      defrag.DefragmentVolume(vol.get());
+    }
+    platform::host::HostDevice::Close();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << "stop " << k;
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  EXPECT_TRUE(code == 0 || code == BlockDevice::kCrashExitCode) << "stop " << k << ": exit code " << code;
+  return code == 0;
+}
+
 class DefragCrashTest : public ::testing::TestWithParam<CrashCase> {
  protected:
-  // Runs the defragmentation in a child process that the host layer ends
-  // at its k-th sector write; true when the run finished first.
-  bool RunUntilWrite(FragmentedCard& card, uint64_t k) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      card.Card().Attach();
-      SetCacheSettings(true, false, GetParam().bWriteBack, false);
-      BlockDevice::StopAtSectorWrite(k, GetParam().lost);
-      {
-        OpenedCard vol;
-        CFATDefrag defrag;
-        defrag.DefragmentVolume(vol.get());
-      }
-      platform::host::HostDevice::Close();
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status)) << "stop " << k;
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    EXPECT_TRUE(code == 0 || code == BlockDevice::kCrashExitCode) << "stop " << k << ": exit code " << code;
-    return code == 0;
-  }
+  bool RunUntilWrite(FragmentedCard& card, uint64_t k) { return ::RunUntilWrite(card, k, GetParam()); }
 };
 
 TEST_P(DefragCrashTest, EveryStopPointKeepsEveryFile) {
@@ -111,5 +113,27 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{{"fat16_power_cut_loses_some", 8192, "-F 16 -s 2", false}, false, Lost::kSome},
                       CrashCase{{"fat32_power_cut_loses_some", 40000, "-F 32 -s 1", false}, true, Lost::kSome}),
     [](const auto& info) { return std::string(info.param.layout.name); });
+
+// A run stopped while a moved folder's subfolders are pointed at its new
+// chain leaves ".." entries at the old one; the next run points them back
+// at their folder before it moves anything, and fsck.fat finds none left.
+TEST(DefragCrashRepairTest, NextRunRepairsStaleDotDotEntries) {
+  const CrashCase crash{{"fat16_write_through", 8192, "-F 16 -s 2", false}, false, BlockDevice::LostWrites::kNone};
+  FragmentedCard card(crash.layout);
+  card.Fill();
+  const CardSnapshot before = card.Snapshot();
+  const std::string pristine = card.Card().Image() + ".pristine";
+  std::filesystem::copy_file(card.Card().Image(), pristine);
+  auto staleDotDots = [&card] { return card.Check().output.find("Invalid '..' entry") != std::string::npos; };
+  uint64_t k = 1;
+  for (; !HasFailure(); ++k) {
+    std::filesystem::copy_file(pristine, card.Card().Image(), std::filesystem::copy_options::overwrite_existing);
+    ASSERT_FALSE(RunUntilWrite(card, k, crash)) << "no stop point left a stale '..' entry";
+    if (staleDotDots()) break;
+  }
+  ASSERT_TRUE(RunUntilWrite(card, 0, crash));
+  EXPECT_FALSE(staleDotDots()) << "after stop " << k << ": " << card.Check().output;
+  EXPECT_TRUE(card.Snapshot().files == before.files);
+}
 
 }  // namespace
