@@ -12,6 +12,15 @@ std::string g_profileName = kDefaultProfile;
 constexpr const char* kStorageIdFailedKey = "GetStorageIDIOCTLFailed";
 constexpr const char* kDisableStorageIdKey = "DisableGetStorageIDIOCTL";
 
+// A value outside the range of its setting becomes the nearest end of it.
+uint32_t KeptInRange(const SettingDef& def, uint32_t value) {
+  const auto signedValue = static_cast<int32_t>(value);
+  if (def.nMin == def.nMax || (signedValue >= def.nMin && signedValue <= def.nMax)) return value;
+  const int32_t kept = signedValue < def.nMin ? def.nMin : def.nMax;
+  LogWarning("  Setting '%s' is outside %d to %d, using %d", def.pchKey, def.nMin, def.nMax, kept);
+  return static_cast<uint32_t>(kept);
+}
+
 void StoreValue(const SettingDef& def, uint32_t value) {
   if (def.kind == SettingDef::kByte)
     *static_cast<uint8_t*>(def.pValue) = static_cast<uint8_t>(value);
@@ -49,6 +58,9 @@ const std::vector<SettingDef>& CCfg::Settings() {
   using S = SettingDef;
   auto dword = [](const char* key, auto* value, int32_t def) {
     return S{key, S::kProfile, S::kDword, value, def, true};
+  };
+  auto ranged = [](const char* key, int32_t* value, int32_t def, int32_t min, int32_t max) {
+    return S{key, S::kProfile, S::kDword, value, def, true, min, max};
   };
   AppLogSettings& log = g_AppLogSettings;
   auto logFlag = [](const char* key, uint32_t* value) { return S{key, S::kProfile, S::kDword, value, 0, false}; };
@@ -114,15 +126,15 @@ const std::vector<SettingDef>& CCfg::Settings() {
       dword("Defrag_ReverseSearches", &defrag.dwReverseSearches, 0),
       {"Defrag_FragmentationTrigger", S::kProfile, S::kByte, &defrag.nFragmentationTrigger, 0, true},
       dword("Defrag_Policy", &defrag.dwPolicy, 0),
-      dword("Defrag_FileGrowth", &defrag.nFileGrowth, 25),
+      ranged("Defrag_FileGrowth", &defrag.nFileGrowth, 25, 5, 300),
       dword("Defrag_DebugForceDefragAlways", &defrag.dwDebugForceDefragAlways, 0),
       dword("FAT_Cache_Enable", &caches.dwFATCacheEnable, 1),
       dword("FAT_Cache_Is_Dynamic", &caches.dwFATCacheIsDynamic, 0),
       dword("FAT_Cache_Is_Read_On_Demand", &caches.dwFATCacheIsReadOnDemand, 0),
       dword("FAT_Cache_Is_Write_Back", &caches.dwFATCacheIsWriteBack, 1),
-      dword("FAT_Cache_Init_Size", &caches.nFATCacheInitSize, 4096),
+      ranged("FAT_Cache_Init_Size", &caches.nFATCacheInitSize, 4096, 16, 65536),
       dword("Cluster_Cache_Enable", &caches.dwClusterCacheEnable, 1),
-      dword("Cluster_Cache_Init_Size", &caches.nClusterCacheInitSize, 128),
+      ranged("Cluster_Cache_Init_Size", &caches.nClusterCacheInitSize, 128, 4, 4096),
       dword("PrgCtrl_Is_Gradient", &controls.dwPrgCtrlIsGradient, 1),
       dword("PrgCtrl_Show_Status", &controls.dwPrgCtrlShowStatus, 1),
       dword("PrgCtrl_Show_Total_Time", &controls.dwPrgCtrlShowTotalTime, 0),
@@ -130,7 +142,7 @@ const std::vector<SettingDef>& CCfg::Settings() {
       dword("Btn_Draw_Flat_Border", &controls.dwBtnDrawFlatBorder, 1),
       dword("Btn_Draw_Flat_Focus", &controls.dwBtnDrawFlatFocus, 0),
       dword("Btn_Has_Icons", &controls.dwBtnHasIcons, 1),
-      dword("FATBmp_CellSize", &fatMap.nCellSize, 3),
+      ranged("FATBmp_CellSize", &fatMap.nCellSize, 3, 1, 5),
       dword("FATBmp_RefreshTime", &fatMap.nRefreshTime, 500),
       dword("Enable_Sounds", &sounds.dwEnableSounds, 1),
       {"AppLog_Folder", S::kProfile, S::kString, &log.strFolder, 0, false},
@@ -168,7 +180,7 @@ bool CCfg::LoadSettings() {
     if (def.scope != SettingDef::kProfile || !def.bLoadedBySettings) continue;
     uint32_t value = 0;
     ReadProfileDWORD(&value, def.pchKey, static_cast<uint32_t>(def.nDefault));
-    StoreValue(def, value);
+    StoreValue(def, KeptInRange(def, value));
     if (def.pValue == &launcher.nLauncherSliderPos) dwSoftResetRecommended = 0;
   }
   LogInfo("CCfg::LoadSettings()");

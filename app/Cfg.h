@@ -150,6 +150,10 @@ struct SettingDef {
   void* pValue;         // uint32_t/int32_t, uint8_t or std::string
   int32_t nDefault;     // the built-in default, for kDword and kByte
   bool bLoadedBySettings;  // read by LoadSettings (the log values are read by the log)
+  // A value that sizes or divides something is kept to the range its page
+  // offers; nMin = nMax = 0: any value.
+  int32_t nMin = 0;
+  int32_t nMax = 0;
 };
 
 class CCfg {

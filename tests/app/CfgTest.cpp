@@ -63,6 +63,32 @@ TEST_F(CfgTest, StoredValuesWinAndTheTriggerKeepsItsLowByte) {
   EXPECT_EQ(saved, 44u);
 }
 
+// Values that size a cache or the map's cells, or the room a moved file
+// keeps, come back within what their pages offer.
+TEST_F(CfgTest, ValuesThatSizeSomethingKeepToTheirPageRange) {
+  const struct {
+    const char* pszKey;
+    int32_t nStored;
+    int32_t nLoaded;
+    const int32_t* pValue;
+  } cases[] = {
+      {"FATBmp_CellSize", -2, 1, &g_Cfg.fatMap.nCellSize},
+      {"FATBmp_CellSize", 99, 5, &g_Cfg.fatMap.nCellSize},
+      {"FATBmp_CellSize", 4, 4, &g_Cfg.fatMap.nCellSize},
+      {"FAT_Cache_Init_Size", 0, 16, &g_Cfg.caches.nFATCacheInitSize},
+      {"FAT_Cache_Init_Size", INT32_MAX, 65536, &g_Cfg.caches.nFATCacheInitSize},
+      {"Cluster_Cache_Init_Size", -1, 4, &g_Cfg.caches.nClusterCacheInitSize},
+      {"Cluster_Cache_Init_Size", 1 << 20, 4096, &g_Cfg.caches.nClusterCacheInitSize},
+      {"Defrag_FileGrowth", -50, 5, &g_Cfg.defrag.nFileGrowth},
+      {"Defrag_FileGrowth", 100000, 300, &g_Cfg.defrag.nFileGrowth},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteProfileDWORD(c.pszKey, static_cast<uint32_t>(c.nStored)));
+    g_Cfg.LoadSettings();
+    EXPECT_EQ(*c.pValue, c.nLoaded) << c.pszKey << " " << c.nStored;
+  }
+}
+
 TEST_F(CfgTest, FailedStorageIdRequestDisablesItForGood) {
   WriteGlobalDWORD("GetStorageIDIOCTLFailed", 1);
   WriteGlobalDWORD("DisableGetStorageIDIOCTL", 0);

@@ -24,6 +24,7 @@
 #include "ui/controls/CChartCtrl.h"
 #include "ui/controls/CDeviceStyle.h"
 #include "ui/controls/CFATMapCtrl.h"
+#include "tests/ui/UiTestDevice.h"
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/CGradientProgressCtrl.h"
 #include "ui/controls/CHeaderBarCtrl.h"
@@ -635,6 +636,24 @@ TEST(FATMapCtrlTest, Geometry) {
   map.CreateImages();
   EXPECT_EQ(map.GetGridRect(), QRect(0, 0, 226, 151));
   EXPECT_EQ(map.CellRect(46), QRect(6, 6, 4, 4));  // second row, second column
+}
+
+// A cell size from the registry that the page does not offer (0 and less
+// made the pitch 0, and the geometry divided by it) is kept to the page's
+// range before a map is built.
+TEST(FATMapCtrlTest, SurvivesAnyCellSizeInTheRegistry) {
+  UiTestDevice device;
+  for (const int32_t nStored : {-2, 0, -1, 6, INT32_MIN, INT32_MAX}) {
+    ASSERT_TRUE(WriteProfileDWORD("FATBmp_CellSize", static_cast<uint32_t>(nStored)));
+    g_Cfg.LoadSettings();
+    CFATMapCtrl map;
+    map.resize(226, 151);
+    ASSERT_TRUE(map.CreateImages()) << nStored;
+    EXPECT_GE(map.GetCellWidth(), 2) << nStored;
+    EXPECT_GT(map.GetCellCount(), 0u) << nStored;
+    map.grab();
+  }
+  g_Cfg = CCfg();
 }
 
 TEST(FATMapCtrlTest, LayersCombineByOr) {
