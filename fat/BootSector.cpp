@@ -18,6 +18,7 @@ namespace {
 // How far the scans look: the first sectors of the device hold the boot
 // sector, possibly behind a partition table, or a backup copy of it.
 constexpr uint32_t kBootScanSectors = 65535;
+constexpr uint32_t kScanRun = 64;  // sectors read at a time by the scans
 constexpr uint32_t kBPBScanSectors = 4096;
 constexpr uint32_t kDumpLineBytes = 16;
 
@@ -82,28 +83,47 @@ bool CBootSector::IsBootSectorCandidate(const uint8_t* pSector, uint32_t dwSecto
   return true;
 }
 
+template <typename Visit>
+bool CBootSector::ScanSectors(platform::ISectorDevice* pDevice, uint32_t dwFirst, uint32_t dwCount, Visit visit) {
+  const uint32_t dwSectorSize = pDevice->SectorSize();
+  const uint32_t dwBufferSize = dwSectorSize * kScanRun;
+  auto* pBuffer = static_cast<uint8_t*>(platform::Memory::Allocate(dwBufferSize));
+  if (!pBuffer) {
+    LogError("  Failed to allocate %d bytes to hold the sectors searched, aborting...", dwBufferSize);
+    return false;
+  }
+  bool bFound = false;
+  for (uint32_t done = 0; done < dwCount && !bFound; done += kScanRun) {
+    const uint32_t dwRun = std::min(kScanRun, dwCount - done);
+    // A run that fails is read again sector by sector, so that only the
+    // sectors that cannot be read are left out.
+    const bool bRunRead = pDevice->ReadSectors(dwFirst + done, dwRun, pBuffer);
+    for (uint32_t i = 0; i < dwRun && !bFound; ++i) {
+      uint8_t* pSector = pBuffer + i * dwSectorSize;
+      if (!bRunRead && !pDevice->ReadSectors(dwFirst + done + i, 1, pSector)) {
+        LogNotice("  Failed reading, aborting...");
+        continue;
+      }
+      bFound = visit(dwFirst + done + i, pSector);
+    }
+  }
+  FreeBlock(pBuffer, "  Error releasing the memory for the read buffer...");
+  return bFound;
+}
+
 uint32_t CBootSector::GetBootSectorNumber(FATVOLUME* pVol) {
   platform::ISectorDevice* pDevice = pVol->pDevice.get();
   const uint32_t dwSectorSize = pDevice->SectorSize();
   pVol->dwBootSector = kFATNone;
   if (!IsUsableSectorSize(dwSectorSize)) return kFATNone;
-  auto* pBuffer = static_cast<uint8_t*>(platform::Memory::Allocate(dwSectorSize));
-  if (!pBuffer) {
-    LogError("  Failed to allocate %d bytes to hold a single sector, aborting...", dwSectorSize);
-    return kFATNone;
-  }
   uint32_t dwBoot = kFATNone;
   uint32_t dwFromFSInfo = kFATNone;
   const uint32_t dwScan = std::min(pDevice->SectorCount(), kBootScanSectors);
-  for (uint32_t sector = 0; sector < dwScan && dwBoot == kFATNone; ++sector) {
-    if (!pDevice->ReadSectors(sector, 1, pBuffer)) {
-      LogNotice("  Failed reading, aborting...");
-      continue;
-    }
-    if (IsFSInfoSector(pBuffer, sector)) dwFromFSInfo = sector - 1;
-    if (IsBootSectorCandidate(pBuffer, sector, dwSectorSize)) dwBoot = sector;
-  }
-  FreeBlock(pBuffer, "  Error releasing the memory for the read buffer...");
+  ScanSectors(pDevice, 0, dwScan, [&](uint32_t sector, const uint8_t* pSector) {
+    if (IsFSInfoSector(pSector, sector)) dwFromFSInfo = sector - 1;
+    if (IsBootSectorCandidate(pSector, sector, dwSectorSize)) dwBoot = sector;
+    return dwBoot != kFATNone;
+  });
   if (dwBoot != kFATNone) {
     LogNotice("  The boot sector is at sector %d", dwBoot);
   } else if (dwFromFSInfo != kFATNone) {
@@ -167,7 +187,11 @@ bool CBootSector::TryBPB(FATVOLUME* pVol, const Extent& extent, uint32_t dwSecto
     LogNotice("  Failed reading, aborting...");
     return false;
   }
-  if (!ParseBPB(pVol, pBuffer)) {
+  return AcceptBPB(pVol, extent, pBuffer);
+}
+
+bool CBootSector::AcceptBPB(FATVOLUME* pVol, const Extent& extent, const uint8_t* pSector) {
+  if (!ParseBPB(pVol, pSector)) {
     LogError("  Error parsing the BPB, aborting...");
     return false;
   }
@@ -188,14 +212,12 @@ bool CBootSector::LocateBPB(FATVOLUME* pVol, const Extent& extent, uint8_t* pBuf
   }
   LogNotice("  Will try scanning the first %d sectors to find the BPB...", kBPBScanSectors);
   const uint32_t dwScan = std::min(extent.dwCount, kBPBScanSectors);
-  for (uint32_t i = 0; i < dwScan; ++i) {
-    const uint32_t sector = extent.dwFirst + i;
+  return ScanSectors(pVol->pDevice.get(), extent.dwFirst, dwScan, [&](uint32_t sector, const uint8_t* pSector) {
     LogNotice("  Trying with sector %d...", sector);
     // Without a boot sector found, a copy found here is its own base.
     if (dwCandidate == kFATNone) pVol->dwBootSector = sector;
-    if (TryBPB(pVol, extent, sector, pBuffer)) return true;
-  }
-  return false;
+    return AcceptBPB(pVol, extent, pSector);
+  });
 }
 
 bool CBootSector::OpenBPB(FATVOLUME* pVol) {
@@ -214,13 +236,14 @@ bool CBootSector::OpenBPB(FATVOLUME* pVol) {
 }
 
 bool CBootSector::ParseBPB(FATVOLUME* pVol, const uint8_t* pSector) {
-  BootLayout layout;
-  const uint32_t dwProblems = CheckBootSector(pSector, &layout);
-  if (dwProblems & kNoBootSignature) {
+  // Most sectors a search tries fail here, before anything else is read.
+  if (Get16(pSector + bs::kSignature) != bs::kSignatureValue) {
     LogWarning("  BS_Signature does not match (0x%x, should be 0x%x), aborting", Get16(pSector + bs::kSignature),
                bs::kSignatureValue);
     return false;
   }
+  BootLayout layout;
+  const uint32_t dwProblems = CheckBootSector(pSector, &layout);
   if (!IsValidJmpBoot(pSector)) {
     LogWarning("  Invalid boot code format (jmpBoot[0] = 0x%x, jmpBoot[2] = 0x%x), aborting", pSector[0], pSector[2]);
   } else {

@@ -42,6 +42,13 @@ class CBootSector : public CFATEngine {
   // among the first sectors of the extent.
   static bool LocateBPB(FATVOLUME* pVol, const Extent& extent, uint8_t* pBuffer);
   static bool TryBPB(FATVOLUME* pVol, const Extent& extent, uint32_t dwSector, uint8_t* pBuffer);
+  // A sector read already: its BPB parses and the volume fits the extent.
+  static bool AcceptBPB(FATVOLUME* pVol, const Extent& extent, const uint8_t* pSector);
+  // Reads dwCount sectors from dwFirst a run at a time and hands each one
+  // that reads to visit, in order, until visit returns true (the result);
+  // a sector that cannot be read is logged and skipped.
+  template <typename Visit>
+  static bool ScanSectors(platform::ISectorDevice* pDevice, uint32_t dwFirst, uint32_t dwCount, Visit visit);
   static bool FitsExtent(const FATVOLUME* pVol, const Extent& extent);
   static bool IsUsableSectorSize(uint32_t dwSectorSize);
   static bool IsBootSectorCandidate(const uint8_t* pSector, uint32_t dwSector, uint32_t dwSize);
