@@ -5,7 +5,9 @@
 # $KLEMMICK_FUZZ_BUILD). New inputs gather in build-fuzz/corpus/<target>/;
 # a crash is written to build-fuzz/crashes/ and makes the script fail. Copy a
 # crash into the target's folder of fuzz/corpus/ once it is mended: the test suite replays
-# that folder. Usage: bench/fuzz.sh [SECONDS] [TARGET...]
+# that folder. Each target's line gives the inputs it ran and how many a
+# second. With KLEMMICK_FUZZ_PARALLEL=1 the targets run at the same time,
+# one process (one core) each. Usage: bench/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KLEMMICK_FUZZ_BUILD:-$root/build-fuzz}"
@@ -21,19 +23,35 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
   -DKLEMMICK_LIBFUZZER=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" --target fuzz-all -j "$(nproc)"
 
+# One target: its run, then its summary from libFuzzer's final statistics.
+fuzz_one() {
+  local name="$1" max_len="$2" corpus="$3" log="$build/crashes/$1.log" status=0
+  mkdir -p "$build/corpus/$name"
+  "$build/fuzz/fuzz-$name" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+    -artifact_prefix="$build/crashes/$name-" -print_final_stats=1 \
+    "$build/corpus/$name" "$root/fuzz/corpus/$corpus" 2>"$log" || status=$?
+  local runs rate
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
+  rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")"
+  if [ "$status" -ne 0 ]; then
+    echo "== $name: FAILED after ${runs:-?} inputs, see $log"
+    return 1
+  fi
+  echo "== $name: $seconds s, ${runs:-?} inputs, ${rate:-?} inputs a second, no finding"
+}
+
 mkdir -p "$build/crashes"
 failed=0
+pids=()
 while read -r name max_len corpus; do
   [ -n "$name" ] || continue
   if [ $# -gt 0 ] && [[ ! " $* " == *" $name "* ]]; then continue; fi
-  mkdir -p "$build/corpus/$name"
-  echo "== $name: $seconds s"
-  if ! "$build/fuzz/fuzz-$name" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
-       -artifact_prefix="$build/crashes/$name-" -print_final_stats=1 \
-       "$build/corpus/$name" "$root/fuzz/corpus/$corpus" 2>"$build/crashes/$name.log"; then
-    echo "   FAILED: see $build/crashes/$name.log"
-    failed=1
+  if [ "${KLEMMICK_FUZZ_PARALLEL:-0}" = 1 ]; then
+    fuzz_one "$name" "$max_len" "$corpus" &
+    pids+=($!)
+  else
+    fuzz_one "$name" "$max_len" "$corpus" || failed=1
   fi
-  grep -E '^stat::number_of_executed_units|^Done' "$build/crashes/$name.log" || true
 done < "$build/fuzz-targets.txt"
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
 exit $failed

@@ -4,20 +4,20 @@
 #include <cstring>
 
 #include "fat/FATHelper.h"
-#include "fuzz/FuzzCard.h"
+#include "fuzz/MemoryCard.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzCard card;
+  static MemoryCard card;
 
   uint8_t sector[512] = {};
   std::memcpy(sector, data, size < sizeof sector ? size : sizeof sector);
   FATVOLUME parsed;
   CBootSector::ParseBPB(&parsed, sector);
 
-  if (!card.Load(data, size)) return 0;
+  card.LoadForEngine(data, size);
   FATVOLUME vol;
-  if (CFATHelper::FATInit(&vol, FuzzCard::kRawName)) CFATHelper::FATClose(&vol);
+  if (CFATHelper::FATInit(&vol, MemoryCard::kRawName)) CFATHelper::FATClose(&vol);
   return 0;
 }

@@ -1,35 +1,47 @@
 // The card folder's own FAT driver (the platform's, not the engine's):
 // the input is the start of a card; its folder is listed to a bounded
-// depth and the start of every file read, as a user browsing it would.
+// depth and the start of the first files of every folder read, as a user
+// browsing it would. (Each open finds its file from the root again, so
+// reading every file would parse a folder once per file it holds.)
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "fuzz/FuzzCard.h"
+#include "fuzz/MemoryCard.h"
 #include "platform/FileAttributes.h"
-#include "platform/FileSystem.h"
+#include "platform/host/VolumeDriver.h"
 
 namespace {
 
-constexpr int kMaxDepth = 16;
-constexpr size_t kReadBytes = 4096;
+using platform::host::VolumeDriver;
 
-void ReadStart(const std::string& path) {
-  platform::File file;
-  if (!file.Open(path, platform::File::kRead, platform::File::kOpenExisting)) return;
+constexpr int kMaxDepth = 8;
+// Folders that name one folder many times make a tree far larger than the
+// card; a user browsing it stops long before.
+constexpr int kMaxFoldersListed = 24;
+constexpr size_t kReadBytes = 4096;
+constexpr int kFilesReadPerFolder = 2;
+
+void ReadStart(VolumeDriver& driver, const std::string& path) {
+  auto file = driver.Open(path, platform::File::kRead, platform::File::kOpenExisting);
+  if (!file) return;
   char buffer[kReadBytes];
   size_t done = 0;
-  file.Read(buffer, sizeof buffer, &done);
+  file->Read(buffer, sizeof buffer, &done);
+  file->Close();
 }
 
-void List(const std::string& folder, int depth) {
-  platform::FindFile find;
-  platform::FindData data;
-  for (bool found = find.First(folder + "\\*", &data); found; found = find.Next(&data)) {
-    const std::string path = folder + "\\" + data.strFileName;
-    if (!(data.dwFileAttributes & platform::kAttrDirectory))
-      ReadStart(path);
-    else if (depth < kMaxDepth)
-      List(path, depth + 1);
+void List(VolumeDriver& driver, const std::string& folder, int depth, int* listed) {
+  std::vector<platform::FindData> entries;
+  if (++*listed > kMaxFoldersListed || !driver.List(folder, &entries)) return;
+  int filesRead = 0;
+  for (const platform::FindData& data : entries) {
+    const std::string path = folder.empty() ? data.strFileName : folder + "\\" + data.strFileName;
+    if (!(data.dwFileAttributes & platform::kAttrDirectory)) {
+      if (filesRead++ < kFilesReadPerFolder) ReadStart(driver, path);
+    } else if (depth < kMaxDepth) {
+      List(driver, path, depth + 1, listed);
+    }
   }
 }
 
@@ -38,8 +50,12 @@ void List(const std::string& folder, int depth) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzCard card;
-  if (!card.Load(data, size)) return 0;
-  List(std::string("\\") + FuzzCard::kFolder, 0);
+  static MemoryCard card;
+  auto opened = card.OpenForDriver(data, size);
+  if (!opened) return 0;
+  std::string error;
+  auto folder = opened->MountFolder(&error);
+  int listed = 0;
+  if (folder) List(*folder, "", 0, &listed);
   return 0;
 }

@@ -5,15 +5,15 @@
 
 #include "defrag/FATDefrag.h"
 #include "fat/FATHelper.h"
-#include "fuzz/FuzzCard.h"
+#include "fuzz/MemoryCard.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzCard card;
-  if (!card.Load(data, size)) return 0;
+  static MemoryCard card;
+  card.LoadForEngine(data, size);
   FATVOLUME vol;
-  if (!CFATHelper::FATInit(&vol, FuzzCard::kRawName)) return 0;
+  if (!CFATHelper::FATInit(&vol, MemoryCard::kRawName)) return 0;
   CFATDefrag defrag;
   defrag.CheckFragmentation(&vol, nullptr);
   CFATHelper::FATClose(&vol);

@@ -1,22 +1,36 @@
 // The partition table of a card: read by the card driver when the device
-// opens (where the volume lies, whether its folder mounts), by the volume
-// table built on top of it and by the FAT engine when it opens the volume.
+// opens it (where the volume lies, whether its folder mounts, what the
+// volume driver answers of it) and by the FAT engine when it opens the
+// volume.
 #include <cstdint>
 #include <cstring>
 
-#include "fuzz/FuzzCard.h"
+#include "fat/FATHelper.h"
+#include "fuzz/MemoryCard.h"
 #include "platform/Mbr.h"
+#include "platform/DeviceIo.h"
+#include "platform/host/VolumeDriver.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzCard card;
+  static MemoryCard card;
 
   uint8_t sector[platform::Mbr::kSize] = {};
   std::memcpy(sector, data, size < sizeof sector ? size : sizeof sector);
   platform::Mbr::HasPartitionTable(sector);
   platform::Mbr::FindFatPartition(sector);
 
-  card.Load(data, size);
+  if (auto opened = card.OpenForDriver(data, size)) {
+    std::string error;
+    auto folder = opened->MountFolder(&error);
+    uint8_t reply[platform::kVolumeParametersSize];
+    uint32_t words[4];
+    opened->GetVolumeParameters(reply);
+    opened->GetFreeSpace(words);
+  }
+  card.LoadForEngine(data, size);
+  FATVOLUME vol;
+  if (CFATHelper::FATInit(&vol, MemoryCard::kRawName)) CFATHelper::FATClose(&vol);
   return 0;
 }
