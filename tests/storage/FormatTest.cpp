@@ -141,15 +141,25 @@ TEST_F(FormatTest, LowLevelFormatTriesTheAlternativeRequest) {
 
 // The headless front end on a device folder of its own: "volumes" lists
 // the card, "format" formats it and prints the report rows.
-TEST(FormatCommandTest, FormatsACardThatPassesFsck) {
+// A device folder of its own with one card made by mkfs.fat, attached as
+// "Storage Card"; cli is the front end on that device.
+struct CliCard {
+  CliCard(uint64_t bytes, const std::string& mkfsOptions) {
+    EXPECT_EQ(fatimage::Run(fatimage::Quote(KLEMMICK_CLI) + " mkdevice " + fatimage::Quote(device)).exitCode, 0);
+    EXPECT_EQ(fatimage::MakeImage(image, bytes, mkfsOptions).exitCode, 0);
+    EXPECT_EQ(fatimage::Run(cli + "card attach " + fatimage::Quote(image) + " --folder 'Storage Card'").exitCode, 0);
+  }
   fatimage::TempFolder temp;
   const std::string device = temp.File("device");
   const std::string image = temp.File("card.img");
   const std::string cli = fatimage::Quote(KLEMMICK_CLI) + " --device " + fatimage::Quote(device) + " ";
-  ASSERT_EQ(fatimage::Run(fatimage::Quote(KLEMMICK_CLI) + " mkdevice " + fatimage::Quote(device)).exitCode, 0);
+};
+
+TEST(FormatCommandTest, FormatsACardThatPassesFsck) {
   // Large enough for FAT32 with one sector per cluster.
-  ASSERT_EQ(fatimage::MakeImage(image, 40ull << 20, "-F 16 -s 4").exitCode, 0);
-  ASSERT_EQ(fatimage::Run(cli + "card attach " + fatimage::Quote(image) + " --folder 'Storage Card'").exitCode, 0);
+  const CliCard card(40ull << 20, "-F 16 -s 4");
+  const std::string& cli = card.cli;
+  const std::string& image = card.image;
 
   const fatimage::CommandResult volumes = fatimage::Run(cli + "volumes --json");
   ASSERT_EQ(volumes.exitCode, 0) << volumes.output;
@@ -220,13 +230,9 @@ std::string FsckLayout(const std::string& image) {
 // number of FATs a plain format keeps: options left out keep the volume's
 // layout, --backup-fat 0 or 1 asks for one or two.
 TEST(FormatCommandTest, KeepsTheFatCountAndMakesEveryTypeMkfsMakes) {
-  fatimage::TempFolder temp;
-  const std::string device = temp.File("device");
-  const std::string image = temp.File("card.img");
-  const std::string cli = fatimage::Quote(KLEMMICK_CLI) + " --device " + fatimage::Quote(device) + " ";
-  ASSERT_EQ(fatimage::Run(fatimage::Quote(KLEMMICK_CLI) + " mkdevice " + fatimage::Quote(device)).exitCode, 0);
-  ASSERT_EQ(fatimage::MakeImage(image, 32ull << 20, "-F 16 -f 2").exitCode, 0);
-  ASSERT_EQ(fatimage::Run(cli + "card attach " + fatimage::Quote(image) + " --folder 'Storage Card'").exitCode, 0);
+  const CliCard card(32ull << 20, "-F 16 -f 2");
+  const std::string& cli = card.cli;
+  const std::string& image = card.image;
   struct Step {
     const char* pszOptions;
     const char* pszLayout;
