@@ -31,7 +31,7 @@ class PartialWalk {
   std::string Line() const {
     return Partial() ? "\nPartial result: " + std::to_string(m_unread.size()) + " folder(s) could not be read\n" : "";
   }
-  int ExitCode(int whole = kExitOk) const { return Partial() ? kExitErrorRows : whole; }
+  int ExitCode() const { return Partial() ? kExitErrorRows : kExitOk; }
 
  private:
   const std::vector<std::string>& m_unread;
