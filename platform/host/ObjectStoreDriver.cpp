@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -230,13 +232,21 @@ class StoreFile : public OpenFile {
 
 ObjectStoreDriver::ObjectStoreDriver(std::string storeFolder, std::unique_ptr<AttributeTable> table,
                                      uint64_t totalBytes)
-    : m_root(std::move(storeFolder)), m_table(std::move(table)), m_totalBytes(totalBytes) {}
+    : m_root(std::move(storeFolder)),
+      m_rootFd(::open(m_root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+      m_table(std::move(table)),
+      m_totalBytes(totalBytes) {}
 
-bool ObjectStoreDriver::Examine(Location* where) {
+ObjectStoreDriver::~ObjectStoreDriver() {
+  if (m_rootFd >= 0) ::close(m_rootFd);
+}
+
+bool ObjectStoreDriver::Examine(Location* where) { return ExamineAt(AT_FDCWD, where->host.c_str(), 0, where); }
+
+bool ObjectStoreDriver::ExamineAt(int at, const char* path, int flags, Location* where) {
   struct statx stx {};
   where->exists = false;
-  if (::statx(AT_FDCWD, where->host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0)
-    return false;
+  if (::statx(at, path, AT_SYMLINK_NOFOLLOW | flags, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) return false;
   if (!S_ISREG(stx.stx_mode) && !S_ISDIR(stx.stx_mode)) return false;
   where->exists = true;
   where->folder = S_ISDIR(stx.stx_mode);
@@ -246,12 +256,41 @@ bool ObjectStoreDriver::Examine(Location* where) {
   where->write = ToFileTime(stx.stx_mtime.tv_sec, stx.stx_mtime.tv_nsec);
   where->creation = (stx.stx_mask & STATX_BTIME) ? ToFileTime(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec)
                                                  : where->write;
+  where->changed = {static_cast<time_t>(stx.stx_ctime.tv_sec), static_cast<long>(stx.stx_ctime.tv_nsec)};
+  return true;
+}
+
+int ObjectStoreDriver::OpenAsWritten(const std::vector<std::string>& names, int flags) const {
+  if (m_rootFd < 0 || names.empty()) return -1;
+  std::string relative = names[0];
+  for (size_t i = 1; i < names.size(); ++i) relative += "/" + names[i];
+  open_how how{};
+  how.flags = static_cast<uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(::syscall(SYS_openat2, m_rootFd, relative.c_str(), &how, sizeof how));
+}
+
+bool ObjectStoreDriver::LocateAsWritten(const std::vector<std::string>& names, Location* out) const {
+  const int fd = OpenAsWritten(names, O_PATH);
+  if (fd < 0) return false;
+  Location where;
+  const bool found = ExamineAt(fd, "", AT_EMPTY_PATH, &where);
+  ::close(fd);
+  if (!found) return false;
+  for (const std::string& name : names) where.key = Join(where.key, name, '/');
+  where.host = m_root + "/" + where.key;
+  *out = std::move(where);
   return true;
 }
 
 bool ObjectStoreDriver::Locate(const std::string& path, Location* out) {
   std::vector<std::string> names;
   if (const uint32_t error = SplitDevicePath(path, &names); error != kErrorSuccess) return Fail(error);
+  return LocateNames(names, out);
+}
+
+bool ObjectStoreDriver::LocateNames(const std::vector<std::string>& names, Location* out) {
+  if (LocateAsWritten(names, out)) return true;
   Location where;
   where.host = m_root;
   if (!Examine(&where) || !where.folder) return Fail(kErrorPathNotFound);
@@ -263,17 +302,8 @@ bool ObjectStoreDriver::Locate(const std::string& path, Location* out) {
     if (!Examine(&next)) {
       // Not there by its exact name: look for it without regard to case
       // (the smallest host name wins when the host has several).
-      std::string found;
-      if (DIR* dir = ::opendir(where.host.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-          const std::string name = entry->d_name;
-          if (!EqualsNoCase(name, names[i]) || (!found.empty() && name >= found)) continue;
-          Location candidate;
-          candidate.host = where.host + "/" + name;
-          if (Examine(&candidate)) found = name;
-        }
-        ::closedir(dir);
-      }
+      const FolderNames::Stamp stamp{where.identity.qwVolume, where.identity.qwFile, where.changed};
+      const std::string found = m_names.Find(where.host, stamp, names[i]);
       if (!found.empty()) {
         next.host = where.host + "/" + found;
         next.key = Join(where.key, found, '/');
@@ -285,6 +315,23 @@ bool ObjectStoreDriver::Locate(const std::string& path, Location* out) {
   }
   *out = std::move(where);
   return true;
+}
+
+std::unique_ptr<OpenFile> ObjectStoreDriver::OpenAsWrittenForReading(const std::vector<std::string>& names) const {
+  // Not blocking: a FIFO of that name must not wait for a writer (it is no
+  // file of the store; the slower lookup passes it over). Reads of a
+  // regular file are the same either way.
+  const int fd = OpenAsWritten(names, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::string key;
+  for (const std::string& name : names) key = Join(key, name, '/');
+  SetLastErrorCode(kErrorSuccess);
+  return std::make_unique<StoreFile>(fd, File::kRead, m_table, std::move(key));
 }
 
 bool ObjectStoreDriver::LocateExisting(const std::string& path, Location* out) {
@@ -494,9 +541,8 @@ bool ObjectStoreDriver::List(const std::string& folder, std::vector<FindData>* e
     const std::string name = entry->d_name;
     if (name == "." || name == ".." || !IsDeviceName(name)) continue;
     Location child;
-    child.host = where.host + "/" + name;
     child.key = Join(where.key, name, '/');
-    if (Examine(&child)) entries->push_back(MakeFindData(child, name));
+    if (ExamineAt(::dirfd(dir), entry->d_name, 0, &child)) entries->push_back(MakeFindData(child, name));
   }
   ::closedir(dir);
   std::sort(entries->begin(), entries->end(), [](const FindData& a, const FindData& b) {
@@ -514,8 +560,16 @@ std::unique_ptr<OpenFile> ObjectStoreDriver::Open(const std::string& path, File:
     return nullptr;
   }
   const bool write = access & File::kWrite;
+  std::vector<std::string> names;
+  if (const uint32_t error = SplitDevicePath(path, &names); error != kErrorSuccess) {
+    Fail(error);
+    return nullptr;
+  }
+  if (access == File::kRead && disposition == File::kOpenExisting) {
+    if (auto file = OpenAsWrittenForReading(names)) return file;
+  }
   Location where;
-  if (!Locate(path, &where)) return nullptr;
+  if (!LocateNames(names, &where)) return nullptr;
   if (where.folder || where.key.empty()) {
     Fail(kErrorAccessDenied);
     return nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host/AttributeTable.h"
+#include "platform/host/FolderNames.h"
 #include "platform/host/VolumeDriver.h"
 
 namespace platform::host {
@@ -15,6 +16,10 @@ namespace platform::host {
 // name is looked up exactly first, then by a case-insensitive scan of its
 // folder; new names keep the case they were given. Only regular files and
 // folders are seen (symbolic links are not followed).
+//
+// A path whose names all have the host's spelling is found in one system
+// call, beneath the store folder the driver was made on; the others name
+// by name, the case-insensitive scans answered from FolderNames.
 //
 // Attributes and times the host cannot hold live in an AttributeTable. A
 // file without an entry has kAttrArchive, a folder kAttrDirectory. Files
@@ -27,6 +32,9 @@ class ObjectStoreDriver : public VolumeDriver {
 
   // storeFolder must exist. totalBytes is the size of the object store.
   ObjectStoreDriver(std::string storeFolder, std::unique_ptr<AttributeTable> table, uint64_t totalBytes);
+  ~ObjectStoreDriver() override;
+  ObjectStoreDriver(const ObjectStoreDriver&) = delete;
+  ObjectStoreDriver& operator=(const ObjectStoreDriver&) = delete;
 
   const std::string& Folder() const { return m_root; }
   AttributeTable& Attributes() { return *m_table; }
@@ -59,6 +67,7 @@ class ObjectStoreDriver : public VolumeDriver {
   // The free bytes are the store's size less its usage, counted only when
   // freeBytes is given.
   bool GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) override;
+  void DropCaches() override { m_names.Clear(); }
 
  private:
   // Where a driver path lies on the host.
@@ -72,12 +81,24 @@ class ObjectStoreDriver : public VolumeDriver {
     FileTime access = 0;
     FileTime write = 0;
     FileIdentity identity;  // host device and inode
+    timespec changed{};     // the host's change time
   };
 
   // Finds a path. A missing last name gives exists = false with the name
   // as given; false with the last error for an invalid path or a missing
   // folder on the way (kErrorPathNotFound).
   bool Locate(const std::string& path, Location* out);
+  bool LocateNames(const std::vector<std::string>& names, Location* out);
+  // Locate for names that all have the host's spelling and reach a file
+  // or folder; false (no error set) for any other path.
+  bool LocateAsWritten(const std::vector<std::string>& names, Location* out) const;
+  // The host entry of names spelled as on the host, opened with flags
+  // beneath the store folder without following any symbolic link; -1 when
+  // there is none.
+  int OpenAsWritten(const std::vector<std::string>& names, int flags) const;
+  // Open of an existing file for reading when its path has the host's
+  // spelling; nullptr (no error set) when it has not.
+  std::unique_ptr<OpenFile> OpenAsWrittenForReading(const std::vector<std::string>& names) const;
   // Locate that also requires the path to exist (kErrorFileNotFound).
   bool LocateExisting(const std::string& path, Location* out);
   // The side-table entry of an existing path, or its defaults.
@@ -96,8 +117,13 @@ class ObjectStoreDriver : public VolumeDriver {
   void TimesOf(const Location& where, FileTime* creation, FileTime* access, FileTime* write) const;
   // Fills the host facts of where.host; false when nothing usable is there.
   static bool Examine(Location* where);
+  // The same for path relative to the open host folder at (or an open
+  // entry itself, with AT_EMPTY_PATH in flags).
+  static bool ExamineAt(int at, const char* path, int flags, Location* where);
 
   std::string m_root;
+  int m_rootFd;  // the store folder, for lookups beneath it; -1 when it could not be opened
+  FolderNames m_names;
   std::shared_ptr<AttributeTable> m_table;  // shared with open files
   uint64_t m_totalBytes;
 };

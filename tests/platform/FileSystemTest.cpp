@@ -156,7 +156,30 @@ TEST_F(FileSystemTest, PathsSplitAndRefuseEscapes) {
   // Symbolic links in the store are not followed.
   fs::create_symlink(m_device / "secret.txt", Store() / "link.txt");
   EXPECT_TRUE(FailedWith(m_mounts->GetAttributes("\\link.txt") != kInvalidFileAttributes, kErrorFileNotFound));
+  // Nor are links on the way to an entry, in any spelling.
+  fs::create_directory_symlink(m_device, Store() / "linkdir");
+  for (const char* path : {"\\linkdir\\secret.txt", "\\LinkDir\\Secret.txt"}) {
+    EXPECT_TRUE(FailedWith(m_mounts->GetAttributes(path) != kInvalidFileAttributes, kErrorPathNotFound)) << path;
+    EXPECT_TRUE(FailedWith(m_mounts->Open(path, File::kRead, File::kOpenExisting) != nullptr, kErrorPathNotFound))
+        << path;
+  }
   EXPECT_EQ(FindNames("\\*"), std::vector<std::string>{"Storage Card"});
+}
+
+// Another program renames and creates names in a folder between two
+// lookups: each lookup in another case finds what is there then.
+TEST_F(FileSystemTest, ANameInAnotherCaseFollowsAnotherProgramsChanges) {
+  WriteText(Store() / "Notes.txt", "a");
+  EXPECT_NE(m_mounts->GetAttributes("\\NOTES.TXT"), kInvalidFileAttributes);
+  fs::rename(Store() / "Notes.txt", Store() / "Other.txt");
+  EXPECT_TRUE(FailedWith(m_mounts->GetAttributes("\\NOTES.TXT") != kInvalidFileAttributes, kErrorFileNotFound));
+  EXPECT_NE(m_mounts->GetAttributes("\\other.TXT"), kInvalidFileAttributes);
+  WriteText(Store() / "notes.TXT", "b");
+  auto file = m_mounts->Open("\\NOTES.txt", File::kRead, File::kOpenExisting);
+  ASSERT_NE(file, nullptr);
+  char byte = 0;
+  size_t done = 0;
+  EXPECT_TRUE(file->Read(&byte, 1, &done) && done == 1 && byte == 'b');
 }
 
 TEST_F(FileSystemTest, ResolvesMountsWithoutRegardToCase) {
