@@ -19,7 +19,7 @@
 namespace {
 
 constexpr const char* kAllFiles = "*.*";
-constexpr size_t kCompareBlock = 16384;
+constexpr size_t kCompareBlock = 65536;
 // Files compared against one master at a time, each open while it still
 // agrees; the master is read once per batch.
 constexpr size_t kCompareBatch = 32;
@@ -51,14 +51,18 @@ bool ReadHead(const DupFileEntry& entry, std::string* pHead) {
   return true;
 }
 
-// The files that hold the same bytes as master, read side by side so that
-// every file is read once; a file that cannot be read holds nothing.
-std::vector<bool> SameAsMaster(std::string_view master, const std::vector<std::string>& paths) {
-  std::vector<bool> same(paths.size(), false);
+// Which files hold the same bytes as master, read side by side so that
+// every file is read once; a file that cannot be read holds nothing. False
+// when the master could not be read whole; else *pCRC (when given) is the
+// CRC-32 of its bytes.
+bool SameAsMaster(std::string_view master, const std::vector<std::string>& paths, std::vector<bool>* pSame,
+                  uint32_t* pCRC) {
+  std::vector<bool>& same = *pSame;
+  same.assign(paths.size(), false);
   for (size_t first = 0; first < paths.size(); first += kCompareBatch) {
     const size_t last = std::min(paths.size(), first + kCompareBatch);
     platform::File masterFile;
-    if (!masterFile.Open(master, platform::File::kRead, platform::File::kOpenExisting)) return same;
+    if (!masterFile.Open(master, platform::File::kRead, platform::File::kOpenExisting)) return false;
     std::vector<std::unique_ptr<platform::File>> files;
     for (size_t i = first; i < last; ++i) {
       auto file = std::make_unique<platform::File>();
@@ -67,12 +71,14 @@ std::vector<bool> SameAsMaster(std::string_view master, const std::vector<std::s
     }
     std::vector<char> block(kCompareBlock);
     std::vector<char> other(kCompareBlock);
+    CCrc32 crc;
     size_t done = 0;
     do {
       if (!masterFile.Read(block.data(), block.size(), &done)) {
         std::fill(same.begin() + first, same.begin() + last, false);
-        break;
+        return false;
       }
+      if (pCRC) crc.Update(block.data(), done);
       for (size_t i = first; i < last; ++i) {
         if (!same[i]) continue;
         size_t otherDone = 0;
@@ -83,8 +89,9 @@ std::vector<bool> SameAsMaster(std::string_view master, const std::vector<std::s
       }
       CSystem::KeepAwake();
     } while (done > 0);
+    if (pCRC) *pCRC = crc.Value();
   }
-  return same;
+  return true;
 }
 
 // Whether what a name reaches now is the file the scan listed under it.
@@ -113,7 +120,8 @@ DupFinderFilters DupFinderFilters::FromSettings(const DuplicateFinderSettings& s
 }
 
 bool CFSDupFileEnumerator::SameContent(std::string_view pathA, std::string_view pathB) {
-  return SameAsMaster(pathA, {std::string(pathB)})[0];
+  std::vector<bool> same;
+  return SameAsMaster(pathA, {std::string(pathB)}, &same, nullptr) && same[0];
 }
 
 CFSDupFileEnumerator::DeleteCheck CFSDupFileEnumerator::CheckBeforeDelete(const DupFileEntry& kept,
@@ -276,9 +284,9 @@ void CFSDupFileEnumerator::GroupBucket(const Bucket& bucket, uint32_t dwPass, ui
   Notify(nullptr, nullptr, 0, 0, kEventDupPassEnd);
 }
 
-// Candidates are told apart by their first bytes, then by CRC, and those
-// that share one are compared byte for byte with the earliest of them still
-// without a group, which becomes the master of those that agree. Files no
+// Candidates are told apart by their first bytes, and those that share
+// them are compared byte for byte with the earliest of them still without
+// a group, which becomes the master of those that agree. Files no
 // longer than the first bytes are read only once: equal first bytes are
 // equal files.
 void CFSDupFileEnumerator::GroupByContent(const Bucket& bucket) {
@@ -308,40 +316,36 @@ void CFSDupFileEnumerator::GroupByContent(const Bucket& bucket) {
         if (k > 0) JoinGroup(same.front(), same[k]);
       }
     } else {
-      GroupByCRC(same);
+      GroupByBytes(same);
     }
   }
 }
 
-void CFSDupFileEnumerator::GroupByCRC(const Bucket& bucket) {
-  std::map<uint32_t, Bucket> byCRC;
-  std::vector<uint32_t> crcOrder;
-  for (size_t k = 0; k < bucket.size() && !m_bAbort; ++k) {
-    DupFileEntry& entry = m_entries[bucket[k]];
+// Each round, the earliest file left is read side by side with the others
+// and becomes the master of those that hold its bytes; the CRC-32 of its
+// bytes, taken on the way when notices are logged, is the group's.
+void CFSDupFileEnumerator::GroupByBytes(const Bucket& bucket) {
+  Bucket left = bucket;
+  while (left.size() >= 2 && !m_bAbort) {
+    const size_t nMaster = left.front();
+    std::vector<std::string> others;
+    for (size_t k = 1; k < left.size(); ++k) others.push_back(m_entries[left[k]].FullPath());
+    // The CRC is shown in the notice log alone, so it is taken only for it.
     uint32_t dwCRC = 0;
-    if (!CFSUtil::CalcFileCRC(entry.FullPath(), &dwCRC)) continue;
-    entry.dwCRC = dwCRC;
-    Bucket& same = byCRC[dwCRC];
-    if (same.empty()) crcOrder.push_back(dwCRC);
-    same.push_back(bucket[k]);
-  }
-  for (uint32_t dwCRC : crcOrder) {
-    Bucket left = byCRC[dwCRC];
-    while (left.size() >= 2 && !m_bAbort) {
-      const size_t nMaster = left.front();
-      std::vector<std::string> others;
-      for (size_t k = 1; k < left.size(); ++k) others.push_back(m_entries[left[k]].FullPath());
-      const std::vector<bool> same = SameAsMaster(m_entries[nMaster].FullPath(), others);
-      Bucket differing;
-      for (size_t k = 1; k < left.size(); ++k) {
-        if (same[k - 1]) {
-          JoinGroup(nMaster, left[k]);
-        } else {
-          differing.push_back(left[k]);
-        }
+    std::vector<bool> same;
+    uint32_t* pCRC = g_AppLogSettings.dwLogNotice ? &dwCRC : nullptr;
+    if (!SameAsMaster(m_entries[nMaster].FullPath(), others, &same, pCRC))
+      LogWarning("  File '%s' is in ROM or cannot be read, it joins no group...", m_entries[nMaster].FullPath());
+    Bucket differing;
+    for (size_t k = 1; k < left.size(); ++k) {
+      if (same[k - 1]) {
+        m_entries[nMaster].dwCRC = m_entries[left[k]].dwCRC = dwCRC;
+        JoinGroup(nMaster, left[k]);
+      } else {
+        differing.push_back(left[k]);
       }
-      left = std::move(differing);
     }
+    left = std::move(differing);
   }
 }
 

@@ -49,15 +49,16 @@ struct DupFinderFilters {
 // none of them could be read or deleted by its name for sure; files of one nonzero size (and one
 // name, ignoring case, when names must match) are candidates for a group.
 // With the CRC check a candidate joins the group of the first earlier
-// candidate whose content equals its own byte for byte (the CRC-32 is the
-// quick first test, and a file that cannot be read joins no group); without
+// candidate whose content equals its own byte for byte (a file that cannot
+// be read joins no group, and a group's CRC-32 is logged with it); without
 // it every candidate of a size joins the first one. The first file of a
 // group is its master, the others its duplicates.
 //
 // Each candidate's first bytes are read once; only files whose first bytes
-// agree are read for their CRC, and only those whose CRCs agree are read
-// again to compare their bytes. The groups, their masters and their order
-// are those of comparing every pair in walk order.
+// agree are read again, side by side with the earliest of them, to compare
+// their bytes (the master's CRC-32 taken on the way when notices are
+// logged). The groups, their masters and their order are those of
+// comparing every pair in walk order.
 class CFSDupFileEnumerator : public IEnumFS {
  public:
   DupFinderFilters filters;
@@ -99,7 +100,7 @@ class CFSDupFileEnumerator : public IEnumFS {
   std::vector<Bucket> CandidateBuckets() const;
   void GroupBucket(const Bucket& bucket, uint32_t dwPass, uint32_t dwPasses);
   void GroupByContent(const Bucket& bucket);
-  void GroupByCRC(const Bucket& bucket);
+  void GroupByBytes(const Bucket& bucket);
   void JoinGroup(size_t nMaster, size_t nMember);
   void LogGroups() const;
   void Notify(const std::string* pName, const std::string* pFolder, uint32_t dwPosition, uint32_t dwTotal,
