@@ -308,6 +308,17 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   size_t i = 0;
   size_t j = 0;
   while (i < a.size() && j < b.size()) {
+    // Two ASCII characters, the common case, fold on the spot.
+    const auto a0 = static_cast<unsigned char>(a[i]);
+    const auto b0 = static_cast<unsigned char>(b[j]);
+    if ((a0 | b0) < 0x80) {
+      const int fa = a0 >= 'A' && a0 <= 'Z' ? a0 + ('a' - 'A') : a0;
+      const int fb = b0 >= 'A' && b0 <= 'Z' ? b0 + ('a' - 'A') : b0;
+      if (fa != fb) return fa < fb ? -1 : 1;
+      ++i;
+      ++j;
+      continue;
+    }
     const char32_t ca = FoldCodePoint(NextFoldUnit(a, i));
     const char32_t cb = FoldCodePoint(NextFoldUnit(b, j));
     if (ca != cb) return ca < cb ? -1 : 1;

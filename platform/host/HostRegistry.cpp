@@ -39,6 +39,18 @@ std::vector<std::string> SplitPath(std::string_view path) {
 
 bool NameLess(std::string_view a, std::string_view b) { return CompareNoCase(a, b) < 0; }
 
+// Where name stands or belongs among subkeys sorted by name. A hive lists
+// each key's subkeys in order and a key's values after it, so the last
+// subkey is tried first.
+template <typename Subkeys>
+auto PlaceAmong(Subkeys& subkeys, std::string_view name) {
+  if (subkeys.empty()) return subkeys.end();
+  const int order = CompareNoCase(subkeys.back()->name, name);
+  if (order <= 0) return order < 0 ? subkeys.end() : subkeys.end() - 1;
+  return std::lower_bound(subkeys.begin(), subkeys.end() - 1, name,
+                          [](const auto& child, std::string_view n) { return NameLess(child->name, n); });
+}
+
 // Reads a whole file; *missing is set when it does not exist.
 bool ReadWholeFile(const std::string& path, std::string* content, bool* missing, std::string* error) {
   *missing = false;
@@ -153,8 +165,7 @@ RegKey HostRegistry::AddHandle(const std::shared_ptr<Node>& node) {
 }
 
 std::shared_ptr<HostRegistry::Node> HostRegistry::FindChild(const Node* node, std::string_view name) {
-  const auto it = std::lower_bound(node->subkeys.begin(), node->subkeys.end(), name,
-                                   [](const Tree& child, std::string_view n) { return NameLess(child->name, n); });
+  const auto it = PlaceAmong(node->subkeys, name);
   if (it != node->subkeys.end() && EqualsNoCase((*it)->name, name)) return *it;
   return nullptr;
 }
@@ -169,8 +180,7 @@ HostRegistry::Node* HostRegistry::FindPath(Node* node, const std::vector<std::st
 
 HostRegistry::Node* HostRegistry::EnsurePath(Node* node, const std::vector<std::string>& path, bool* created) {
   for (const std::string& name : path) {
-    auto it = std::lower_bound(node->subkeys.begin(), node->subkeys.end(), name,
-                               [](const Tree& child, std::string_view n) { return NameLess(child->name, n); });
+    auto it = PlaceAmong(node->subkeys, name);
     if (it == node->subkeys.end() || !EqualsNoCase((*it)->name, name)) {
       auto child = std::make_shared<Node>();
       child->name = name;

@@ -127,6 +127,13 @@ bool HoldsFiles(const std::string& folder) {
 
 CRegCleanup::CRegCleanup() = default;
 
+void CRegCleanup::SetEntries(std::vector<REGCLEANUPENTRY>* pEntries) {
+  m_pEntries = pEntries;
+  m_entriesByItem.clear();
+  if (!m_pEntries) return;
+  for (size_t i = 0; i < m_pEntries->size(); ++i) m_entriesByItem[ItemKey((*m_pEntries)[i])].push_back(i);
+}
+
 std::string CRegCleanup::ReasonText(uint32_t dwReason, std::string_view argument) {
   const uint32_t nID = kStrReasonNone + dwReason;
   if (dwReason == kReasonNone || nID > kStrReasonLast) return LoadStringText(kStrReasonNone);
@@ -140,6 +147,7 @@ void CRegCleanup::Notify(uint32_t dwEvent) {
 bool CRegCleanup::Enumerate() {
   LogInfo("CRegCleanup::Enumerate()...");
   if (m_pEntries) m_pEntries->clear();
+  m_entriesByItem.clear();
   m_dwInvalidKeys = m_dwInvalidValues = m_dwDeadFiles = 0;
   if (m_settings.dwCLSIDs) {
     Notify(kEventRegCheckComClasses);
@@ -151,6 +159,7 @@ bool CRegCleanup::Enumerate() {
     Notify(kEventRegCheckInstallations);
     LogNotice("Enumerating application installations...");
     m_installed = InstalledApplications();
+    IndexSettingsKeysOfInstalled();
     m_inUse = std::make_unique<CFilesInUse>(m_installed);
     m_dwMode = kModeInstallations;
     EnumRegistryKeys(this, kHKeyLocalMachine, kAppsKey);
@@ -186,10 +195,22 @@ bool CRegCleanup::OnValue(const REGENUMITEM& item) {
   return true;
 }
 
+// Entries that name one item have one key; a shared key is told apart by
+// IsSameItem.
+std::string CRegCleanup::ItemKey(const REGCLEANUPENTRY& entry) {
+  std::string key = std::to_string(entry.dwKind) + (entry.bIsValue ? "v" : "k");
+  if (!entry.IsFile()) key += std::to_string(entry.hRoot);
+  key += '\0' + platform::FoldCase(entry.strPath);
+  if (!entry.IsFile()) key += '\0' + platform::FoldCase(entry.strValueName);
+  return key;
+}
+
 bool CRegCleanup::Add(const REGCLEANUPENTRY& entry) {
   if (!m_pEntries) return false;
-  for (const REGCLEANUPENTRY& known : *m_pEntries)
-    if (known.IsSameItem(entry)) return false;
+  std::vector<size_t>& same = m_entriesByItem[ItemKey(entry)];
+  for (size_t i : same)
+    if ((*m_pEntries)[i].IsSameItem(entry)) return false;
+  same.push_back(m_pEntries->size());
   m_pEntries->push_back(entry);
   return true;
 }
@@ -389,11 +410,30 @@ std::vector<std::string> CRegCleanup::SettingsKeyCandidates(std::string_view app
   return candidates;
 }
 
+// Every key at or above a candidate of an installed application leads to
+// that application; the path's own spelling is checked in
+// IsSettingsKeyOfOther.
+void CRegCleanup::IndexSettingsKeysOfInstalled() {
+  m_settingsKeysOfInstalled.clear();
+  for (size_t i = 0; i < m_installed.size(); ++i) {
+    for (const std::string& theirs : SettingsKeyCandidates(m_installed[i])) {
+      for (size_t end = theirs.find(kSeparator);; end = theirs.find(kSeparator, end + 1)) {
+        std::vector<size_t>& others = m_settingsKeysOfInstalled[platform::FoldCase(theirs.substr(0, end))];
+        if (others.empty() || others.back() != i) others.push_back(i);
+        if (end == std::string::npos) break;
+      }
+    }
+  }
+}
+
 // A key where another installed application may keep its settings (or one
 // above it) is not offered: deleting it would take that application's
 // settings with it.
 bool CRegCleanup::IsSettingsKeyOfOther(const std::string& application, const std::string& candidate) const {
-  for (const std::string& other : m_installed) {
+  const auto found = m_settingsKeysOfInstalled.find(platform::FoldCase(candidate));
+  if (found == m_settingsKeysOfInstalled.end()) return false;
+  for (size_t i : found->second) {
+    const std::string& other = m_installed[i];
     if (platform::EqualsNoCase(other, application)) continue;
     for (const std::string& theirs : SettingsKeyCandidates(other)) {
       if (!CFSUtil::PathMatch(theirs, candidate, true)) continue;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/Cfg.h"
@@ -32,7 +33,8 @@ class CRegCleanup : public IEnumRegistry {
   CRegCleanup();
 
   void SetSink(IProgressSink* pSink) { m_pSink = pSink; }
-  void SetEntries(std::vector<REGCLEANUPENTRY>* pEntries) { m_pEntries = pEntries; }
+  // The array the findings go into; it is the scanner's while it is set.
+  void SetEntries(std::vector<REGCLEANUPENTRY>* pEntries);
   void SetMode(uint32_t dwMode) { m_dwMode = dwMode; }
   void SetSettings(const RegistryCleanupSettings& settings) { m_settings = settings; }
 
@@ -82,12 +84,17 @@ class CRegCleanup : public IEnumRegistry {
                           uint32_t dwReason, std::string_view message);
   void FindOrphanedSettings(const std::string& application);
   bool IsSettingsKeyOfOther(const std::string& application, const std::string& candidate) const;
+  void IndexSettingsKeysOfInstalled();
+  static std::string ItemKey(const REGCLEANUPENTRY& entry);
   Command CheckCommand(const std::string& type, std::string_view verb, std::string* command) const;
 
   static Instl ReadInstl(const std::string& key, uint32_t* pdwInstl);
   static std::vector<std::string> InstalledApplications();
 
   std::vector<REGCLEANUPENTRY>* m_pEntries = nullptr;
+  // The entries of m_pEntries by the folded form of what they name, so
+  // that a finding is matched against the few that may name its item.
+  std::unordered_map<std::string, std::vector<size_t>> m_entriesByItem;
   RegistryCleanupSettings m_settings = CCfg::Defaults().registryCleanup;
   uint32_t m_dwInvalidKeys = 0;
   uint32_t m_dwInvalidValues = 0;
@@ -98,6 +105,9 @@ class CRegCleanup : public IEnumRegistry {
   // Applications whose record says they are installed, for the
   // orphaned-settings search.
   std::vector<std::string> m_installed;
+  // Which of them (by index, in their order) have a settings key candidate
+  // at or below a key, by the key's folded path: built once per scan.
+  std::unordered_map<std::string, std::vector<size_t>> m_settingsKeysOfInstalled;
   // What their records and the program still use, read with m_installed.
   std::unique_ptr<CFilesInUse> m_inUse;
 };
