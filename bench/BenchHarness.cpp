@@ -28,6 +28,7 @@ double Median(std::vector<double> values) {
 
 // Seconds that one run took, or a negative figure when it failed.
 double TimeRun(const BenchCase& c, bool peer) {
+  if (!peer && !c.beforeEach.empty() && !RunQuietly(c.beforeEach)) return -1;
   const auto start = Clock::now();
   const bool ok = peer ? RunQuietly(c.peer) : (c.inProcess ? c.inProcess() : RunQuietly(c.ours));
   const double seconds = SecondsSince(start);
@@ -77,13 +78,15 @@ bool TimeCase(const BenchCase& c, size_t items, int runs) {
 
 }  // namespace
 
-bool RunQuietly(const BenchCommand& command) {
+bool RunQuietly(const BenchCommand& command) { return RunInto(command, "/dev/null"); }
+
+bool RunInto(const BenchCommand& command, const fs::path& outputPath) {
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -102,7 +105,7 @@ int RunBenchRows(const std::vector<BenchRow>& rows, const std::vector<size_t>& s
   bool ok = true;
   for (const BenchRow& row : rows) {
     std::cout << row.strName << std::endl;
-    for (size_t items : sizes) {
+    for (size_t items : row.sizes.empty() ? sizes : row.sizes) {
       const fs::path folder = work / fmt::format("{}-{}", row.strName.substr(0, row.strName.find(' ')), items);
       fs::remove_all(folder);
       fs::create_directories(folder);

@@ -25,6 +25,7 @@ struct BenchCase {
   std::string strPeer;           // the peer's name; empty: absolute time only
   BenchCommand peer;
   BenchCommand before;           // run once before the case is timed (a setting), when not empty
+  BenchCommand beforeEach;       // run before each of our runs, not timed (an import), when not empty
 };
 
 struct BenchRow {
@@ -33,11 +34,17 @@ struct BenchRow {
   // names the cases to time there; false (with a message on stderr) when
   // it could not.
   std::function<bool(size_t items, const std::filesystem::path& folder, std::vector<BenchCase>* cases)> build;
+  // The row's own sizes, for a row whose items are too large for the
+  // common ones; empty: the common sizes.
+  std::vector<size_t> sizes;
 };
 
 // Runs a command to its end with its output thrown away; false unless it
 // exited with 0.
 bool RunQuietly(const BenchCommand& command);
+// Runs a command to its end, what it writes to stdout going to the file at
+// outputPath; false unless it exited with 0.
+bool RunInto(const BenchCommand& command, const std::filesystem::path& outputPath);
 
 // Runs the rows at each size in folders below work, each size's folder
 // removed once its cases were timed. The exit code of the benchmark.

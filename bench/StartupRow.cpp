@@ -3,9 +3,6 @@
 // with notices on, the memory lines count the free store space once per
 // showing (at start-up and at shut-down): two walks, against du -s once.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <iostream>
 #include <string>
 
@@ -29,15 +26,7 @@ bool MakeTree(const fs::path& root, size_t files) {
     const size_t leaf = n / kFilesPerFolder;
     const fs::path folder = root / fmt::format("a{}", leaf % kFanOut) / fmt::format("b{}", leaf / kFanOut % kFanOut) /
                             fmt::format("c{}", leaf / (kFanOut * kFanOut)) / "d" / "e";
-    if (n % kFilesPerFolder == 0) fs::create_directories(folder);
-    const int fd = ::open((folder / fmt::format("f{}.dat", n)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const size_t size = n % kLargestFile;
-    const bool written = fd >= 0 && ::write(fd, bytes.data(), size) == static_cast<ssize_t>(size);
-    if (fd >= 0) ::close(fd);
-    if (!written) {
-      std::cerr << "store-bench: cannot write the tree below " << root << "\n";
-      return false;
-    }
+    if (!WriteBenchFile(folder / fmt::format("f{}.dat", n), bytes.data(), n % kLargestFile)) return false;
   }
   return true;
 }

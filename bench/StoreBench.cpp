@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   std::vector<size_t> sizes;
   for (size_t i = 1; i < args.size(); ++i) sizes.push_back(std::strtoul(args[i].c_str(), nullptr, 10));
   if (sizes.empty()) sizes = {1000, 10000, 100000, 300000};
-  std::vector<BenchRow> rows = {StartupRow(), NotificationRow(), DatabaseRow()};
+  std::vector<BenchRow> rows = {StartupRow(),   NotificationRow(),   DatabaseRow(),    RegCleanRow(),
+                                DuplicateRow(), LargeDuplicateRow(), LargeFolderRow(), FileFinderRow()};
   std::erase_if(rows, [&only](const BenchRow& row) { return row.strName.find(only) == std::string::npos; });
   const int result = RunBenchRows(rows, sizes, work, kRuns);
   std::filesystem::remove_all(work);
