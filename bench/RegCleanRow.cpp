@@ -8,10 +8,12 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "bench/StoreRows.h"
+#include "platform/host/FolderNames.h"
 #include "platform/host/HostDevice.h"
 
 namespace {
@@ -75,6 +77,10 @@ BenchRow RegCleanRow() {
               std::cerr << "store-bench: cannot import " << reg << "\n";
               return false;
             }
+            // The folders as a user has them, not changed in the seconds
+            // before the scan: the listing of a folder changed just before
+            // is read again at every lookup.
+            std::this_thread::sleep_for(platform::host::FolderNames::kSettled + std::chrono::seconds(1));
             *cases = {
                 {"regclean", Cli(device, {"regclean"}), {}, "", {}, {}, {}},
                 {"regclean after an import", Cli(device, {"regclean"}), {}, "", {}, {}, import},
