@@ -25,7 +25,7 @@ struct BenchCase {
   std::string strPeer;           // the peer's name; empty: absolute time only
   BenchCommand peer;
   BenchCommand before;           // run once before the case is timed (a setting), when not empty
-  BenchCommand beforeEach;       // run before each of our runs, not timed (an import), when not empty
+  BenchCommand beforeEach = {};  // run before each of our runs, not timed (an import), when not empty
 };
 
 struct BenchRow {
@@ -36,7 +36,7 @@ struct BenchRow {
   std::function<bool(size_t items, const std::filesystem::path& folder, std::vector<BenchCase>* cases)> build;
   // The row's own sizes, for a row whose items are too large for the
   // common ones; empty: the common sizes.
-  std::vector<size_t> sizes;
+  std::vector<size_t> sizes = {};
 };
 
 // Runs a command to its end with its output thrown away; false unless it
