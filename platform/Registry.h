@@ -41,6 +41,15 @@ struct RegKeyInfo {
   uint32_t dwMaxValueLen = 0;     // in bytes
 };
 
+// A key with everything below it, or one of its values, named below a
+// root handle.
+struct RegExportItem {
+  RegKey root = kRegKeyNone;
+  std::string subKey;
+  bool bValue = false;
+  std::string valueName;  // "" is the default value
+};
+
 class Registry {
  public:
   // subKey is a backslash-separated path below key; empty opens key again.
@@ -67,6 +76,13 @@ class Registry {
 
   // Writes the hive that holds key to the device, atomically.
   static uint32_t FlushKey(RegKey key);
+
+  // The .reg text ("Windows Registry Editor Version 5.00") of the items as
+  // they are now: each key with its values and every key below it, each
+  // value in its key's section. Importing it puts them back byte for byte.
+  // Items that no longer exist are left out; kErrorInvalidHandle when an
+  // item's root is not a predefined root.
+  static uint32_t ExportText(const std::vector<RegExportItem>& items, std::string* text);
 };
 
 }  // namespace platform

@@ -601,6 +601,28 @@ std::string HostRegistry::ExportText() const {
   return out;
 }
 
+uint32_t HostRegistry::ExportItems(const std::vector<RegExportItem>& items, std::string* text) const {
+  std::lock_guard lock(m_mutex);
+  std::string out = RegFileHeader();
+  for (const RegExportItem& item : items) {
+    if (!IsRootHandle(item.root)) return kErrorInvalidHandle;
+    Node* node = FindPath(m_roots[RootIndex(item.root)].get(), SplitPath(item.subKey));
+    if (!node) continue;
+    std::vector<std::string> path = PathOf(node);
+    if (!item.bValue) {
+      AppendTree(out, node, path);
+      continue;
+    }
+    const Value* value = FindValue(node, item.valueName);
+    if (!value) continue;
+    AppendRegSection(out, node->root, path);
+    AppendRegValue(out, value->name, value->type, value->data.data(), value->data.size());
+    EndRegSection(out);
+  }
+  *text = std::move(out);
+  return kErrorSuccess;
+}
+
 std::string HostRegistry::ExportRootText(RegKey root) const {
   const int index = RootIndex(root);
   if (index < 0) return std::string();

@@ -87,6 +87,8 @@ class HostRegistry {
   // The .reg text of the whole registry (or of one root, with its header).
   std::string ExportText() const;
   std::string ExportRootText(RegKey root) const;
+  // The .reg text of some keys and values (platform::Registry::ExportText).
+  uint32_t ExportItems(const std::vector<RegExportItem>& items, std::string* text) const;
 
  private:
   struct Value {

@@ -71,4 +71,8 @@ uint32_t Registry::FlushKey(RegKey key) {
   return Forward("Registry::FlushKey", [&](host::HostRegistry& r) { return r.FlushKey(key); });
 }
 
+uint32_t Registry::ExportText(const std::vector<RegExportItem>& items, std::string* text) {
+  return Forward("Registry::ExportText", [&](host::HostRegistry& r) { return r.ExportItems(items, text); });
+}
+
 }  // namespace platform

@@ -428,7 +428,9 @@ void RenderFATModulePages(const QString& suffix) {
 }
 
 // The registry cleanup, notification queue and database browser pages on
-// the demo device, with their reports. Nothing is deleted.
+// the demo device, with their reports. The registry cleanup deletes the
+// findings it ticks, so that its report shows them and the backup; the
+// other pages delete nothing.
 void RenderSystemToolPages(const QString& suffix) {
   CDlg_Sett_Registry_Cleanup regSettings;
   regSettings.show();
@@ -442,6 +444,12 @@ void RenderSystemToolPages(const QString& suffix) {
   for (int row = 0; row < cleanup.List()->GetItemCount(); row += 2) cleanup.List()->SetCheck(row, true);
   QCoreApplication::processEvents();
   Visit(cleanup, "regclean-" + suffix);
+  CMessageBoxService::SetAnswerer([](const MessageBoxRequest& request) {
+    return MessageBoxAnswer{request.nKind == kBoxYesNoWarning ? kBoxResultYes : kBoxResultClose, false};
+  });
+  WaitFor([&] { return cleanup.NextButton()->isEnabled(); });
+  cleanup.NextButton()->click();
+  CMessageBoxService::SetAnswerer([](const MessageBoxRequest&) { return MessageBoxAnswer{kBoxResultNo, false}; });
   cleanup.hide();
   CReportPage regReport;
   FillRegistryCleanupReport(&regReport, cleanup.Entries(), cleanup.Deleter());

@@ -12,6 +12,8 @@
 
 #include "app/Cfg.h"
 #include "app/RegHelpers.h"
+#include "platform/ErrorCodes.h"
+#include "platform/TestHooks.h"
 #include "tests/ui/DemoChain.h"
 #include "tests/ui/PageAndCli.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
@@ -119,9 +121,16 @@ TEST_F(RegistryCleanupTest, CleansTheDemoDeviceFromTheLauncher) {
   EXPECT_TRUE(script.Done());
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(g_Cfg.registryCleanup.dwEmptyKeys, 1u);
-  ASSERT_GE(reportRows.size(), 3u);
+  ASSERT_GE(reportRows.size(), 4u);
   EXPECT_EQ(reportRows[1], "Total number of items deleted=" + std::to_string(expected.size()));
   EXPECT_EQ(reportRows[2], "Total errors=0");
+  // What was deleted went to a backup first, which the report names.
+  const std::string backup = "Registry backup=\\Program Files\\Klemmick\\Backup\\Registry-";
+  ASSERT_EQ(reportRows[3].rfind(backup, 0), 0u) << reportRows[3];
+  const std::string name = reportRows[3].substr(backup.size());
+  EXPECT_NE(ReadFile(device.Folder() / "store/Program Files/Klemmick/Backup" / ("Registry-" + name))
+                .find("[HKEY_CLASSES_ROOT\\CLSID\\{B7E2F641-8D3C-4A25-A6B9-5E4D3C2B1A02}]"),
+            std::string::npos);
 
   // The hives on disk no longer hold what was deleted.
   const std::string hkcr = ReadFile(device.Folder() / "registry" / "HKCR.reg");
@@ -163,6 +172,29 @@ TEST_F(RegistryCleanupTest, NoToTheConfirmationKeepsEverything) {
   EXPECT_TRUE(page.isVisible());
   EXPECT_TRUE(page.Deleter().Deleted().empty());
   EXPECT_TRUE(page.Deleter().Failed().empty());
+}
+
+// A backup that cannot be written stops the delete before anything goes,
+// and the page says why.
+TEST_F(RegistryCleanupTest, NothingIsDeletedWithoutABackup) {
+  DemoDevice device;
+  m_boxes.Answer(kBoxInformation, Cleanup::kFoundRememberID, kBoxResultClose);
+  m_boxes.Answer(kBoxYesNoWarning, 0, kBoxResultYes);
+  m_boxes.Answer(kBoxError, 0, kBoxResultClose);
+  Cleanup page(g_Cfg.registryCleanup);
+  page.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return page.IsScanned(); }));
+  page.OnSelectAll();
+  platform::TestHooks::FailRequest("File::Write", platform::kErrorDiskFull);
+  page.NextButton()->click();
+  const std::string told = m_boxes.Asked().back().text.toStdString();
+  EXPECT_EQ(told.rfind("The backup of the registry items could not be written to \\Program Files\\Klemmick\\Backup\\", 0),
+            0u)
+      << told;
+  EXPECT_NE(told.find("(There is not enough space on the disk.), so nothing was deleted."), std::string::npos) << told;
+  EXPECT_TRUE(page.Deleter().Deleted().empty());
+  EXPECT_NE(ReadFile(device.Folder() / "registry" / "HKCR.reg").find("{B7E2F641-8D3C-4A25-A6B9-5E4D3C2B1A02}"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 #include "tools/regclean/CRegCleanupDeleter.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
+#include <fmt/format.h>
+
 #include "app/AppLog.h"
+#include "app/Lifecycle.h"
 #include "app/RegHelpers.h"
+#include "platform/Clock.h"
+#include "platform/DevicePath.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
@@ -20,6 +26,9 @@ using platform::kErrorSuccess;
 
 namespace {
 
+constexpr const char* kBackupFolderName = "Backup";
+constexpr const char* kBackupExtension = ".reg";
+
 size_t Depth(const std::string& path) { return std::count(path.begin(), path.end(), '\\'); }
 
 bool ItemExists(const REGCLEANUPENTRY& entry) {
@@ -30,6 +39,15 @@ bool ItemExists(const REGCLEANUPENTRY& entry) {
       !entry.bIsValue || platform::Registry::QueryValue(hKey, entry.strValueName, nullptr, nullptr) == kErrorSuccess;
   platform::Registry::CloseKey(hKey);
   return bExists;
+}
+
+// Whether the backup of a key among the others holds the item already: a
+// value of that key, or a key below it.
+bool InBackedUpKey(const platform::RegExportItem& item, const std::vector<platform::RegExportItem>& items) {
+  return std::any_of(items.begin(), items.end(), [&](const platform::RegExportItem& key) {
+    return !key.bValue && key.root == item.root && platform::DevicePath::PathMatch(item.subKey, key.subKey, true) &&
+           (item.bValue || item.subKey.size() > key.subKey.size());
+  });
 }
 
 int OrderGroup(const REGCLEANUPENTRY& entry) {
@@ -47,24 +65,69 @@ std::vector<REGCLEANUPENTRY> CRegCleanupDeleter::DeletionOrder(std::vector<REGCL
   return entries;
 }
 
-void CRegCleanupDeleter::Delete(const std::vector<REGCLEANUPENTRY>& confirmed, const RegistryCleanupSettings& settings,
+bool CRegCleanupDeleter::Delete(const std::vector<REGCLEANUPENTRY>& confirmed, const RegistryCleanupSettings& settings,
                                 const ItemCallback& onItem) {
   std::vector<REGCLEANUPENTRY> found;
   CRegCleanup scanner;
   scanner.SetSettings(settings);
   scanner.SetEntries(&found);
   scanner.Enumerate();
+  std::vector<REGCLEANUPENTRY> doomed;
+  std::vector<REGCLEANUPENTRY> refused;
   for (const REGCLEANUPENTRY& entry : DeletionOrder(confirmed)) {
-    if (onItem) onItem(entry);
     const bool bFound =
         std::any_of(found.begin(), found.end(), [&](const REGCLEANUPENTRY& now) { return now.IsSameItem(entry); });
-    if (bFound) {
-      DeleteItem(entry);
-    } else {
-      Refuse(entry);
-    }
+    (bFound ? doomed : refused).push_back(entry);
+  }
+  if (!WriteBackup(doomed)) return false;
+  for (const REGCLEANUPENTRY& entry : refused) Refuse(entry);
+  for (const REGCLEANUPENTRY& entry : doomed) {
+    if (onItem) onItem(entry);
+    DeleteItem(entry);
   }
   FlushChangedRoots();
+  return true;
+}
+
+std::string CRegCleanupDeleter::BackupFolder() { return CFSUtil::JoinPath(ApplicationFolder(), kBackupFolderName); }
+
+std::string CRegCleanupDeleter::NewBackupPath() {
+  const platform::SystemTime t = platform::Clock::LocalTime();
+  const std::string stem = CFSUtil::JoinPath(
+      BackupFolder(), fmt::format("Registry-{:04}-{:02}-{:02}-{:02}{:02}{:02}", t.wYear, t.wMonth, t.wDay, t.wHour,
+                                  t.wMinute, t.wSecond));
+  std::string path = stem + kBackupExtension;
+  for (int n = 2; platform::FileSystem::GetAttributes(path) != platform::kInvalidFileAttributes; ++n)
+    path = fmt::format("{}-{}{}", stem, n, kBackupExtension);
+  return path;
+}
+
+bool CRegCleanupDeleter::WriteBackup(const std::vector<REGCLEANUPENTRY>& entries) {
+  std::vector<platform::RegExportItem> all;
+  for (const REGCLEANUPENTRY& entry : entries)
+    if (!entry.IsFile()) all.push_back({entry.hRoot, entry.strPath, entry.bIsValue, entry.strValueName});
+  std::vector<platform::RegExportItem> items;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(items),
+               [&](const platform::RegExportItem& item) { return !InBackedUpKey(item, all); });
+  if (items.empty()) {
+    m_strBackupFile.clear();
+    return true;
+  }
+  if (m_strBackupFile.empty()) {
+    platform::FileSystem::CreateDirectory(BackupFolder());
+    m_strBackupFile = NewBackupPath();
+  }
+  std::string text;
+  uint32_t error = platform::Registry::ExportText(items, &text);
+  if (error == kErrorSuccess && !platform::FileSystem::WriteFileAtomically(m_strBackupFile, text.data(), text.size()))
+    error = platform::LastErrorCode();
+  if (error == kErrorSuccess) {
+    LogNotice("  Registry backup written to %s (%d items)", m_strBackupFile, static_cast<int>(items.size()));
+    return true;
+  }
+  m_strBackupError = platform::ErrorCodeText(error);
+  LogError("  Could not write the registry backup %s (%s); nothing is deleted", m_strBackupFile, m_strBackupError);
+  return false;
 }
 
 void CRegCleanupDeleter::Refuse(const REGCLEANUPENTRY& entry) {

@@ -19,6 +19,12 @@
 // to the device once, after the pass: when that fails, the items of that
 // root are reported as failures, since the device still holds them. Files
 // are deleted as they are, never stripped of their attributes.
+//
+// Before anything is deleted, every key that will be (with everything
+// below it) and every value are written to a .reg backup: by default a new
+// file named by the date and time in the folder "Backup" of the program's
+// folder. Importing it puts them back as they were. A backup that cannot be
+// written stops the delete before anything is removed.
 class CRegCleanupDeleter {
  public:
   struct DeletedItem {
@@ -32,13 +38,25 @@ class CRegCleanupDeleter {
   // Called before each item is deleted.
   using ItemCallback = std::function<void(const REGCLEANUPENTRY&)>;
 
+  // The device path of the backup instead of a new file in the backup
+  // folder; a file of that name is replaced.
+  void SetBackupFile(std::string path) { m_strBackupFile = std::move(path); }
+
   // Deletes the confirmed findings that a fresh scan with these settings
   // (those of the scan that offered them) still finds; onItem may be empty.
-  void Delete(const std::vector<REGCLEANUPENTRY>& confirmed, const RegistryCleanupSettings& settings,
-              const ItemCallback& onItem);
+  // false when the backup could not be written: then nothing was deleted.
+  [[nodiscard]] bool Delete(const std::vector<REGCLEANUPENTRY>& confirmed, const RegistryCleanupSettings& settings,
+                            const ItemCallback& onItem);
 
   const std::vector<DeletedItem>& Deleted() const { return m_deleted; }
   const std::vector<FailedItem>& Failed() const { return m_failed; }
+  // The device path of the backup written, empty when no key or value was
+  // to be deleted; the reason it could not be written, empty when it was.
+  const std::string& BackupFile() const { return m_strBackupFile; }
+  const std::string& BackupError() const { return m_strBackupError; }
+
+  // The folder "Backup" of the program's folder.
+  static std::string BackupFolder();
 
  private:
   // The order items are deleted in: values, keys deepest first, files.
@@ -50,7 +68,14 @@ class CRegCleanupDeleter {
   uint32_t DeleteValue(const REGCLEANUPENTRY& entry);
   uint32_t DeleteFile(const REGCLEANUPENTRY& entry, uint64_t* pqwSize);
   void FlushChangedRoots();
+  // Writes the keys and values among the entries to the backup; false,
+  // with the reason kept, when it cannot be written.
+  bool WriteBackup(const std::vector<REGCLEANUPENTRY>& entries);
+  // A name in the backup folder that no file has: the date and time.
+  static std::string NewBackupPath();
 
   std::vector<DeletedItem> m_deleted;
   std::vector<FailedItem> m_failed;
+  std::string m_strBackupFile;
+  std::string m_strBackupError;
 };

@@ -4,6 +4,8 @@
 #include "app/FormatText.h"
 #include "app/RegHelpers.h"
 #include "app/StringTable.h"
+#include "platform/DevicePath.h"
+#include "platform/Text.h"
 #include "tools/regclean/CRegCleanup.h"
 #include "tools/regclean/RegCleanStrings.h"
 
@@ -69,11 +71,32 @@ int CRegCleanupReport::EntryStyle(const REGCLEANUPENTRY& entry) {
   return entry.bIsValue ? kStyleValue : kStyleKey;
 }
 
+const REGCLEANUPENTRY* CRegCleanupReport::FindByName(const std::vector<REGCLEANUPENTRY>& entries,
+                                                    std::string_view text) {
+  using platform::DevicePath;
+  const auto canonical = [](std::string_view path) {
+    return DevicePath::CanonicalOrEmpty(path, DevicePath::Relative::kFromRoot);
+  };
+  const std::string file = canonical(text);  // "" names no file
+  for (const REGCLEANUPENTRY& entry : entries) {
+    const bool bNamed = entry.IsFile() ? !file.empty() && platform::EqualsNoCase(canonical(entry.strPath), file)
+                                       : platform::EqualsNoCase(EntryName(entry), text);
+    if (bNamed) return &entry;
+  }
+  return nullptr;
+}
+
 std::vector<Row> CRegCleanupReport::Rows(const std::vector<REGCLEANUPENTRY>& entries,
                                          const CRegCleanupDeleter& deleter) {
   std::vector<Row> rows = {CountRow(kStrRowTotalFound, entries.size(), kStyleInformation),
                            CountRow(kStrRowTotalDeleted, deleter.Deleted().size(), kStyleSuccess),
                            CountRow(kStrRowTotalErrors, deleter.Failed().size(), kStyleError)};
+  if (!deleter.BackupError().empty()) {
+    rows.push_back({kStyleError, LoadStringText(kStrRowBackup),
+                    FormatText(LoadStringText(kStrBackupFailed), deleter.BackupFile(), deleter.BackupError())});
+  } else if (!deleter.BackupFile().empty()) {
+    rows.push_back({kStyleFile, LoadStringText(kStrRowBackup), deleter.BackupFile()});
+  }
   for (const Group& group : kFoundGroups)
     AddGroup(&rows, group, entries, kStyleInformation, false, [](const REGCLEANUPENTRY& entry) {
       return CRegCleanup::ReasonText(entry.dwReason, entry.strArgument);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/regclean/CRegCleanupDeleter.h"
@@ -24,8 +25,13 @@ class CRegCleanupReport {
   // "Registry key", "Registry value" or "File".
   static std::string EntryType(const REGCLEANUPENTRY& entry);
   static int EntryStyle(const REGCLEANUPENTRY& entry);
+  // The finding that text names as the list prints it: a key or a value by
+  // EntryName (without regard to case), a file by its device path in any
+  // spelling of it; nullptr when none is.
+  static const REGCLEANUPENTRY* FindByName(const std::vector<REGCLEANUPENTRY>& entries, std::string_view text);
 
-  // Totals, the findings by kind, then what was deleted and (only when
+  // Totals, the backup written before the delete (or why it could not
+  // be), the findings by kind, then what was deleted and (only when
   // something was) what failed.
   static std::vector<Row> Rows(const std::vector<REGCLEANUPENTRY>& entries, const CRegCleanupDeleter& deleter);
 };

@@ -26,4 +26,6 @@ enum RegCleanStringId : uint32_t {
   kStrTypeKey = 37335,
   kStrTypeValue = 37336,
   kStrNoLongerFound = 37337,  // why a confirmed finding was not deleted
+  kStrRowBackup = 37338,
+  kStrBackupFailed = 37339,  // "Could not be written to %s (%s); nothing was deleted"
 };

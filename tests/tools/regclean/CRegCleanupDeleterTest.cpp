@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +42,7 @@ constexpr const char* kFixture = R"(
 )";
 
 constexpr const char* kSetupFile = "\\Windows\\AppMgr\\Acme Tool Pro.dat";
+constexpr platform::SystemTime kBackupTime{2027, 1, 6, 2, 3, 4, 5, 0};
 constexpr const char* kNotesKey = "Software\\Apps\\Contoso Notes";
 
 bool ValueExists(platform::RegKey root, const std::string& path, const std::string& name) {
@@ -68,6 +72,8 @@ class CRegCleanupDeleterTest : public RegCleanupFixture {
     Import(kFixture);
     Add("Windows/AppMgr/Acme Tool Pro.dat");
     Add("Program Files/Notes/readme.txt");
+    Add("Program Files/Klemmick/");
+    Add("My Documents/");
     m_entries = Scan(m_settings);
   }
 
@@ -96,7 +102,8 @@ TEST_F(CRegCleanupDeleterTest, DeletesEverythingConfirmedAndWritesTheHives) {
             }));
   std::vector<std::string> visited;
   CRegCleanupDeleter deleter;
-  deleter.Delete(m_entries, m_settings, [&](const REGCLEANUPENTRY& entry) { visited.push_back(Line(entry)); });
+  ASSERT_TRUE(
+      deleter.Delete(m_entries, m_settings, [&](const REGCLEANUPENTRY& entry) { visited.push_back(Line(entry)); }));
   EXPECT_EQ(visited, (std::vector<std::string>{Line(m_entries[4]), Line(m_entries[5]), Line(m_entries[0]),
                                                Line(m_entries[2]), Line(m_entries[3]), Line(m_entries[1])}));
   EXPECT_TRUE(deleter.Failed().empty());
@@ -114,8 +121,9 @@ TEST_F(CRegCleanupDeleterTest, DeletesEverythingConfirmedAndWritesTheHives) {
 }
 
 TEST_F(CRegCleanupDeleterTest, DeletesOnlyTheConfirmedItemsAndReportsThem) {
+  platform::TestHooks::SetLocalTime(kBackupTime);
   CRegCleanupDeleter deleter;
-  deleter.Delete(At({3, 4}), m_settings, {});
+  ASSERT_TRUE(deleter.Delete(At({3, 4}), m_settings, {}));
   EXPECT_FALSE(HiveSection(kHKeyCurrentUser, "Software\\Tool Pro"));
   EXPECT_FALSE(ValueExists(kHKeyLocalMachine, kNotesKey, "CmdFile"));
   EXPECT_TRUE(HiveSection(kHKeyLocalMachine, "Software\\Apps\\Acme Tool Pro"));
@@ -127,6 +135,7 @@ TEST_F(CRegCleanupDeleterTest, DeletesOnlyTheConfirmedItemsAndReportsThem) {
                 {"Total invalid items found", "6"},
                 {"Total number of items deleted", "2"},
                 {"Total errors", "0"},
+                {"Registry backup", "\\Program Files\\Klemmick\\Backup\\Registry-2027-01-02-030405.reg"},
                 {"Invalid keys found", "4"},
                 {"[HKEY_LOCAL_MACHINE\\Software\\Apps\\Acme Tool Pro]",
                  "Application \"Acme Tool Pro\" is not installed properly or missing"},
@@ -150,7 +159,7 @@ TEST_F(CRegCleanupDeleterTest, DeletesOnlyTheConfirmedItemsAndReportsThem) {
 TEST_F(CRegCleanupDeleterTest, FailedFlushTurnsTheRootsItemsIntoFailures) {
   platform::TestHooks::FailRequest("Registry::FlushKey", platform::kErrorWriteFault);
   CRegCleanupDeleter deleter;
-  deleter.Delete(At({2, 3}), m_settings, {});
+  ASSERT_TRUE(deleter.Delete(At({2, 3}), m_settings, {}));
   ASSERT_EQ(deleter.Deleted().size(), 1u);
   EXPECT_EQ(deleter.Deleted()[0].entry.hRoot, kHKeyLocalMachine);
   ASSERT_EQ(deleter.Failed().size(), 1u);
@@ -165,7 +174,7 @@ TEST_F(CRegCleanupDeleterTest, FailuresAreReportedAndNothingIsForced) {
   ASSERT_TRUE(platform::FileSystem::SetAttributes(kSetupFile, platform::kAttrReadOnly));
   platform::TestHooks::FailRequest("Registry::DeleteKey", platform::kErrorAccessDenied);
   CRegCleanupDeleter deleter;
-  deleter.Delete(m_entries, m_settings, {});
+  ASSERT_TRUE(deleter.Delete(m_entries, m_settings, {}));
   ASSERT_EQ(deleter.Failed().size(), 2u);
   EXPECT_EQ(Line(deleter.Failed()[0].entry), Line(m_entries[5]));
   EXPECT_EQ(Line(deleter.Failed()[1].entry), Line(m_entries[1]));
@@ -186,7 +195,7 @@ TEST_F(CRegCleanupDeleterTest, ItemsGoneSinceTheScanFail) {
   ASSERT_EQ(platform::Registry::DeleteKey(kHKeyCurrentUser, "Software\\Tool Pro"), platform::kErrorSuccess);
   ASSERT_TRUE(platform::FileSystem::DeleteFile(kSetupFile));
   CRegCleanupDeleter deleter;
-  deleter.Delete(At({1, 3}), m_settings, {});
+  ASSERT_TRUE(deleter.Delete(At({1, 3}), m_settings, {}));
   EXPECT_TRUE(deleter.Deleted().empty());
   ASSERT_EQ(deleter.Failed().size(), 2u);
   EXPECT_EQ(deleter.Failed()[1].strError, platform::ErrorCodeText(platform::kErrorFileNotFound));
@@ -203,7 +212,7 @@ TEST_F(CRegCleanupDeleterTest, FindingsANewScanNoLongerFindsAreRefused) {
 )");
   Add("Program Files/Tool Pro/tool.exe");
   CRegCleanupDeleter deleter;
-  deleter.Delete({m_entries[4], m_entries[0], m_entries[3]}, m_settings, {});
+  ASSERT_TRUE(deleter.Delete({m_entries[4], m_entries[0], m_entries[3]}, m_settings, {}));
   ASSERT_EQ(deleter.Deleted().size(), 1u);
   EXPECT_EQ(Line(deleter.Deleted()[0].entry), Line(m_entries[4]));
   EXPECT_FALSE(ValueExists(kHKeyLocalMachine, kNotesKey, "CmdFile"));
@@ -212,6 +221,59 @@ TEST_F(CRegCleanupDeleterTest, FindingsANewScanNoLongerFindsAreRefused) {
     EXPECT_EQ(failed.strError, "Not found by a new scan any more; not deleted") << Line(failed.entry);
   EXPECT_TRUE(HiveSection(kHKeyLocalMachine, "Software\\Apps\\Acme Tool Pro"));
   EXPECT_TRUE(HiveSection(kHKeyCurrentUser, "Software\\Tool Pro"));
+}
+
+// The backup holds every key (with what lies below it) and value that is
+// deleted, once: imported, it puts the registry back byte for byte. Files
+// are not in it; a value of a deleted key is in that key's section.
+TEST_F(CRegCleanupDeleterTest, TheBackupPutsTheRegistryBackAsItWas) {
+  platform::host::HostRegistry& registry = platform::host::HostDevice::Current()->Registry();
+  const std::string before = registry.ExportText();
+  platform::TestHooks::SetLocalTime(kBackupTime);
+  const std::string taken = "\\Program Files\\Klemmick\\Backup\\Registry-2027-01-02-030405.reg";
+  Add("Program Files/Klemmick/Backup/Registry-2027-01-02-030405.reg");
+  CRegCleanupDeleter deleter;
+  ASSERT_TRUE(deleter.Delete(m_entries, m_settings, {}));
+  ASSERT_EQ(deleter.Deleted().size(), m_entries.size());
+  EXPECT_EQ(deleter.BackupFile(), "\\Program Files\\Klemmick\\Backup\\Registry-2027-01-02-030405-2.reg")
+      << "a backup of the same second is kept";
+  EXPECT_TRUE(FileExists(taken));
+
+  const std::filesystem::path backup = m_device.StorePath("Program Files/Klemmick/Backup/Registry-2027-01-02-030405-2.reg");
+  std::ifstream in(backup);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\Software\\Apps\\Contoso Notes]\n\"CmdFile\"=\"\\\\Program Files\\\\Notes\\\\notes.exe\"\n\n"),
+            std::string::npos)
+      << "a value alone in its key's section\n" << text;
+  EXPECT_EQ(text.find("[HKEY_LOCAL_MACHINE\\Software\\Acme\\Tool Pro\\Cache]"),
+            text.rfind("[HKEY_LOCAL_MACHINE\\Software\\Acme\\Tool Pro\\Cache]"))
+      << "the subkey is written once, with its parent\n" << text;
+  EXPECT_EQ(text.find("Acme Tool Pro.dat]"), std::string::npos) << "files are not in the backup";
+
+  std::string error;
+  ASSERT_TRUE(registry.ImportFile(backup.string(), &error)) << error;
+  EXPECT_EQ(registry.ExportText(), before);
+}
+
+// A backup that cannot be written stops the delete before anything goes;
+// the report says why.
+TEST_F(CRegCleanupDeleterTest, NothingIsDeletedWithoutABackup) {
+  platform::TestHooks::FailRequest("File::Write", platform::kErrorDiskFull);
+  CRegCleanupDeleter deleter;
+  deleter.SetBackupFile("\\My Documents\\before.reg");
+  EXPECT_FALSE(deleter.Delete(m_entries, m_settings, {}));
+  EXPECT_TRUE(deleter.Deleted().empty());
+  EXPECT_TRUE(deleter.Failed().empty());
+  EXPECT_EQ(deleter.BackupError(), platform::ErrorCodeText(platform::kErrorDiskFull));
+  EXPECT_TRUE(HiveSection(kHKeyLocalMachine, "Software\\Apps\\Acme Tool Pro"));
+  EXPECT_TRUE(ValueExists(kHKeyLocalMachine, kNotesKey, "CmdFile"));
+  EXPECT_TRUE(FileExists(kSetupFile));
+  EXPECT_FALSE(FileExists("\\My Documents\\before.reg"));
+  const Rows rows = Texts(CRegCleanupReport::Rows(m_entries, deleter));
+  EXPECT_EQ(rows[3], (std::pair<std::string, std::string>{
+                         "Registry backup", "Could not be written to \\My Documents\\before.reg (" +
+                                                platform::ErrorCodeText(platform::kErrorDiskFull) +
+                                                "); nothing was deleted"}));
 }
 
 }  // namespace

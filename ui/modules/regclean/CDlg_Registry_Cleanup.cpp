@@ -5,8 +5,10 @@
 
 #include "app/AppLog.h"
 #include "app/RegHelpers.h"
+#include "app/StringTable.h"
 #include "tools/regclean/CRegCleanup.h"
 #include "tools/regclean/CRegCleanupReport.h"
+#include "tools/regclean/RegCleanStrings.h"
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/CSortListCtrl.h"
 #include "ui/controls/FontCache.h"
@@ -246,10 +248,14 @@ void CDlg_Registry_Cleanup::DeleteSelectedItems() {
   m_pWait = &wait;
   wait.SetTexts(LoadQText(kStrCheckWaitTitle), QString());
   wait.Show();
-  m_deleter.Delete(confirmed, m_settings, [this](const REGCLEANUPENTRY& entry) { ShowDeleting(entry); });
+  const bool bDeleted =
+      m_deleter.Delete(confirmed, m_settings, [this](const REGCLEANUPENTRY& entry) { ShowDeleting(entry); });
   wait.Close();
   m_pWait = nullptr;
   EndWait();
+  if (!bDeleted)
+    CMessageBoxService::Show(kBoxError, FormatPageText(kStrBackupNotWritten, m_deleter.BackupFile(), m_deleter.BackupError()),
+                             LoadQText(kStrWarningTitle), QString::fromStdString(LoadStringText(kStrRowBackup)), 0, this);
   m_bBusy = false;
   EnableButtons(true);
   UpdateNext();

@@ -48,4 +48,5 @@ enum RegCleanPageStringId : uint32_t {
   kStrSettEmptyOpenKeys = 37380,
   kStrSettInvalidMimeTypes = 37381,
   kStrSettEmptyKeys = 37382,
+  kStrBackupNotWritten = 37383,  // "The backup ... could not be written to %s (%s), so nothing was deleted."
 };
