@@ -83,4 +83,7 @@ enum StringId : uint32_t {
   kStrRowFileSystemAfter = 34087,
   kStrRowClusterSizeBefore = 34088,
   kStrRowClusterSizeAfter = 34089,
+  // The rows of the reports of the finders that delete files.
+  kStrRowTotalReclaimed = 36526,  // "Total space reclaimed"
+  kStrFileReclaimed = 36527,      // "%s reclaimed"
 };

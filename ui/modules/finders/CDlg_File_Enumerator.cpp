@@ -553,7 +553,6 @@ bool CDlg_File_Enumerator::DeleteRow(int nRow) {
     return false;
   }
   const uint64_t qwSize = RowSize(nRow);
-  m_results.qwBytesReclaimed += qwSize;
   m_results.deletedNames.push_back(path);
   m_results.deletedSizes.push_back(qwSize);
   return true;

@@ -28,7 +28,6 @@ struct FinderResults {
   uint64_t qwDuplicateBytes = 0;
   uint32_t dwInvalid = 0;  // invalid shortcuts listed
   uint32_t dwFixable = 0;
-  uint64_t qwBytesReclaimed = 0;
   std::vector<std::string> deletedNames;
   std::vector<uint64_t> deletedSizes;
   std::vector<std::string> fixedNames;

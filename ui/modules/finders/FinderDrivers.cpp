@@ -5,6 +5,8 @@
 
 #include "app/SizeText.h"
 #include "storage/FSUtil.h"
+#include "tools/duplicates/CDupFileReport.h"
+#include "tools/shortcuts/CLinkFileReport.h"
 #include "ui/frame/CPageChain.h"
 #include "ui/frame/CReportPage.h"
 #include "ui/frame/Dispatcher.h"
@@ -20,18 +22,16 @@ namespace {
 
 using ReportFiller = void (*)(CReportPage*, const FinderResults&);
 
-QString SizeText(uint64_t qwBytes) { return QString::fromStdString(FormatSize(qwBytes, false, true)); }
-
 // "12.00 KB (12288 bytes)".
 QString ExactSizeText(uint64_t qwBytes) {
   return FormatPageText(kStrSizeWithBytes, FormatSize(qwBytes, false, true), qwBytes,
                         LoadPageText(qwBytes == 1 ? kStrByte : kStrBytesUnit));
 }
 
-void AddReclaimedRows(CReportPage* pReport, const FinderResults& r) {
-  for (size_t i = 0; i < r.deletedNames.size(); ++i)
-    pReport->AddRow(QString::fromStdString(r.deletedNames[i]), FormatPageText(kStrReclaimed, SizeText(r.deletedSizes[i]).toStdString()),
-                    kRowFile);
+template <typename Row>
+void AddRows(CReportPage* pReport, const std::vector<Row>& rows) {
+  for (const Row& row : rows)
+    pReport->AddRow(QString::fromStdString(row.strLabel), QString::fromStdString(row.strValue), row.nStyle);
 }
 
 // One listed item: its name and place, sizes, and its shares of its volume
@@ -71,25 +71,14 @@ int RunFinder(QWidget* pLauncher, int nMode, ReportFiller fill) {
 
 void FillDuplicateReport(CReportPage* pReport, const FinderResults& r) {
   pReport->SetTitles(LoadQText(kStrDupReportTitle), LoadQText(kStrDupReportSubtitle));
-  pReport->AddRow(LoadQText(kStrRowFilesScanned), QString::number(r.dwFilesSeen));
-  pReport->AddRow(LoadQText(kStrRowDuplicatesFound), QString::number(r.dwDuplicates));
-  pReport->AddRow(LoadQText(kStrRowDuplicateSpace), SizeText(r.qwDuplicateBytes));
-  pReport->AddRow(LoadQText(kStrRowDuplicatesDeleted), QString::number(r.deletedNames.size()), kRowSuccess);
-  pReport->AddRow(LoadQText(kStrRowSpaceReclaimed), SizeText(r.qwBytesReclaimed), kRowSuccess);
-  AddReclaimedRows(pReport, r);
+  AddRows(pReport, CDupFileReport::Rows({r.dwFilesSeen, r.dwDuplicates, r.qwDuplicateBytes, r.deletedNames,
+                                         r.deletedSizes}));
 }
 
 void FillShortcutReport(CReportPage* pReport, const FinderResults& r) {
   pReport->SetTitles(LoadQText(kStrSettLinkTitle), LoadQText(kStrLinkReportSubtitle));
-  pReport->AddRow(LoadQText(kStrRowLinksScanned), QString::number(r.dwFilesSeen));
-  pReport->AddRow(LoadQText(kStrRowLinksInvalid), QString::number(r.dwInvalid));
-  pReport->AddRow(LoadQText(kStrRowLinksFixable), QString::number(r.dwFixable));
-  pReport->AddRow(LoadQText(kStrRowLinksFixed), QString::number(r.fixedNames.size()), kRowSuccess);
-  pReport->AddRow(LoadQText(kStrRowLinksDeleted), QString::number(r.deletedNames.size()), kRowSuccess);
-  pReport->AddRow(LoadQText(kStrRowSpaceReclaimed), SizeText(r.qwBytesReclaimed), kRowSuccess);
-  AddReclaimedRows(pReport, r);
-  for (const std::string& fixed : r.fixedNames)
-    pReport->AddRow(QString::fromStdString(fixed), LoadQText(kStrRowFixed), kRowFile);
+  AddRows(pReport, CLinkFileReport::Rows({r.dwFilesSeen, r.dwInvalid, r.dwFixable, r.fixedNames, r.deletedNames,
+                                          r.deletedSizes}));
 }
 
 void FillLargeFileReport(CReportPage* pReport, const FinderResults& r) {
