@@ -231,30 +231,23 @@ int RegImport(const std::string& device, const std::string& file) {
   return kExitOk;
 }
 
-int CardAttach(const std::string& device, const std::string& image, const std::string& folder,
-               const std::string& rawName) {
+bool AttachCard(const std::string& device, const std::string& image, const std::string& folder,
+                const std::string& rawName, std::string* pRawName, std::string* error) {
   using platform::host::DeviceDescription;
   const std::string descriptionPath = (fs::path(device) / HostDevice::kDescriptionFile).string();
   DeviceDescription description;
-  std::string error;
-  if (!DeviceDescription::Load(descriptionPath, &description, &error)) {
-    std::cerr << "klemmick-cli: " << error << "\n";
-    return kExitError;
-  }
+  if (!DeviceDescription::Load(descriptionPath, &description, error)) return false;
   std::error_code ec;
   const auto status = fs::status(image, ec);
   if (!fs::is_regular_file(status) && !fs::is_block_file(status)) {
-    std::cerr << "klemmick-cli: " << image << ": not an image file or block device\n";
-    return kExitError;
+    *error = image + ": not an image file or block device";
+    return false;
   }
   // A card the device would leave out when it opens (too small, unreadable,
   // held by another program) is refused now, before the description names it.
   platform::host::CardDescription probe;
   probe.strImage = fs::absolute(image).string();
-  if (!platform::host::Card::Open(probe, device, &error)) {
-    std::cerr << "klemmick-cli: " << error << "\n";
-    return kExitError;
-  }
+  if (!platform::host::Card::Open(probe, device, error)) return false;
   std::string name = rawName;
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
   if (name.empty()) {
@@ -267,25 +260,33 @@ int CardAttach(const std::string& device, const std::string& image, const std::s
       }
     }
   }
-  if (name.empty()) error = "every raw device name is in use";
-  if (!error.empty() || !CheckMedium(description, device, image, &error) ||
-      !CheckCard(description, folder, name, &error)) {
-    std::cerr << "klemmick-cli: " << error << "\n";
-    return kExitError;
+  if (name.empty()) {
+    *error = "every raw device name is in use";
+    return false;
   }
+  if (!CheckMedium(description, device, image, error) || !CheckCard(description, folder, name, error)) return false;
   platform::host::CardDescription card;
   card.strImage = StoredImagePath(device, image);
   card.strFolder = folder;
   card.strRawName = name;
   description.cards.push_back(card);
-  if (!description.Save(descriptionPath, &error)) {
+  if (!description.Save(descriptionPath, error)) return false;
+  *pRawName = name;
+  return true;
+}
+
+int CardAttach(const std::string& device, const std::string& image, const std::string& folder,
+               const std::string& rawName) {
+  std::string name;
+  std::string error;
+  if (!AttachCard(device, image, folder, rawName, &name, &error)) {
     std::cerr << "klemmick-cli: " << error << "\n";
     return kExitError;
   }
   // Mounting it once shows at once whether the card holds a usable file system.
   DeviceSession open(device, false);
   if (!open) return kExitError;
-  std::cout << "Attached " << card.strImage << " as " << name << " at \\" << folder << "\n";
+  std::cout << "Attached " << StoredImagePath(device, image) << " as " << name << " at \\" << folder << "\n";
   return kExitOk;
 }
 
