@@ -79,7 +79,9 @@ enum ProgressEvent : uint32_t {
   kEventRecordEnd = 30,       // after each record with properties
   kEventRecordWalkEnd = 31,   // the record walk ended
 
-  // The duplicate finder; 33 also the invalid-shortcut finder.
+  // The duplicate finder; 33 also the invalid-shortcut finder (each
+  // shortcut file it reads) and the cleanup collector (each entry its walk
+  // meets).
   kEventDupCollectStart = 32,   // the scan starts collecting files
   kEventCandidateFound = 33,    // text 1 the file's name, text 2 its folder
   kEventDupCollectEnd = 34,     // collecting ended

@@ -9,6 +9,8 @@
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/ProgressLine.h"
+#include "cli/ReportRows.h"
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
 #include "platform/Text.h"
@@ -185,12 +187,25 @@ bool ScanNow(const std::vector<std::string>& sets, CCollectResultList* pResults)
     chosen.push_back(entry);
   }
   CFSCollect collect;
-  for (const CRuleSetFolder::Entry& entry : chosen) {
+  ProgressLine progress;
+  collect.SetSink(&progress);
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    progress.Count(fmt::format("Scanning with '{}' ({} of {})", chosen[i].strName, i + 1, chosen.size()));
     collect.ResetRuleSet();
-    if (collect.LoadFromFile(entry.strFile)) collect.CollectFiles(false, pResults);
+    if (collect.LoadFromFile(chosen[i].strFile)) collect.CollectFiles(false, pResults);
   }
   return true;
 }
+
+// The deleter's wait-window lines ("File 3 of 10 (...), ... reclaimed so
+// far...") on the progress line.
+class DeleteProgress : public ICleanupProgress {
+ public:
+  void OnDeleting(const std::string&, const std::string& details) override { m_line.Show(details); }
+
+ private:
+  ProgressLine m_line;
+};
 
 void PrintScan(const CCollectResultList& results, bool bJson) {
   CleanupOutcome totals;
@@ -250,23 +265,22 @@ CleanupCommands::CleanupCommands(CLI::App& app) {
 
   m_enable = rules->add_subcommand("enable", "take a rule set into scans");
   m_disable = rules->add_subcommand("disable", "leave a rule set out of scans");
-  m_remove = rules->add_subcommand("delete", "delete a rule set");
-  for (CLI::App* command : {m_enable, m_disable, m_remove})
+  for (CLI::App* command : {m_enable, m_disable})
     command->add_option("NAME", m_strName, "the rule set's name (or its file's name)")->required();
+  m_remove = rules->add_subcommand("delete", "delete rule sets");
+  m_ruleSets.AddTo(m_remove, "NAME", "a rule set's name (or its file's name)", "--all", "every rule set");
   m_rename = rules->add_subcommand("rename", "rename a rule set (its file follows the name)");
   m_rename->add_option("NAME", m_strName, "the rule set's name (or its file's name)")->required();
   m_rename->add_option("NEW", m_strNewName, "the new name")->required();
 
   m_scan = m_cleanup->add_subcommand("scan", "list what the rule sets select now; nothing is changed");
-  m_scan->add_option("--set", m_sets, "scan with this rule set only (repeatable); default: every enabled one");
+  m_delete = m_cleanup->add_subcommand(
+      "delete", "delete items that a fresh scan with the same rule sets selects, each checked again just before");
+  for (CLI::App* command : {m_scan, m_delete})
+    command->add_option("--set", m_sets, "scan with this rule set only (repeatable); default: every enabled one");
   m_scan->add_flag("--json", m_bJson, "print JSON");
-
-  m_delete = m_cleanup->add_subcommand("delete", "delete what the enabled rule sets select now");
-  CLI::Option* all = m_delete->add_flag("--all", m_bAll, "every selected item");
-  CLI::Option* item = m_delete->add_option("--item", m_items, "a selected item, by its full path (repeatable)")
-                          ->transform(DevicePathArgument());
-  all->excludes(item);
-  m_delete->add_flag("--yes", m_bYes, "confirm the delete");
+  m_confirm.AddTo(m_delete, "ITEM", "a selected file or folder, by its full path", "--all", "every selected item")
+      ->transform(DevicePathArgument());
 }
 
 bool CleanupCommands::Parsed() const { return m_cleanup->parsed(); }
@@ -280,6 +294,7 @@ int CleanupCommands::Run(const std::string& device) {
   if (m_add->parsed()) return Add();
   if (m_scan->parsed()) return Scan();
   if (m_delete->parsed()) return Delete();
+  if (m_remove->parsed()) return DeleteRuleSets();
   return Change();
 }
 
@@ -354,7 +369,7 @@ int CleanupCommands::Add() const {
   std::string base;
   if (!CRuleSetFolder::SaveNew(collect, &base, CRuleSetFolder::TakenName::kRefuse))
     return FailToSave(m_strName, base, "rule set '" + m_strName + "' could not be saved");
-  std::cout << "added rule set '" << m_strName << "' (" << base << ".fsc)\n";
+  std::cout << "Added rule set '" << m_strName << "' (" << base << ".fsc)\n";
   return kExitOk;
 }
 
@@ -362,15 +377,10 @@ int CleanupCommands::Change() const {
   CRuleSetFolder::Entry entry;
   std::string error;
   if (!FindRuleSet(m_strName, &entry, &error)) return Fail(error);
-  if (m_remove->parsed()) {
-    if (!CRuleSetFolder::Delete(entry.strFile)) return Fail("rule set '" + m_strName + "' could not be deleted");
-    std::cout << "deleted rule set '" << entry.strName << "' (" << entry.strFile << ".fsc)\n";
-    return kExitOk;
-  }
   if (!m_rename->parsed()) {
     if (!CRuleSetFolder::SetEnabled(entry.strFile, m_enable->parsed()))
       return Fail("rule set '" + m_strName + "' could not be changed");
-    std::cout << (m_enable->parsed() ? "enabled" : "disabled") << " rule set '" << entry.strName << "'\n";
+    std::cout << (m_enable->parsed() ? "Enabled" : "Disabled") << " rule set '" << entry.strName << "'\n";
     return kExitOk;
   }
   if (m_strNewName.empty()) return Fail("a rule set needs a name");
@@ -380,7 +390,7 @@ int CleanupCommands::Change() const {
   collect.SetName(m_strNewName);
   if (!CRuleSetFolder::SaveEdited(collect, entry.strFile, &base, CRuleSetFolder::TakenName::kRefuse))
     return FailToSave(m_strNewName, base, "rule set '" + m_strName + "' could not be saved under its new name");
-  std::cout << "renamed rule set '" << entry.strName << "' to '" << m_strNewName << "' (" << base << ".fsc)\n";
+  std::cout << "Renamed rule set '" << entry.strName << "' to '" << m_strNewName << "' (" << base << ".fsc)\n";
   return kExitOk;
 }
 
@@ -392,27 +402,56 @@ int CleanupCommands::Scan() const {
 }
 
 int CleanupCommands::Delete() const {
-  if (!m_bAll && m_items.empty()) return Fail("say what to delete: --all or --item PATH");
   CCollectResultList results;
-  if (!ScanNow({}, &results)) return kExitError;
-  std::vector<bool> checked(results.Size(), m_bAll);
-  for (const std::string& path : m_items) {
+  if (!ScanNow(m_sets, &results)) return kExitError;
+  std::vector<bool> checked(results.Size(), m_confirm.Bulk());
+  for (const std::string& path : m_confirm.Items()) {
     bool bFound = false;
     for (size_t i = 0; i < results.Size(); ++i) {
       if (!platform::EqualsNoCase(results.Items()[i].strPath, path)) continue;
       checked[i] = true;
       bFound = true;
     }
-    if (!bFound) return Fail("'" + path + "' is not selected by the enabled rule sets now; nothing was deleted");
+    if (!bFound) return Fail("'" + path + "' is not selected by the rule sets now; nothing was deleted");
   }
   const size_t count = std::count(checked.begin(), checked.end(), true);
-  if (!m_bYes) return Fail(fmt::format("add --yes to delete the {} selected items", count));
+  int nExit = kExitOk;
+  if (!m_confirm.Confirmed(fmt::format("{} selected item{}", count, count == 1 ? "" : "s"), count, &nExit)) return nExit;
   CleanupOutcome outcome;
   CCleanupDeleter::CountMatches(results.Items(), &outcome);
-  CCleanupDeleter::DeleteSelected(results.Items(), checked, &outcome, nullptr);
-  for (const CleanupReportRow& row : CleanupReportRows(outcome))
-    std::cout << fmt::format("{:<40} {}\n", row.strLabel, row.strValue);
+  {
+    DeleteProgress progress;
+    CCleanupDeleter::DeleteSelected(results.Items(), checked, &outcome, &progress);
+  }
+  PrintRows(CleanupReportRows(outcome));
   return outcome.failed.empty() ? kExitOk : kExitErrorRows;
+}
+
+int CleanupCommands::DeleteRuleSets() const {
+  std::vector<CRuleSetFolder::Entry> chosen;
+  if (m_ruleSets.Bulk()) chosen = CRuleSetFolder::List();
+  for (const std::string& name : m_ruleSets.Items()) {
+    CRuleSetFolder::Entry entry;
+    std::string error;
+    if (!FindRuleSet(name, &entry, &error)) return Fail(error + "; nothing was deleted");
+    const bool bTwice = std::any_of(chosen.begin(), chosen.end(), [&](const CRuleSetFolder::Entry& known) {
+      return platform::EqualsNoCase(known.strFile, entry.strFile);
+    });
+    if (!bTwice) chosen.push_back(entry);
+  }
+  int nExit = kExitOk;
+  const std::string what = fmt::format("{} rule set{}", chosen.size(), chosen.size() == 1 ? "" : "s");
+  if (!m_ruleSets.Confirmed(what, chosen.size(), &nExit)) return nExit;
+  bool bFailed = false;
+  for (const CRuleSetFolder::Entry& entry : chosen) {
+    if (!CRuleSetFolder::Delete(entry.strFile)) {
+      std::cerr << "klemmick-cli: rule set '" << entry.strName << "' could not be deleted\n";
+      bFailed = true;
+      continue;
+    }
+    std::cout << "Deleted rule set '" << entry.strName << "' (" << entry.strFile << ".fsc)\n";
+  }
+  return bFailed ? kExitErrorRows : kExitOk;
 }
 
 }  // namespace cli

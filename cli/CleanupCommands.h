@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/DeleteConfirmation.h"
+
 // The file system cleanup commands of klemmick-cli: "cleanup expand" shows
 // what a path with tokens stands for on the device, "cleanup rules" lists,
-// shows, adds and changes the rule sets, "cleanup scan" shows what the
-// enabled rule sets select now, and "cleanup delete" deletes it. Each boots
-// the program on the device and shuts it down again.
+// shows, adds, changes and deletes the rule sets, "cleanup scan" shows what
+// the rule sets select now, and "cleanup delete ITEM... | --all" deletes
+// those items of a fresh scan. Each boots the program on the device and
+// shuts it down again.
 namespace cli {
 
 class CleanupCommands {
@@ -29,6 +32,7 @@ class CleanupCommands {
   int Show() const;
   int Add() const;
   int Change() const;
+  int DeleteRuleSets() const;
   int Scan() const;
   int Delete() const;
 
@@ -57,10 +61,9 @@ class CleanupCommands {
   int m_nRecurse = 1;
   std::optional<uint64_t> m_minSize;
   std::optional<uint64_t> m_maxSize;
-  std::vector<std::string> m_sets;   // scan
-  bool m_bAll = false;               // delete
-  std::vector<std::string> m_items;  // delete
-  bool m_bYes = false;
+  std::vector<std::string> m_sets;  // scan and delete
+  DeleteConfirmation m_confirm;     // delete
+  DeleteConfirmation m_ruleSets;    // rules delete
 };
 
 }  // namespace cli

@@ -1,9 +1,7 @@
 #include "cli/DefragCommands.h"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +10,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/OpenVolume.h"
 #include "cli/PartialWalk.h"
+#include "cli/ProgressLine.h"
 #include "defrag/DefragReport.h"
 #include "defrag/FATDefrag.h"
 #include "platform/DeviceIo.h"
@@ -23,7 +22,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 constexpr const char* kPolicyDefault = "default";
 constexpr const char* kPolicyGrowth = "growth";
 
@@ -79,44 +77,36 @@ struct FragmentedItem {
   uint32_t dwFirstCluster;
 };
 
+// The fragmented items of a check, counted on the progress line.
 class ItemList : public IFragmentedItemSink {
  public:
+  explicit ItemList(ProgressLine* pProgress) : m_pProgress(pProgress) {}
   void OnFragmentedItem(const std::string& strFolder, FATFINDDATA* pFind, uint32_t dwFragmented,
                         uint32_t dwTotal) override {
     items.push_back({strFolder, pFind->strName, dwFragmented, dwTotal, pFind->dwFirstCluster});
+    m_pProgress->Show("Checking the fragmentation: fragmented items", items.size());
   }
   std::vector<FragmentedItem> items;
+
+ private:
+  ProgressLine* m_pProgress;
 };
 
-// One status line on stderr, rewritten as the items go by, and the error
-// texts of the items that could not be moved. The line is drawn with
-// terminal escapes, so it is left out where stderr is no terminal.
-class ProgressLine : public IProgressSink {
+}  // namespace
+
+// The defragmenter's events: the error texts of the items that could not
+// be moved, and the progress line.
+class DefragEvents : public IProgressSink {
  public:
   void Notify(const char* pszText1, const char* pszText2, uint32_t dwPosition, uint32_t dwTotal, uint32_t dwEvent,
               uint32_t dwValue1, uint32_t dwValue2) override {
     const std::string error = CDefragReport::ErrorText(dwEvent, pszText1, pszText2, dwTotal, dwValue1, dwValue2);
     if (!error.empty()) errors.push_back(error);
-    if (!m_bTerminal) return;
-    if (dwEvent == kEventFileStart || dwEvent == kEventFolderStart) Show(dwPosition, dwTotal, pszText2, pszText1);
-    if (dwEvent == kEventDefragEnd && m_bShown) std::cerr << "\n";
+    line.Notify(pszText1, pszText2, dwPosition, dwTotal, dwEvent, dwValue1, dwValue2);
   }
+  ProgressLine line;
   std::vector<std::string> errors;
-
- private:
-  void Show(uint32_t dwPosition, uint32_t dwTotal, const char* pszFolder, const char* pszName) {
-    const auto now = std::chrono::steady_clock::now();
-    if (m_bShown && now - m_last < kProgressInterval) return;
-    m_last = now;
-    m_bShown = true;
-    std::cerr << fmt::format("\r\x1b[K[{}/{}] {}\\{}", dwPosition + 1, dwTotal, pszFolder, pszName) << std::flush;
-  }
-  const bool m_bTerminal = isatty(STDERR_FILENO) != 0;
-  std::chrono::steady_clock::time_point m_last;
-  bool m_bShown = false;
 };
-
-}  // namespace
 
 DefragCommands::DefragCommands(CLI::App& app) {
   m_fragcheck = app.add_subcommand("fragcheck", "measure the fragmentation of a card volume");
@@ -149,12 +139,15 @@ int DefragCommands::Run(const std::string& device) {
   if (booted.Failure() != kExitOk) return booted.Failure();
   // The folder of --item is a path on the volume, spelt as device paths are.
   if (!m_item.empty()) m_item[0] = DevicePath(m_item[0]);
+  DefragEvents events;
+  const FatEngineProgress engine(&events.line);
   OpenVolume vol(m_strVolume);
+  events.line.Clear();
   if (!vol) {
     std::cerr << "klemmick-cli: cannot open \"" << m_strVolume << "\" as a FAT volume on its raw device\n";
     return kExitError;
   }
-  if (m_fragcheck->parsed()) return FragCheck(vol.get());
+  if (m_fragcheck->parsed()) return FragCheck(vol.get(), &events.line);
   if (!m_item.empty() && !vol.HasFolder(m_item[0])) {
     std::cerr << "klemmick-cli: no folder \"" << m_item[0] << "\" on \"" << m_strVolume << "\"; nothing was moved\n";
     return kExitError;
@@ -165,7 +158,7 @@ int DefragCommands::Run(const std::string& device) {
                              pDI ? pDI->strDevice : "");
     return kExitError;
   }
-  return Defrag(vol.get());
+  return Defrag(vol.get(), &events);
 }
 
 std::string DefragCommands::FailureLine(size_t errors, bool bMoved) const {
@@ -173,10 +166,12 @@ std::string DefragCommands::FailureLine(size_t errors, bool bMoved) const {
   return fmt::format("no item could be moved: {} error(s), listed in the report", errors);
 }
 
-int DefragCommands::FragCheck(FATVOLUME* pVol) {
+int DefragCommands::FragCheck(FATVOLUME* pVol, ProgressLine* pProgress) {
   CFATDefrag defrag;
-  ItemList list;
+  ItemList list(pProgress);
+  pProgress->Phase(fmt::format("Checking the fragmentation of \\{}...", m_strVolume));
   defrag.CheckFragmentation(pVol, &list);
+  pProgress->Clear();
   const FRAGSTATS& stats = defrag.Statistics();
   const PartialWalk walk(defrag.UnreadFolders());
   if (m_bJson) {
@@ -205,7 +200,7 @@ int DefragCommands::FragCheck(FATVOLUME* pVol) {
   return walk.ExitCode();
 }
 
-int DefragCommands::Defrag(FATVOLUME* pVol) {
+int DefragCommands::Defrag(FATVOLUME* pVol, DefragEvents* pEvents) {
   CFATDefrag defrag;
   if (m_files) defrag.m_bDefragmentFiles = *m_files;
   if (m_folders) defrag.m_bDefragmentFolders = *m_folders;
@@ -215,8 +210,8 @@ int DefragCommands::Defrag(FATVOLUME* pVol) {
   if (m_precise) defrag.m_bPreciseFreeClusterChainSearches = *m_precise;
   if (m_reverse) defrag.m_bReverseSearches = *m_reverse;
   if (m_flush) defrag.m_bForceFlush_WB_FAT_Cache = *m_flush;
-  ProgressLine progress;
-  defrag.AttachProgressSink(&progress);
+  defrag.AttachProgressSink(pEvents);
+  pEvents->line.Phase(fmt::format("Checking the fragmentation of \\{}...", m_strVolume));
 
   FRAGSTATS before;
   FRAGSTATS after;
@@ -231,9 +226,11 @@ int DefragCommands::Defrag(FATVOLUME* pVol) {
     defrag.CheckFragmentation(pVol, nullptr);
     after = defrag.Statistics();
   }
+  pEvents->line.Clear();
+  const std::vector<std::string>& errors = pEvents->errors;
   const PartialWalk walk(defrag.UnreadFolders());
   std::vector<CDefragReport::Row> rows = CDefragReport::DefragmentRows(before, after);
-  for (auto& part : {CDefragReport::CacheRows(*pVol), CDefragReport::ErrorRows(progress.errors)}) {
+  for (auto& part : {CDefragReport::CacheRows(*pVol), CDefragReport::ErrorRows(errors)}) {
     rows.insert(rows.end(), part.begin(), part.end());
   }
   if (m_bJson) {
@@ -241,7 +238,7 @@ int DefragCommands::Defrag(FATVOLUME* pVol) {
                         {"before", StatsJson(before)},
                         {"after", StatsJson(after)},
                         {"rows", RowsJson(rows)},
-                        {"errors", progress.errors},
+                        {"errors", errors},
                         {"rebootNeeded", defrag.IsRebootNeeded()}};
     walk.AddTo(&report);
     std::cout << report.dump(2) << "\n";
@@ -253,8 +250,8 @@ int DefragCommands::Defrag(FATVOLUME* pVol) {
       std::cout << "\nChains were moved: reset the device so that its file system reads the card afresh.\n";
     }
   }
-  if (progress.errors.empty()) return walk.ExitCode();
-  std::cerr << "klemmick-cli: " << FailureLine(progress.errors.size(), defrag.IsRebootNeeded()) << "\n";
+  if (errors.empty()) return walk.ExitCode();
+  std::cerr << "klemmick-cli: " << FailureLine(errors.size(), defrag.IsRebootNeeded()) << "\n";
   return kExitErrorRows;
 }
 

@@ -13,6 +13,9 @@ struct FATVOLUME;
 // fragmentation of a card volume, "defrag" makes its chains contiguous.
 namespace cli {
 
+class DefragEvents;
+class ProgressLine;
+
 class DefragCommands {
  public:
   // Registers the subcommands on app.
@@ -23,8 +26,8 @@ class DefragCommands {
   int Run(const std::string& device);
 
  private:
-  int FragCheck(FATVOLUME* pVol);
-  int Defrag(FATVOLUME* pVol);
+  int FragCheck(FATVOLUME* pVol, ProgressLine* pProgress);
+  int Defrag(FATVOLUME* pVol, DefragEvents* pEvents);
   // The one line that ends a run with error rows; bMoved: some item was
   // moved all the same.
   std::string FailureLine(size_t errors, bool bMoved) const;

@@ -5,13 +5,19 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "cli/DeleteConfirmation.h"
 
 class CFSDupFileEnumerator;
+struct DupFileEntry;
 
-// The duplicates command of klemmick-cli: the groups of files of equal
-// content below a folder, the kept file (the master) first in each, and on
-// request the deletion of every file but the master. Options left out keep
-// the duplicate finder's settings.
+// The duplicates commands of klemmick-cli: "duplicates PATH" lists the
+// groups of files of equal content below a folder, the kept file (the
+// master) first in each; "duplicates PATH delete FILE... | --all" deletes
+// the named duplicates, or every one, of a fresh scan with the same
+// options, and prints the report. A master is never deleted. Options left
+// out keep the duplicate finder's settings.
 namespace cli {
 
 class DuplicateCommands {
@@ -22,12 +28,23 @@ class DuplicateCommands {
   int Run(const std::string& device);
 
  private:
+  // One duplicate of a group, with the master it is checked against.
+  struct Doomed {
+    size_t nEntry;
+    size_t nMaster;
+  };
+
   void ApplyOptions(CFSDupFileEnumerator* pFinder) const;
+  int Delete(const CFSDupFileEnumerator& finder);
+  // The duplicates the command line names, in list order; false (and a
+  // line on stderr) when one is not a duplicate of the scan.
+  bool Choose(const CFSDupFileEnumerator& finder, std::vector<Doomed>* pChosen) const;
 
   CLI::App* m_duplicates = nullptr;
+  CLI::App* m_delete = nullptr;
+  DeleteConfirmation m_confirm;
   std::string m_strPath;
   bool m_bJson = false;
-  bool m_bDelete = false;
   std::optional<uint32_t> m_minSize;
   std::optional<bool> m_crc;
   std::optional<bool> m_matchNames;

@@ -9,6 +9,7 @@
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/ProgressLine.h"
 #include "cli/Switches.h"
 #include "tools/largeitems/CFSLargeFileEnumerator.h"
 #include "tools/largeitems/CFSLargeFolderEnumerator.h"
@@ -71,7 +72,12 @@ int LargeItemCommands::LargeFiles() {
   CFSLargeFileEnumerator finder;
   finder.ApplySettings(g_Cfg.largeFiles);
   m_skip.Apply(&finder.filters);
-  finder.EnumLargeFiles(m_strPath, m_count ? KeptCount(*m_count) : 0);
+  {
+    ProgressLine progress("Walking files");
+    finder.SetSink(&progress);
+    finder.EnumLargeFiles(m_strPath, m_count ? KeptCount(*m_count) : 0);
+    finder.SetSink(nullptr);
+  }
   if (m_bJson) {
     ordered_json files = ordered_json::array();
     for (const LargeFileEntry& e : finder.Entries())
@@ -91,7 +97,12 @@ int LargeItemCommands::LargeFolders() {
   m_skip.Apply(&finder.filters);
   Override(m_skipMountPoints, &finder.bSkipMountPoints);
   if (m_count) finder.nMaxFolderCount = KeptCount(*m_count);
-  finder.EnumLargeFolders(m_strPath);
+  {
+    ProgressLine progress("Walking files and folders");
+    finder.SetSink(&progress);
+    finder.EnumLargeFolders(m_strPath);
+    finder.SetSink(nullptr);
+  }
   if (m_bJson) {
     ordered_json folders = ordered_json::array();
     for (const LargeFolderEntry& e : finder.Entries())

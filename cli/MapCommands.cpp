@@ -8,6 +8,7 @@
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
 #include "cli/OpenVolume.h"
+#include "cli/ProgressLine.h"
 #include "defrag/FATGfx.h"
 #include "storage/FSUtil.h"
 
@@ -56,6 +57,8 @@ int MapCommands::Run(const std::string& device) {
     std::cerr << "klemmick-cli: no volume named \"" << volume << "\"\n";
     return kExitError;
   }
+  ProgressLine progress;
+  const FatEngineProgress engine(&progress);
   OpenVolume vol(volume);
   if (!vol) {
     std::cerr << "klemmick-cli: cannot open \"\\" << volume << "\" as a FAT volume on its raw device\n";
@@ -66,8 +69,11 @@ int MapCommands::Run(const std::string& device) {
     std::cerr << "klemmick-cli: cannot make a map of " << m_dwCells << " cells\n";
     return kExitError;
   }
+  map.AttachSink(&progress);
   map.InitMap();
   map.RefreshMap();
+  map.AttachSink(nullptr);
+  progress.Clear();
   Print(map);
   return kExitOk;
 }

@@ -10,6 +10,7 @@
 #include "app/Cfg.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/ProgressLine.h"
 #include "platform/LastError.h"
 #include "tools/notifyq/CNotifyQueue.h"
 
@@ -69,12 +70,8 @@ NotificationCommands::NotificationCommands(CLI::App& app) {
   m_duplicates = m_notifications->add_subcommand("duplicates", "list the duplicate registrations");
   m_duplicates->add_flag("--json", m_bJson, "print JSON");
   m_delete = m_notifications->add_subcommand("delete", "delete notifications by handle, or every duplicate");
-  auto* handles = m_delete->add_option("HANDLE", m_handles, "handle of a listed notification (0x1f or 31)");
-  auto* duplicates = m_delete->add_flag("--duplicates", m_bDeleteDuplicates, "delete every duplicate registration");
-  handles->excludes(duplicates);
-  m_delete->callback([this, handles, duplicates] {
-    if (handles->count() == 0 && duplicates->count() == 0) throw CLI::RequiredError("HANDLE or --duplicates");
-  });
+  m_confirm.AddTo(m_delete, "HANDLE", "handle of a listed notification (0x1f or 31)", "--duplicates",
+                  "every duplicate registration");
 }
 
 bool NotificationCommands::Parsed() const { return m_notifications->parsed(); }
@@ -94,7 +91,7 @@ int NotificationCommands::Run(const std::string& device) {
     return kExitOk;
   }
   std::vector<NOTIFICATIONROW> chosen;
-  if (m_duplicates->parsed() || m_bDeleteDuplicates) {
+  if (m_duplicates->parsed() || m_confirm.Bulk()) {
     for (size_t i = 0; i < rows.size(); ++i)
       if (duplicate[i]) chosen.push_back(rows[i]);
   }
@@ -103,10 +100,10 @@ int NotificationCommands::Run(const std::string& device) {
     return kExitOk;
   }
   std::set<uint32_t> named;
-  for (const std::string& text : m_handles) {
+  for (const std::string& text : m_confirm.Items()) {
     uint32_t handle = 0;
     if (!ParseHandle(text, &handle)) {
-      std::cerr << "klemmick-cli: \"" << text << "\" is not a handle, nothing deleted\n";
+      std::cerr << "klemmick-cli: \"" << text << "\" is not a handle; nothing was deleted\n";
       return kExitError;
     }
     named.insert(handle);
@@ -114,14 +111,21 @@ int NotificationCommands::Run(const std::string& device) {
   for (const NOTIFICATIONROW& row : rows)
     if (named.erase(row.hNotification)) chosen.push_back(row);
   if (!named.empty()) {
-    std::cerr << fmt::format("klemmick-cli: no notification with handle 0x{:x} is listed, nothing deleted\n",
+    std::cerr << fmt::format("klemmick-cli: no notification with handle 0x{:x} is listed; nothing was deleted\n",
                              *named.begin());
     return kExitError;
   }
+  int nExit = kExitOk;
+  const std::string what = fmt::format("{} notification{}", chosen.size(), chosen.size() == 1 ? "" : "s");
+  if (!m_confirm.Confirmed(what, chosen.size(), &nExit)) return nExit;
   int32_t nDeleted = 0;
   uint64_t qwReclaimed = 0;
-  for (const NOTIFICATIONROW& row : chosen) {
+  ProgressLine progress;
+  for (size_t k = 0; k < chosen.size(); ++k) {
+    const NOTIFICATIONROW& row = chosen[k];
+    progress.Show("Deleting notifications", k + 1, chosen.size());
     if (!CNotifyQueue::Delete(row.hNotification)) {
+      progress.Clear();
       std::cerr << fmt::format("klemmick-cli: could not delete notification 0x{:x}: {}\n", row.hNotification,
                                platform::ErrorCodeText(platform::LastErrorCode()));
       continue;
@@ -129,6 +133,7 @@ int NotificationCommands::Run(const std::string& device) {
     ++nDeleted;
     qwReclaimed += row.dwSize;
   }
+  progress.Clear();
   const int32_t nDuplicates = static_cast<int32_t>(std::count(duplicate.begin(), duplicate.end(), true));
   for (const auto& [label, value] :
        CNotifyQueue::ReportRows(static_cast<int32_t>(rows.size()), nDuplicates, nDeleted, qwReclaimed))

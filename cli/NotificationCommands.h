@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/DeleteConfirmation.h"
+
 // The notification queue commands of klemmick-cli: "notifications list"
 // prints the notifications as the queue page lists them (with handle and
 // size), "notifications duplicates" only the duplicate registrations, and
-// "notifications delete" clears the named notifications or every duplicate.
+// "notifications delete HANDLE... | --duplicates" clears the named
+// notifications or every duplicate.
 namespace cli {
 
 class NotificationCommands {
@@ -25,9 +28,8 @@ class NotificationCommands {
   CLI::App* m_list = nullptr;
   CLI::App* m_duplicates = nullptr;
   CLI::App* m_delete = nullptr;
+  DeleteConfirmation m_confirm;  // HANDLE... or --duplicates
   bool m_bJson = false;
-  bool m_bDeleteDuplicates = false;
-  std::vector<std::string> m_handles;
 };
 
 }  // namespace cli

@@ -2,9 +2,20 @@
 
 #include <string>
 
+#include "fat/FATEngine.h"
 #include "fat/FATHelper.h"
 
 namespace cli {
+
+// The FAT engine's own events (reading the FAT into its cache, chain
+// moves) go to a sink while this lives.
+class FatEngineProgress {
+ public:
+  explicit FatEngineProgress(IProgressSink* pSink) { CFATEngine::SetProgressSink(pSink); }
+  ~FatEngineProgress() { CFATEngine::SetProgressSink(nullptr); }
+  FatEngineProgress(const FatEngineProgress&) = delete;
+  FatEngineProgress& operator=(const FatEngineProgress&) = delete;
+};
 
 // A volume opened raw by the FAT engine for a command, closed with it.
 class OpenVolume {

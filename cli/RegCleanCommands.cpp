@@ -3,19 +3,17 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "app/Cfg.h"
 #include "app/RegHelpers.h"
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/ProgressLine.h"
+#include "cli/ReportRows.h"
 #include "tools/regclean/CRegCleanup.h"
 #include "tools/regclean/CRegCleanupDeleter.h"
-#include "platform/Text.h"
 #include "tools/regclean/CRegCleanupReport.h"
 
 namespace cli {
@@ -23,9 +21,6 @@ namespace cli {
 namespace {
 
 using nlohmann::ordered_json;
-
-// The most findings one --delete takes.
-constexpr int kMaxItems = 1 << 16;
 
 void Override(uint32_t* pSetting, const std::optional<bool>& value) {
   if (value) *pSetting = *value ? 1 : 0;
@@ -45,58 +40,33 @@ ordered_json EntriesJson(const std::vector<REGCLEANUPENTRY>& entries) {
 }
 
 void PrintEntries(const std::vector<REGCLEANUPENTRY>& entries) {
-  std::cout << fmt::format("{:>4}  {:<14}  {}  {}\n", "#", "Type:", "Name:", "Reason:");
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const REGCLEANUPENTRY& entry = entries[i];
-    std::cout << fmt::format("{:>4}  {:<14}  {}  {}\n", i + 1, CRegCleanupReport::EntryType(entry),
+  std::cout << fmt::format("{:<14}  {}  {}\n", "Type:", "Name:", "Reason:");
+  for (const REGCLEANUPENTRY& entry : entries) {
+    std::cout << fmt::format("{:<14}  {}  {}\n", CRegCleanupReport::EntryType(entry),
                              CRegCleanupReport::EntryName(entry),
                              CRegCleanup::ReasonText(entry.dwReason, entry.strArgument));
   }
 }
 
-void PrintReport(const std::vector<CRegCleanupReport::Row>& rows, bool bJson) {
-  if (!bJson) {
-    for (const CRegCleanupReport::Row& row : rows) std::cout << fmt::format("{:<40} {}\n", row.strLabel, row.strValue);
-    return;
+// The deleter's items on the progress line.
+class DeleteProgress {
+ public:
+  explicit DeleteProgress(size_t count) : m_count(count) {}
+  void OnItem(const REGCLEANUPENTRY& entry) {
+    m_line.Show("Deleting", ++m_done, m_count, CRegCleanupReport::EntryName(entry));
   }
-  ordered_json list = ordered_json::array();
-  for (const CRegCleanupReport::Row& row : rows)
-    list.push_back({{"label", row.strLabel}, {"value", row.strValue}, {"style", row.nStyle}});
-  std::cout << ordered_json{{"report", list}}.dump(2) << "\n";
-}
 
-// The finding a --delete argument names: its number in this scan's list, or
-// its name as the list prints it (a key "[ROOT\path]", a value
-// "[ROOT\path]:name", a file by its path).
-const REGCLEANUPENTRY* FindNamed(const std::vector<REGCLEANUPENTRY>& entries, const std::string& text) {
-  if (!text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
-    const size_t number = std::strtoull(text.c_str(), nullptr, 10);
-    return number >= 1 && number <= entries.size() ? &entries[number - 1] : nullptr;
-  }
-  const std::string file = DevicePath(text);  // "" for a path above the root
-  for (const REGCLEANUPENTRY& entry : entries) {
-    const bool bNamed = entry.IsFile() ? !file.empty() && platform::EqualsNoCase(DevicePath(entry.strPath), file)
-                                       : platform::EqualsNoCase(CRegCleanupReport::EntryName(entry), text);
-    if (bNamed) return &entry;
-  }
-  return nullptr;
-}
+ private:
+  ProgressLine m_line;
+  size_t m_count;
+  size_t m_done = 0;
+};
 
 }  // namespace
 
 RegCleanCommands::RegCleanCommands(CLI::App& app) {
   m_regclean = app.add_subcommand("regclean", "find (and delete) invalid registry entries and left-over files");
   m_regclean->add_flag("--json", m_bJson, "print JSON");
-  auto* all = m_regclean->add_flag("--delete-all", m_bDeleteAll, "delete everything found and print the report");
-  m_regclean
-      ->add_option("--delete", m_delete,
-                   "delete these findings, each named as the list prints it (or by its number) and found again "
-                   "just before, and print the report")
-      ->type_name("ITEM")
-      // Names are taken as they are: "[...]" is a key, not a list of values.
-      ->expected(1, kMaxItems)
-      ->allow_extra_args(false)
-      ->excludes(all);
   m_regclean->add_option("--clsids", m_clsids, "check COM classes (RC_CLSIDs)");
   m_regclean->add_option("--bad-app-info", m_badAppInfo, "check application installations (RC_BadAppInfo)");
   m_regclean->add_option("--orphaned-settings", m_orphanedSetting,
@@ -107,13 +77,26 @@ RegCleanCommands::RegCleanCommands(CLI::App& app) {
   m_regclean->add_option("--invalid-mime-types", m_invalidMimeTypes,
                          "check file types and extensions (RC_InvalidMimeTypes)");
   m_regclean->add_option("--empty-keys", m_emptyKeys, "look for keys without values (RC_EmptyKeys)");
+  m_delete = m_regclean->add_subcommand(
+      "delete",
+      "delete findings that a fresh scan with the same checks still finds, after writing every key and value to a "
+      ".reg backup, and print the report");
+  m_delete->fallthrough();
+  m_confirm.AddTo(m_delete, "ITEM",
+                  "a finding as the list prints its name: \"[HKEY_...\\Key]\", \"[HKEY_...\\Key]:Value\" or a file's "
+                  "device path",
+                  "--all", "everything found");
+  m_delete
+      ->add_option("--backup", m_strBackup,
+                   "the device path of the .reg backup (default: a new file named by date and time in the folder "
+                   "Backup of the program's folder)")
+      ->type_name("FILE")
+      ->transform(DevicePathArgument());
 }
 
 bool RegCleanCommands::Parsed() const { return m_regclean->parsed(); }
 
-int RegCleanCommands::Run(const std::string& device) {
-  DeviceSession booted(device, true);
-  if (booted.Failure() != kExitOk) return booted.Failure();
+RegistryCleanupSettings RegCleanCommands::Settings() const {
   RegistryCleanupSettings settings = g_Cfg.registryCleanup;
   Override(&settings.dwCLSIDs, m_clsids);
   Override(&settings.dwBadAppInfo, m_badAppInfo);
@@ -122,36 +105,65 @@ int RegCleanCommands::Run(const std::string& device) {
   Override(&settings.dwEmptyOpenKeys, m_emptyOpenKeys);
   Override(&settings.dwInvalidMimeTypes, m_invalidMimeTypes);
   Override(&settings.dwEmptyKeys, m_emptyKeys);
+  return settings;
+}
 
+int RegCleanCommands::Run(const std::string& device) {
+  DeviceSession booted(device, true);
+  if (booted.Failure() != kExitOk) return booted.Failure();
+  const RegistryCleanupSettings settings = Settings();
   std::vector<REGCLEANUPENTRY> entries;
-  CRegCleanup scanner;
-  scanner.SetSettings(settings);
-  scanner.SetEntries(&entries);
-  scanner.Enumerate();
-
-  if (!m_bDeleteAll && m_delete.empty()) {
-    if (m_bJson) {
-      std::cout << ordered_json{{"entries", EntriesJson(entries)}}.dump(2) << "\n";
-    } else {
-      PrintEntries(entries);
-    }
-    return kExitOk;
+  {
+    ProgressLine progress;
+    CRegCleanup scanner;
+    scanner.SetSettings(settings);
+    scanner.SetEntries(&entries);
+    scanner.SetSink(&progress);
+    scanner.Enumerate();
   }
-  std::vector<REGCLEANUPENTRY> confirmed = m_bDeleteAll ? entries : std::vector<REGCLEANUPENTRY>();
-  for (const std::string& text : m_delete) {
-    const REGCLEANUPENTRY* entry = FindNamed(entries, text);
+  if (m_delete->parsed()) return Delete(entries, settings);
+  if (m_bJson) {
+    std::cout << ordered_json{{"entries", EntriesJson(entries)}}.dump(2) << "\n";
+  } else {
+    PrintEntries(entries);
+  }
+  return kExitOk;
+}
+
+int RegCleanCommands::Delete(const std::vector<REGCLEANUPENTRY>& entries, const RegistryCleanupSettings& settings) {
+  std::vector<REGCLEANUPENTRY> confirmed = m_confirm.Bulk() ? entries : std::vector<REGCLEANUPENTRY>();
+  for (const std::string& text : m_confirm.Items()) {
+    const REGCLEANUPENTRY* entry = CRegCleanupReport::FindByName(entries, text);
     if (!entry) {
       std::cerr << "klemmick-cli: there is no finding '" << text << "' now (" << entries.size()
-                << " found), nothing deleted\n";
+                << " found); nothing was deleted\n";
       return kExitError;
     }
     const bool bTwice = std::any_of(confirmed.begin(), confirmed.end(),
                                     [&](const REGCLEANUPENTRY& known) { return known.IsSameItem(*entry); });
     if (!bTwice) confirmed.push_back(*entry);
   }
+  int nExit = kExitOk;
+  const std::string what = fmt::format("{} finding{}", confirmed.size(), confirmed.size() == 1 ? "" : "s");
+  if (!m_confirm.Confirmed(what, confirmed.size(), &nExit)) return nExit;
   CRegCleanupDeleter deleter;
-  deleter.Delete(confirmed, settings, {});
-  PrintReport(CRegCleanupReport::Rows(entries, deleter), m_bJson);
+  deleter.SetBackupFile(m_strBackup);
+  bool bDone = false;
+  {
+    DeleteProgress progress(confirmed.size());
+    bDone = deleter.Delete(confirmed, settings, [&](const REGCLEANUPENTRY& entry) { progress.OnItem(entry); });
+  }
+  const std::vector<CRegCleanupReport::Row> rows = CRegCleanupReport::Rows(entries, deleter);
+  if (m_bJson) {
+    std::cout << ordered_json{{"backup", deleter.BackupFile()}, {"report", RowsJson(rows)}}.dump(2) << "\n";
+  } else {
+    PrintRows(rows);
+  }
+  if (!bDone) {
+    std::cerr << "klemmick-cli: the registry backup could not be written to \"" << deleter.BackupFile()
+              << "\" (" << deleter.BackupError() << "); nothing was deleted\n";
+    return kExitError;
+  }
   return deleter.Failed().empty() ? kExitOk : kExitErrorRows;
 }
 

@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
-// The registry cleanup command of klemmick-cli: "regclean" lists what the
-// registry cleanup finds (numbered from 1, as the page lists it) and, with
-// --delete-all or --delete ITEM..., deletes those findings and prints the
-// report rows. An ITEM is a finding as the list prints its name, or its
-// number in the list of this run; the deleter looks for each again in a
-// fresh scan just before, so an item named by what it is is never another.
+#include "app/Cfg.h"
+#include "cli/DeleteConfirmation.h"
+#include "tools/regclean/RegCleanupEntry.h"
+
+// The registry cleanup commands of klemmick-cli: "regclean" lists what the
+// registry cleanup finds; "regclean delete ITEM... | --all" deletes those
+// findings and prints the report rows. An ITEM is a finding as the list
+// prints its name; the deleter looks for each again in a fresh scan just
+// before, so an item named by what it is is never another. Every key and
+// value is first written to a .reg backup, which the report names.
 namespace cli {
 
 class RegCleanCommands {
@@ -24,10 +28,14 @@ class RegCleanCommands {
   int Run(const std::string& device);
 
  private:
+  RegistryCleanupSettings Settings() const;
+  int Delete(const std::vector<REGCLEANUPENTRY>& entries, const RegistryCleanupSettings& settings);
+
   CLI::App* m_regclean = nullptr;
+  CLI::App* m_delete = nullptr;
+  DeleteConfirmation m_confirm;
+  std::string m_strBackup;  // a device path; empty: a new file in the backup folder
   bool m_bJson = false;
-  bool m_bDeleteAll = false;
-  std::vector<std::string> m_delete;  // names or numbers from 1
   // Overrides of the seven settings; unset options keep the settings.
   std::optional<bool> m_clsids;
   std::optional<bool> m_badAppInfo;

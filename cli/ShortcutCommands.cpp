@@ -4,13 +4,19 @@
 
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "app/Cfg.h"
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/ProgressLine.h"
+#include "cli/ReportRows.h"
+#include "platform/LastError.h"
+#include "platform/Text.h"
 #include "storage/FSUtil.h"
 #include "tools/shortcuts/CFSBadLnkEnumerator.h"
+#include "tools/shortcuts/CLinkFileReport.h"
 
 namespace cli {
 
@@ -27,18 +33,22 @@ bool JudgeShortcut(const std::string& path, LinkFileEntry* pEntry) {
   return true;
 }
 
+std::string Counted(size_t count) { return fmt::format("{} invalid shortcut file{}", count, count == 1 ? "" : "s"); }
+
 }  // namespace
 
 ShortcutCommands::ShortcutCommands(CLI::App& app) {
-  m_shortcuts = app.add_subcommand("shortcuts", "find invalid shortcut files below a folder, fix or delete one");
+  m_shortcuts = app.add_subcommand("shortcuts", "find invalid shortcut files below a folder, fix or delete them");
   m_shortcuts->add_option("PATH", m_strPath, "a device folder, such as \"\\\" or \"\\Windows\\Start Menu\"")
       ->transform(DevicePathArgument());
   m_shortcuts->add_flag("--json", m_bJson, "print JSON");
   m_fix = m_shortcuts->add_subcommand("fix", "put the longer target that exists of a shortcut cut at a space in quotes");
   m_fix->add_option("LNK", m_strLink, "the shortcut file's device path")->required()->transform(DevicePathArgument());
-  m_delete = m_shortcuts->add_subcommand("delete", "delete an invalid shortcut file");
-  m_delete->add_option("LNK", m_strLink, "the shortcut file's device path")
-      ->required()
+  m_delete = m_shortcuts->add_subcommand(
+      "delete", "delete invalid shortcut files, each judged again just before (those a scan of PATH lists, when given)");
+  m_delete->fallthrough();
+  m_confirm.AddTo(m_delete, "LNK", "an invalid shortcut file's device path", "--all",
+                  "every invalid shortcut file a scan of PATH lists")
       ->transform(DevicePathArgument());
 }
 
@@ -46,21 +56,32 @@ bool ShortcutCommands::Parsed() const { return m_shortcuts->parsed(); }
 
 int ShortcutCommands::Run(const std::string& device) {
   if (!m_fix->parsed() && !m_delete->parsed() && m_strPath.empty()) {
-    std::cerr << "klemmick-cli: shortcuts needs PATH, or fix LNK, or delete LNK\n";
+    std::cerr << "klemmick-cli: shortcuts needs PATH, or fix LNK, or delete LNK...\n";
+    return kExitError;
+  }
+  if (m_delete->parsed() && m_confirm.Bulk() && m_strPath.empty()) {
+    std::cerr << "klemmick-cli: delete --all needs the folder to scan: shortcuts PATH delete --all\n";
     return kExitError;
   }
   DeviceSession booted(device, true);
   if (booted.Failure() != kExitOk) return booted.Failure();
+  if (!m_strPath.empty() && !CheckDeviceFolder(m_strPath)) return kExitError;
   if (m_fix->parsed()) return Fix();
   if (m_delete->parsed()) return Delete();
   return List();
 }
 
+void ShortcutCommands::Scan(CFSBadLnkEnumerator* pFinder) const {
+  ProgressLine progress("Reading shortcut files");
+  pFinder->ApplySettings(g_Cfg.shortcutFinder);
+  pFinder->SetSink(&progress);
+  pFinder->EnumBadLnkFiles(m_strPath);
+  pFinder->SetSink(nullptr);
+}
+
 int ShortcutCommands::List() {
-  if (!CheckDeviceFolder(m_strPath)) return kExitError;
   CFSBadLnkEnumerator finder;
-  finder.ApplySettings(g_Cfg.shortcutFinder);
-  finder.EnumBadLnkFiles(m_strPath);
+  Scan(&finder);
   if (m_bJson) {
     ordered_json list = ordered_json::array();
     for (const LinkFileEntry& e : finder.Entries())
@@ -96,19 +117,80 @@ int ShortcutCommands::Fix() {
   return kExitOk;
 }
 
+bool ShortcutCommands::Choose(std::vector<LinkFileEntry>* pChosen, uint32_t* pScanned) const {
+  if (m_strPath.empty()) {
+    for (const std::string& path : m_confirm.Items()) {
+      LinkFileEntry entry;
+      if (!CheckDeviceFile(path)) return false;
+      if (!JudgeShortcut(path, &entry)) {
+        std::cerr << "klemmick-cli: \"" << path << "\" is a valid shortcut; nothing was deleted\n";
+        return false;
+      }
+      pChosen->push_back(entry);
+    }
+    *pScanned = static_cast<uint32_t>(pChosen->size());
+    return true;
+  }
+  CFSBadLnkEnumerator finder;
+  Scan(&finder);
+  *pScanned = finder.ScannedCount();
+  if (m_confirm.Bulk()) {
+    *pChosen = finder.Entries();
+    return true;
+  }
+  std::unordered_map<std::string, size_t> listed;  // folded path -> entry
+  for (size_t i = 0; i < finder.Entries().size(); ++i)
+    listed.emplace(platform::FoldCase(finder.Entries()[i].FullPath()), i);
+  for (const std::string& path : m_confirm.Items()) {
+    const auto it = listed.find(platform::FoldCase(path));
+    if (it == listed.end()) {
+      std::cerr << "klemmick-cli: \"" << path << "\" is not an invalid shortcut that a scan of \"" << m_strPath
+                << "\" lists now; nothing was deleted\n";
+      return false;
+    }
+    pChosen->push_back(finder.Entries()[it->second]);
+  }
+  return true;
+}
+
 int ShortcutCommands::Delete() {
-  if (!CheckDeviceFile(m_strLink)) return kExitError;
-  LinkFileEntry entry;
-  if (!JudgeShortcut(m_strLink, &entry)) {
-    std::cerr << "klemmick-cli: \"" << m_strLink << "\" is a valid shortcut, not deleted\n";
-    return kExitError;
+  std::vector<LinkFileEntry> chosen;
+  CLinkFileReport::Figures figures;
+  if (!Choose(&chosen, &figures.dwScanned)) return kExitError;
+  figures.dwInvalid = static_cast<uint32_t>(chosen.size());
+  for (const LinkFileEntry& entry : chosen) figures.dwFixable += entry.bFixable ? 1 : 0;
+  int nExit = kExitOk;
+  if (!m_confirm.Confirmed(Counted(chosen.size()), chosen.size(), &nExit)) return nExit;
+
+  bool bFailed = false;
+  ProgressLine progress;
+  for (size_t k = 0; k < chosen.size(); ++k) {
+    progress.Show("Deleting shortcut files", k + 1, chosen.size());
+    const std::string path = chosen[k].FullPath();
+    LinkFileEntry now;
+    std::string refusal;
+    if (!JudgeShortcut(path, &now)) {
+      refusal = "is gone or a valid shortcut now";
+    } else if (!CFSUtil::DeleteFile(path, "", false)) {
+      refusal = fmt::format("could not be deleted ({})", platform::ErrorCodeText(platform::LastErrorCode()));
+    }
+    if (!refusal.empty()) {
+      progress.Clear();
+      std::cerr << "klemmick-cli: \"" << path << "\" " << refusal << ", not deleted\n";
+      bFailed = true;
+      continue;
+    }
+    figures.deletedNames.push_back(path);
+    figures.deletedSizes.push_back(now.qwSize);
   }
-  if (!CFSUtil::DeleteFile(m_strLink, "", false)) {
-    std::cerr << "klemmick-cli: \"" << m_strLink << "\" could not be deleted\n";
-    return kExitError;
+  progress.Clear();
+  const std::vector<CLinkFileReport::Row> rows = CLinkFileReport::Rows(figures);
+  if (m_bJson) {
+    std::cout << ordered_json{{"deleted", figures.deletedNames}, {"report", RowsJson(rows)}}.dump(2) << "\n";
+  } else {
+    PrintRows(rows);
   }
-  std::cout << "Deleted \"" << m_strLink << "\"\n";
-  return kExitOk;
+  return bFailed ? kExitErrorRows : kExitOk;
 }
 
 }  // namespace cli

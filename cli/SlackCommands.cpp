@@ -9,7 +9,9 @@
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/OpenVolume.h"
 #include "cli/PartialWalk.h"
+#include "cli/ProgressLine.h"
 #include "tools/slack/FSStats.h"
 
 namespace cli {
@@ -92,6 +94,21 @@ void PrintJson(const std::string& path, const FSSTATS& s, const PartialWalk& wal
   std::cout << report.dump(2) << "\n";
 }
 
+// The counts of the walk, and the FAT engine's reading of a card's FAT, on
+// the progress line.
+class StatsProgress : public IFSStatsSink {
+ public:
+  StatsProgress() : m_engine(&m_line) {}
+  void OnStatsChanged(FSSTATS* pStats) override {
+    m_line.Show("Counting files and folders", uint64_t{pStats->dwFileCount} + pStats->dwFolderCount);
+  }
+  void OnStatsDone() override { m_line.Clear(); }
+
+ private:
+  ProgressLine m_line;
+  FatEngineProgress m_engine;
+};
+
 }  // namespace
 
 SlackCommands::SlackCommands(CLI::App& app) {
@@ -108,8 +125,9 @@ int SlackCommands::Run(const std::string& device) {
   DeviceSession booted(device, true);
   if (booted.Failure() != kExitOk) return booted.Failure();
   if (!CheckDeviceFolder(m_strPath)) return kExitError;
+  StatsProgress progress;  // outlives the collection that keeps it
   CFSStats stats;
-  stats.CollectStats(m_strPath, kAllItems, true, nullptr, true, nullptr);
+  stats.CollectStats(m_strPath, kAllItems, true, nullptr, true, &progress);
   const PartialWalk walk(stats.UnreadFolders());
   if (m_bJson) {
     PrintJson(m_strPath, *stats.GetStats(), walk);

@@ -12,6 +12,7 @@
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/ProgressLine.h"
 #include "platform/LastError.h"
 #include "platform/host/CardSet.h"
 #include "platform/host/HostDevice.h"
@@ -275,9 +276,13 @@ int StorageCommands::Format(const std::string& device) {
   // The tables are rebuilt below, so nothing may point into them across it.
   const FORMATSNAPSHOT before = CFormatReport::TakeSnapshot(pFI);
 
+  ProgressLine progress;
+  if (m_bLowLevel) progress.Phase(fmt::format("Formatting \\{}: low-level format...", volume));
   const bool bLowLevel = m_bLowLevel && CDsk::FormatMedia(card->Description().strRawName);
+  progress.Phase(fmt::format("Formatting \\{}: {} format...", volume, options.bQuick ? "quick" : "full"));
   const bool bFormatted = CFormatRequest::Run(volume, options, card->SectorSize());
   const uint32_t error = platform::LastErrorCode();
+  progress.Clear();
   const FORMATSNAPSHOT after = bFormatted ? CFormatReport::TakeSnapshot(CFSUtil::FindVolumeByFolder(volume)) : before;
 
   std::cout << LoadStringText(kStrFormatReportTitle) << "\n"

@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 
+#include "cli/CardDevice.h"
 #include "cli/CleanupCommands.h"
 #include "cli/Commands.h"
 #include "cli/DatabaseCommands.h"
@@ -10,6 +11,7 @@
 #include "cli/LargeItemCommands.h"
 #include "cli/MapCommands.h"
 #include "cli/NotificationCommands.h"
+#include "cli/ProgressLine.h"
 #include "cli/RegCleanCommands.h"
 #include "cli/ShortcutCommands.h"
 #include "cli/SlackCommands.h"
@@ -52,6 +54,13 @@ int main(int argc, char** argv) {
   app.footer(cli::kExitCodesHelp);
   std::string device;
   app.add_option("--device", device, "device folder to work on");
+  std::vector<std::string> cards;
+  app.add_option("--card", cards,
+                 "without --device: run a FAT command on a temporary device that holds this card image or block "
+                 "device (repeatable; the first is mounted at \"Storage Card\", the next at \"Storage Card2\"...)")
+      ->type_name("IMAGE|DEVICE");
+  bool quiet = false;
+  app.add_flag("--quiet,-q", quiet, "no progress line on stderr");
 
   std::string folder;
   bool demo = false;
@@ -114,16 +123,29 @@ int main(int argc, char** argv) {
     return app.exit(e) == 0 ? cli::kExitOk : cli::kExitError;
   }
 
+  cli::ProgressLine::SetQuiet(quiet);
   if (mkdevice->parsed()) return cli::MakeDevice(folder, demo);
+  const bool fatCommand = storage.Parsed() || fat.Parsed() || defrag.Parsed() || map.Parsed() || slack.Parsed();
+  const auto runFatCommand = [&](const std::string& on) {
+    if (storage.Parsed()) return storage.Run(on);
+    if (fat.Parsed()) return fat.Run(on);
+    if (defrag.Parsed()) return defrag.Run(on);
+    if (map.Parsed()) return map.Run(on);
+    return slack.Run(on);
+  };
+  if (!cards.empty()) {
+    if (!device.empty() || !fatCommand) {
+      std::cerr << "klemmick-cli: --card takes the place of --device, for the FAT commands only (volumes, ls, "
+                   "fragcheck, map, slack, defrag, format)\n";
+      return cli::kExitError;
+    }
+    return cli::RunOnCards(cards, runFatCommand);
+  }
   if (device.empty()) {
-    std::cerr << "klemmick-cli: --device DIR is required for this command\n";
+    std::cerr << "klemmick-cli: --device DIR (or --card IMAGE for a FAT command) is required for this command\n";
     return cli::kExitError;
   }
-  if (storage.Parsed()) return storage.Run(device);
-  if (fat.Parsed()) return fat.Run(device);
-  if (defrag.Parsed()) return defrag.Run(device);
-  if (map.Parsed()) return map.Run(device);
-  if (slack.Parsed()) return slack.Run(device);
+  if (fatCommand) return runFatCommand(device);
   if (regclean.Parsed()) return regclean.Run(device);
   if (notifications.Parsed()) return notifications.Run(device);
   if (db.Parsed()) return db.Run(device);

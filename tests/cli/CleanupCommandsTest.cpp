@@ -121,8 +121,10 @@ TEST_F(CleanupCommandsTest, RuleSetsAreAddedShownChangedAndDeleted) {
   EXPECT_EQ(list[0]["strName"], "Backups");
   EXPECT_EQ(list[0]["bEnabled"], false);
   EXPECT_FALSE(fs::exists(Store("Program Files/Klemmick/FSCRules/Old_notes.fsc")));
-  EXPECT_EQ(Cleanup("rules delete Backups").exitCode, 0);
+  EXPECT_EQ(Cleanup("rules delete Backups").exitCode, 2) << "not without --yes";
+  EXPECT_EQ(Cleanup("rules delete Backups 'Empty folders' --yes").exitCode, 0);
   EXPECT_EQ(Cleanup("rules show Backups").exitCode, 2);
+  EXPECT_EQ(Cleanup("rules show 'Empty folders'").exitCode, 2);
 }
 
 // Rule sets whose files differ only in case are two rule sets: both are
@@ -198,11 +200,12 @@ TEST_F(CleanupCommandsTest, ScanListsWhatTheEnabledSetsSelectAndChangesNothing) 
 
 TEST_F(CleanupCommandsTest, DeleteRemovesExactlyTheChosenItems) {
   const auto before = StoreFiles();
-  EXPECT_EQ(Cleanup("delete --item '\\Temp\\setup.log'").exitCode, 2) << "not without --yes";
-  EXPECT_EQ(Cleanup("delete --item '\\My Documents\\Personal\\letter.txt' --yes").exitCode, 2) << "not selected";
+  EXPECT_EQ(Cleanup("delete '\\Temp\\setup.log'").exitCode, 2) << "not without --yes";
+  EXPECT_EQ(Cleanup("delete '\\My Documents\\Personal\\letter.txt' --yes").exitCode, 2) << "not selected";
+  EXPECT_EQ(Cleanup("delete '\\Temp\\setup.log' --set 'Empty folders' --yes").exitCode, 2) << "not by that set";
   EXPECT_EQ(StoreFiles(), before);
 
-  const CliResult one = Cleanup("delete --item '\\Temp\\setup.log' --yes");
+  const CliResult one = Cleanup("delete 'temp/SETUP.log' --yes");
   EXPECT_EQ(one.exitCode, 0);
   EXPECT_NE(one.out.find("  File: \"setup.log\" (0.01 KB)"), std::string::npos) << one.out;
   auto expected = before;

@@ -74,8 +74,8 @@ TEST_F(CliConventionsTest, EveryCommandTakesEverySpellingOfAVolumeOrPath) {
   const json shortcuts = json::parse(On("shortcuts '\\' --json").out)["shortcuts"];
   ASSERT_FALSE(shortcuts.empty());
   const std::string link = shortcuts[0]["path"];
-  EXPECT_EQ(On("shortcuts delete " + fatimage::Quote(link.substr(1))).exitCode, 0) << link;
-  EXPECT_NE(On("shortcuts delete " + fatimage::Quote(link)).exitCode, 0) << "deleted already";
+  EXPECT_EQ(On("shortcuts delete --yes " + fatimage::Quote(link.substr(1))).exitCode, 0) << link;
+  EXPECT_NE(On("shortcuts delete --yes " + fatimage::Quote(link)).exitCode, 0) << "deleted already";
 }
 
 TEST_F(CliConventionsTest, ExitCodesTellUsageErrorsFromErrorRows) {
@@ -164,14 +164,44 @@ TEST_F(CliConventionsTest, JsonKeysKeepOneStyleInEachObject) {
   EXPECT_EQ(shortNames["My Documents"], "MYDOCU~1");
 }
 
-// The defragmenter's progress line is drawn with terminal escapes; piped,
-// its output has none.
+// The progress line is drawn with terminal escapes; piped, the output of
+// the long commands has none.
 TEST_F(CliConventionsTest, PipedOutputHasNoTerminalEscapes) {
   const CliResult run = On("defrag 'Storage Card'", true);
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_NE(run.out.find("Defragment report for volume \"Storage Card\""), std::string::npos) << run.out;
+  for (const char* command : {"duplicates '\\'", "large-folders '\\'", "slack '\\Storage Card'", "regclean",
+                              "cleanup scan", "format 'Storage Card2' --full", "regclean delete --all --yes"}) {
+    const CliResult other = On(command, true);
+    EXPECT_EQ(other.exitCode, 0) << command << ": " << other.out;
+    EXPECT_FALSE(other.out.empty()) << command;
+    EXPECT_EQ(other.out.find_first_of("\r\x1b"), std::string::npos) << command << ": " << other.out;
+  }
   EXPECT_EQ(run.out.find('\r'), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+}
+
+// Every delete has one shape and one rule: without --yes, and with no
+// terminal on standard input to ask, it is refused and nothing changes.
+TEST_F(CliConventionsTest, EveryDeleteWantsAnAnswerOrYes) {
+  const char* listings[] = {"duplicates '\\' --json", "shortcuts '\\' --json", "cleanup scan --json",
+                            "cleanup rules list --json", "regclean --json", "notifications list --json"};
+  const auto state = [&] {
+    std::vector<std::string> outputs;
+    for (const char* listing : listings) outputs.push_back(On(listing).out);
+    return outputs;
+  };
+  const std::vector<std::string> before = state();
+  for (const char* command : {"duplicates '\\' delete --all", "shortcuts '\\' delete --all", "cleanup delete --all",
+                              "cleanup rules delete --all", "regclean delete --all", "notifications delete --duplicates"}) {
+    const CliResult refused = On(command, true);
+    EXPECT_EQ(refused.exitCode, 2) << command;
+    EXPECT_NE(refused.out.find("standard input is not a terminal to ask; add --yes to delete"), std::string::npos)
+        << command << ": " << refused.out;
+  }
+  EXPECT_EQ(state(), before);
+  for (const char* both : {"cleanup delete --all '\\Temp\\setup.log' --yes", "regclean delete --yes"})
+    EXPECT_EQ(On(both).exitCode, 2) << both << ": items or --all, not both and not neither";
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 // A program of the suite run with arguments (quoted for the shell), its
 // stdout captured and stderr dropped, or captured with it when bWithErrors.
+// Standard input is empty and no terminal, as in a script: nothing waits
+// for an answer.
 struct CliResult {
   int exitCode = -1;
   std::string out;
@@ -23,7 +25,7 @@ struct CliResult {
 
 inline CliResult RunProgram(const std::string& program, const std::string& arguments, bool bWithErrors = false) {
   CliResult result;
-  const char* errors = bWithErrors ? " 2>&1" : " 2>/dev/null";
+  const char* errors = bWithErrors ? " </dev/null 2>&1" : " </dev/null 2>/dev/null";
   FILE* pipe = popen(("'" + program + "' " + arguments + errors).c_str(), "r");
   if (!pipe) return result;
   char buffer[4096];

@@ -146,7 +146,8 @@ TEST_F(FinderCommandsTest, DeleteKeepsEachMasterAndWhatDiffersFromIt) {
   fs::create_directories(Store("t/b"));
   for (const char* name : {"t/a/one.txt", "t/b/two.txt", "t/b/three.txt"}) std::ofstream(Store(name)) << "same text";
   std::ofstream(Store("t/b/other.txt")) << "different";
-  const CliResult result = RunCli("--device " + Quoted(m_root / "dev") + " duplicates '\\t' --json --delete --crc 0 --min-size 1");
+  const CliResult result =
+      RunCli("--device " + Quoted(m_root / "dev") + " duplicates '\\t' --json --crc 0 --min-size 1 delete --all --yes");
   EXPECT_EQ(result.exitCode, 3) << "a file that differs from its master is not deleted";
   const json deleted = json::parse(result.out);
   ASSERT_EQ(deleted["groups"].size(), 1u);
@@ -159,10 +160,39 @@ TEST_F(FinderCommandsTest, DeleteKeepsEachMasterAndWhatDiffersFromIt) {
   // Sizes alone grouped it: it never equalled its master.
   std::ofstream(Store("t/b/two.txt")) << "same text";
   const CliResult told =
-      RunCli("--device " + Quoted(m_root / "dev") + " duplicates '\\t' --delete --crc 0 --min-size 1", true);
+      RunCli("--device " + Quoted(m_root / "dev") + " duplicates '\\t' delete --all --crc 0 --min-size 1 --yes", true);
   EXPECT_NE(told.out.find("\"\\t\\b\\other.txt\" does not hold the same bytes as \"\\t\\a\\one.txt\", not deleted"),
             std::string::npos)
       << told.out;
+}
+
+// A duplicate is named as the scan lists it, in any spelling of its path;
+// a master and a file the scan does not list as a duplicate are refused,
+// and then nothing is deleted.
+TEST_F(FinderCommandsTest, DeleteTakesTheNamedDuplicatesOnly) {
+  fs::create_directories(Store("t/a"));
+  fs::create_directories(Store("t/b"));
+  for (const char* name : {"t/a/one.txt", "t/b/two.txt", "t/b/three.txt"}) std::ofstream(Store(name)) << "same text";
+  std::ofstream(Store("t/b/other.txt")) << "different";
+  const std::string scan = "duplicates '\\t' --min-size 1 --crc 1";
+  const json files = Cli(scan + " --json")["groups"][0]["files"];
+  ASSERT_EQ(files.size(), 3u);
+  const std::string master = files[0];
+  const std::string duplicate = files[1];
+  const std::string duplicates = "--device " + Quoted(m_root / "dev") + " " + scan + " delete --yes ";
+  for (const std::string& refused : {"'" + master + "'", std::string("'\\t\\b\\other.txt'"),
+                                     "'" + duplicate + "' '\\t\\b\\none.txt'"})
+    EXPECT_EQ(RunCli(duplicates + refused).exitCode, 2) << refused;
+  EXPECT_EQ(FindFiles(Store("t")).size(), 4u);
+
+  std::string spelt = duplicate.substr(1);
+  std::transform(spelt.begin(), spelt.end(), spelt.begin(), [](unsigned char c) { return std::toupper(c); });
+  std::replace(spelt.begin(), spelt.end(), '\\', '/');
+  const CliResult deleted = RunCli(duplicates + "'" + spelt + "'");
+  EXPECT_EQ(deleted.exitCode, 0);
+  EXPECT_NE(deleted.out.find("Number of duplicates deleted             1"), std::string::npos) << deleted.out;
+  EXPECT_FALSE(fs::exists(HostOf(duplicate)));
+  EXPECT_EQ(FindFiles(Store("t")).size(), 3u);
 }
 
 TEST_F(FinderCommandsTest, ShortcutsListFixAndDelete) {
@@ -181,8 +211,9 @@ TEST_F(FinderCommandsTest, ShortcutsListFixAndDelete) {
   const std::string device = "--device " + Quoted(m_root / "dev") + " ";
   EXPECT_EQ(RunCli(device + "shortcuts fix '\\t\\cut.lnk'").exitCode, 0);
   EXPECT_NE(RunCli(device + "shortcuts fix '\\t\\gone.lnk'").exitCode, 0);
-  EXPECT_NE(RunCli(device + "shortcuts delete '\\t\\good.lnk'").exitCode, 0) << "a valid shortcut stays";
-  EXPECT_EQ(RunCli(device + "shortcuts delete '\\t\\gone.lnk'").exitCode, 0);
+  EXPECT_NE(RunCli(device + "shortcuts delete '\\t\\good.lnk' --yes").exitCode, 0) << "a valid shortcut stays";
+  EXPECT_EQ(RunCli(device + "shortcuts '\\t' delete '\\t\\good.lnk' --yes").exitCode, 2) << "not listed";
+  EXPECT_EQ(RunCli(device + "shortcuts delete '\\t\\gone.lnk' --yes").exitCode, 0);
   EXPECT_FALSE(fs::exists(Store("t/gone.lnk")));
   EXPECT_EQ(Cli("shortcuts '\\t' --json"), json::parse(R"({"shortcuts": []})"));
 }

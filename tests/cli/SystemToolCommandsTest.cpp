@@ -53,7 +53,7 @@ TEST_F(SystemToolCommandsTest, DuplicateNotificationsAreDeletedFromTheStore) {
   const nlohmann::json before = Json("notifications list")["notifications"];
   const nlohmann::json duplicates = Json("notifications duplicates")["notifications"];
   ASSERT_FALSE(duplicates.empty());
-  ASSERT_EQ(Run("notifications delete --duplicates").exitCode, 0);
+  ASSERT_EQ(Run("notifications delete --duplicates --yes").exitCode, 0);
 
   EXPECT_TRUE(Json("notifications duplicates")["notifications"].empty());
   const nlohmann::json after = Json("notifications list")["notifications"];
@@ -67,14 +67,14 @@ TEST_F(SystemToolCommandsTest, DeletesNamedHandlesOnlyWhenAllAreListed) {
   ASSERT_GE(before.size(), 2u);
   const std::string first = std::to_string(before[0]["handle"].get<uint32_t>());
   for (const std::string& bad : {std::string("zzz"), first + " 0xfffffff0"})
-    EXPECT_NE(Run("notifications delete " + bad).exitCode, 0) << bad;
+    EXPECT_NE(Run("notifications delete --yes " + bad).exitCode, 0) << bad;
   EXPECT_EQ(Json("notifications list")["notifications"], before) << "nothing was deleted";
 
-  ASSERT_EQ(Run("notifications delete " + first).exitCode, 0);
+  ASSERT_EQ(Run("notifications delete " + first + " --yes").exitCode, 0);
   const nlohmann::json after = Json("notifications list")["notifications"];
   ASSERT_EQ(after.size(), before.size() - 1);
   EXPECT_EQ(after[0], before[1]);
-  EXPECT_NE(Run("notifications delete").exitCode, 0) << "a handle or --duplicates is needed";
+  EXPECT_NE(Run("notifications delete --yes").exitCode, 0) << "a handle or --duplicates is needed";
 }
 
 TEST_F(SystemToolCommandsTest, ListsAndShowsTheDemoDatabases) {
@@ -96,11 +96,12 @@ TEST_F(SystemToolCommandsTest, ListsAndShowsTheDemoDatabases) {
 }
 
 // The findings are gone from the hive files when the command ends; a
-// finding that could not be deleted makes the command fail.
+// finding that could not be deleted makes the command fail. Findings are
+// named by what they are: a number names none.
 TEST_F(SystemToolCommandsTest, RegistryFindingsAreDeletedFromTheHives) {
   const nlohmann::json found = Json("regclean")["entries"];
   ASSERT_FALSE(found.empty());
-  EXPECT_NE(Run("regclean --delete " + std::to_string(found.size() + 1)).exitCode, 0);
+  EXPECT_EQ(Run("regclean delete 1 --yes").exitCode, 2);
   EXPECT_EQ(Json("regclean")["entries"], found) << "nothing was deleted";
 
   const fs::path hive = Device() / HostDevice::kRegistryFolder / "HKLM.reg";
@@ -108,7 +109,7 @@ TEST_F(SystemToolCommandsTest, RegistryFindingsAreDeletedFromTheHives) {
   // A read-only setup file is listed but not deleted: its attribute is
   // never stripped to force the way.
   std::ofstream(Device() / "store-attributes.tsv", std::ios::app) << "Windows/AppMgr/Fabrikam Chess.dat\t0x00000021\n";
-  const CliResult deleted = Run("regclean --delete-all");
+  const CliResult deleted = Run("regclean delete --all --yes");
   EXPECT_NE(deleted.exitCode, 0);
   EXPECT_NE(deleted.out.find("Total errors                             1"), std::string::npos) << deleted.out;
   EXPECT_TRUE(fs::exists(Device() / HostDevice::kStoreFolder / "Windows" / "AppMgr" / "Fabrikam Chess.dat"));
@@ -127,21 +128,65 @@ TEST_F(SystemToolCommandsTest, RegistryFindingsAreDeletedByTheirNames) {
   for (const nlohmann::json& entry : found)
     if (entry["root"] == "") file = entry["path"];
   ASSERT_EQ(file.front(), '\\');
-  EXPECT_EQ(Run("regclean --delete '" + first + "'").exitCode, 0);
-  EXPECT_EQ(Run("regclean --delete '" + thirteenth + "'").exitCode, 0);
+  EXPECT_EQ(Run("regclean delete '" + first + "' --yes").exitCode, 0);
+  EXPECT_EQ(Run("regclean delete '" + thirteenth + "' --yes").exitCode, 0);
   // A file as a device path in any of its forms.
   std::string lower = file.substr(1);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  EXPECT_EQ(Run("regclean --delete '" + lower + "'").exitCode, 0);
+  EXPECT_EQ(Run("regclean delete '" + lower + "' --yes").exitCode, 0);
   nlohmann::json expected = nlohmann::json::array();
   for (const nlohmann::json& entry : found)
     if (entry["name"] != first && entry["name"] != thirteenth && entry["path"] != file) expected.push_back(entry);
   EXPECT_EQ(Json("regclean")["entries"], expected);
 
-  const CliResult again = RunCli("--device '" + Device().string() + "' regclean --delete '" + first + "'", true);
+  const CliResult again =
+      RunCli("--device '" + Device().string() + "' regclean delete '" + first + "' --yes", true);
   EXPECT_EQ(again.exitCode, 2);
   EXPECT_NE(again.out.find("there is no finding '" + first + "' now"), std::string::npos) << again.out;
   EXPECT_EQ(Json("regclean")["entries"], expected) << "nothing was deleted";
+}
+
+// Everything a scan finds on the demo device is deleted after a backup,
+// which the report names: importing it puts the registry back byte for
+// byte. The first export follows a run of the program, which writes its
+// settings back.
+TEST_F(SystemToolCommandsTest, TheRegistryBackupPutsTheDemoRegistryBack) {
+  ASSERT_FALSE(Json("regclean")["entries"].empty());
+  const fs::path first = m_root / "first.reg";
+  const fs::path again = m_root / "again.reg";
+  ASSERT_EQ(Run("reg export '" + first.string() + "'").exitCode, 0);
+  const nlohmann::json deleted = Json("regclean delete --all --yes");
+  const std::string backup = deleted["backup"];
+  ASSERT_EQ(backup.rfind("\\Program Files\\Klemmick\\Backup\\Registry-", 0), 0u) << backup;
+  bool bNamed = false;
+  for (const nlohmann::json& row : deleted["report"]) bNamed |= row["label"] == "Registry backup" && row["value"] == backup;
+  EXPECT_TRUE(bNamed) << deleted.dump();
+  ASSERT_TRUE(Json("regclean")["entries"].empty());
+  ASSERT_NE(ReadFile(first), ReadFile(Device() / HostDevice::kRegistryFolder / "HKLM.reg"));
+
+  std::string host = backup.substr(1);
+  std::replace(host.begin(), host.end(), '\\', '/');
+  ASSERT_EQ(Run("reg import '" + (Device() / HostDevice::kStoreFolder / host).string() + "'").exitCode, 0);
+  ASSERT_EQ(Run("reg export '" + again.string() + "'").exitCode, 0);
+  EXPECT_EQ(ReadFile(again), ReadFile(first));
+}
+
+// --backup puts the backup elsewhere; one that cannot be written stops the
+// delete before anything goes.
+TEST_F(SystemToolCommandsTest, TheBackupGoesWhereItIsToldOrNothingIsDeleted) {
+  const nlohmann::json found = Json("regclean")["entries"];
+  const std::string first = found[0]["name"];
+  const CliResult refused =
+      RunCli("--device '" + Device().string() + "' regclean delete --all --yes --backup '\\No Such Folder\\x.reg'", true);
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.out.find("the registry backup could not be written to \"\\No Such Folder\\x.reg\""),
+            std::string::npos)
+      << refused.out;
+  EXPECT_EQ(Json("regclean")["entries"], found) << "nothing was deleted";
+
+  ASSERT_EQ(Run("regclean delete '" + first + "' --yes --backup 'My Documents/before.reg'").exitCode, 0);
+  const std::string text = ReadFile(Device() / HostDevice::kStoreFolder / "My Documents" / "before.reg");
+  EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\n\n" + first + "\n", 0), 0u) << text;
 }
 
 // Damaged store files: every command fails and leaves the file as it was.
@@ -155,7 +200,7 @@ TEST_F(SystemToolCommandsTest, DamagedStoresFailAndStayUnchanged) {
   const Case cases[] = {
       {HostDevice::kNotificationFile, "notifications list"},
       {HostDevice::kNotificationFile, "notifications duplicates"},
-      {HostDevice::kNotificationFile, "notifications delete --duplicates"},
+      {HostDevice::kNotificationFile, "notifications delete --duplicates --yes"},
       {HostDevice::kDatabaseFile, "db list"},
       {HostDevice::kDatabaseFile, "db show pmailMsgs"},
   };

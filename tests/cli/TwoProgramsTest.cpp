@@ -118,7 +118,7 @@ TEST_F(TwoProgramsTest, ASettingChangedDuringARegistryCleanupStays) {
     fs::copy(demo, device, fs::copy_options::recursive);
     const std::string value = std::to_string(100 + round);
     Programs programs(m_root);
-    programs.Start({KLEMMICK_CLI, "--device", device.string(), "regclean", "--delete-all"});
+    programs.Start({KLEMMICK_CLI, "--device", device.string(), "regclean", "delete", "--all", "--yes"});
     programs.Start({KLEMMICK_CLI, "--device", device.string(), "settings", "set", "DFE_MinSize", value});
     const auto results = programs.Wait();
     EXPECT_NE(results[0].first, 2) << results[0].second;

@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "app/Lifecycle.h"
+#include "app/ProgressEvents.h"
 #include "app/StringTable.h"
 #include "app/System.h"
 #include "platform/FileAttributes.h"
@@ -193,6 +194,7 @@ void CFSCollect::CollectFiles(bool bSizeOnly, CCollectResultList* pResults) {
 bool CFSCollect::EnumItemFS(const platform::FindData& data, const std::string& folder) {
   if (Cancelled()) return false;
   CSystem::KeepAwake();
+  if (m_pSink) m_pSink->Notify(data.strFileName.c_str(), folder.c_str(), 0, 0, kEventCandidateFound, 0, 0);
   const std::string path = CFSUtil::JoinPath(folder, data.strFileName);
   if (!PassesLocation(path) || m_protected.Contains(path)) return true;
   if (data.dwFileAttributes & platform::kAttrDirectory) {

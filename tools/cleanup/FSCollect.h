@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/IProgressSink.h"
 #include "platform/FileSystem.h"
 #include "storage/IEnumFS.h"
 #include "tools/cleanup/ITokenResolver.h"
@@ -106,6 +107,9 @@ class CFSCollect : public IEnumFS, public ITokenResolver {
   // A walk stops at its next entry once this flag is set. The flag stays
   // the caller's; a reset does not clear it.
   void SetCancelFlag(const std::atomic<bool>* pCancel) { m_pCancel = pCancel; }
+  // Told of every entry a walk meets (kEventCandidateFound), on the
+  // walking thread; may be null. Like the flag, it stays through a reset.
+  void SetSink(IProgressSink* pSink) { m_pSink = pSink; }
 
   const std::string& GetName() const { return m_strName; }
   void SetName(std::string_view name) { m_strName = name; }
@@ -174,6 +178,7 @@ class CFSCollect : public IEnumFS, public ITokenResolver {
   std::string m_strGlobalMask;
   bool m_bIncludeSubfolders = true;
   const std::atomic<bool>* m_pCancel = nullptr;
+  IProgressSink* m_pSink = nullptr;  // not owned
   bool m_bEnabled = true;
   bool m_bSizeOnly = false;
   uint64_t m_qwTotalSize = 0;
