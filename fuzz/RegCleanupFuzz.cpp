@@ -1,7 +1,11 @@
 // The registry cleanup's scan over registry contents from outside: command
 // lines, setup file names, installation records and application names,
 // imported from a .reg file into an empty registry. The scan only reads.
+// Each finding is then looked up by its name as the list prints it, as the
+// command line names it, and so are the input's lines; the backup of the
+// findings must read back as a .reg file that names each one.
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,10 +14,14 @@
 #include <vector>
 
 #include "app/Cfg.h"
+#include "platform/ErrorCodes.h"
+#include "platform/Registry.h"
+#include "platform/host/RegFile.h"
 #include "fuzz/FuzzDevice.h"
 #include "platform/host/HostDevice.h"
 #include "platform/host/HostRegistry.h"
 #include "tools/regclean/CRegCleanup.h"
+#include "tools/regclean/CRegCleanupReport.h"
 
 namespace {
 
@@ -21,6 +29,39 @@ namespace fs = std::filesystem;
 using platform::host::HostDevice;
 
 fs::path g_device;
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Every finding is found by its own name; any text finds a finding that
+// it names, or none.
+void CheckNames(const std::vector<REGCLEANUPENTRY>& entries, std::string_view input) {
+  for (const REGCLEANUPENTRY& entry : entries) {
+    const REGCLEANUPENTRY* found = CRegCleanupReport::FindByName(entries, CRegCleanupReport::EntryName(entry));
+    Require(found && found->IsSameItem(entry));
+  }
+  for (size_t start = 0; start < input.size();) {
+    const size_t end = std::min(input.find('\n', start), input.size());
+    CRegCleanupReport::FindByName(entries, input.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+// The backup of the registry findings parses, with a section for each.
+void CheckBackup(const std::vector<REGCLEANUPENTRY>& entries) {
+  std::vector<platform::RegExportItem> items;
+  for (const REGCLEANUPENTRY& entry : entries)
+    if (!entry.IsFile()) items.push_back({entry.hRoot, entry.strPath, entry.bIsValue, entry.strValueName});
+  std::string text;
+  Require(platform::Registry::ExportText(items, &text) == platform::kErrorSuccess);
+  std::vector<platform::host::RegOperation> ops;
+  std::string error;
+  Require(platform::host::ParseRegFile(text, "backup.reg", &ops, &error));
+  size_t sections = 0;
+  for (const platform::host::RegOperation& op : ops) sections += op.kind == platform::host::RegOperation::kCreateKey;
+  Require(sections >= items.size());
+}
 
 // The device again, with an empty registry.
 void ReopenWithEmptyRegistry() {
@@ -59,5 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scanner.SetSettings(settings);
   scanner.SetEntries(&entries);
   scanner.Enumerate();
+  CheckNames(entries, std::string_view(reinterpret_cast<const char*>(data), size));
+  CheckBackup(entries);
   return 0;
 }
