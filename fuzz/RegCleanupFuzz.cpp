@@ -52,7 +52,7 @@ void CheckNames(const std::vector<REGCLEANUPENTRY>& entries, std::string_view in
 void CheckBackup(const std::vector<REGCLEANUPENTRY>& entries) {
   std::vector<platform::RegExportItem> items;
   for (const REGCLEANUPENTRY& entry : entries)
-    if (!entry.IsFile()) items.push_back({entry.hRoot, entry.strPath, entry.bIsValue, entry.strValueName});
+    if (!entry.IsFile()) items.push_back({entry.hRoot, entry.strPath, entry.bIsValue != 0, entry.strValueName});
   std::string text;
   Require(platform::Registry::ExportText(items, &text) == platform::kErrorSuccess);
   std::vector<platform::host::RegOperation> ops;

@@ -105,7 +105,7 @@ std::string CRegCleanupDeleter::NewBackupPath() {
 bool CRegCleanupDeleter::WriteBackup(const std::vector<REGCLEANUPENTRY>& entries) {
   std::vector<platform::RegExportItem> all;
   for (const REGCLEANUPENTRY& entry : entries)
-    if (!entry.IsFile()) all.push_back({entry.hRoot, entry.strPath, entry.bIsValue, entry.strValueName});
+    if (!entry.IsFile()) all.push_back({entry.hRoot, entry.strPath, entry.bIsValue != 0, entry.strValueName});
   std::vector<platform::RegExportItem> items;
   std::copy_if(all.begin(), all.end(), std::back_inserter(items),
                [&](const platform::RegExportItem& item) { return !InBackedUpKey(item, all); });
