@@ -4,19 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "app/ReclaimedRows.h"
+
 // The rows of the duplicate files report, shared by the report page and
 // the headless front end: the scan's figures, how many duplicates were
 // deleted and the space reclaimed, then each deleted file with its size.
 class CDupFileReport {
  public:
-  // The row icons of the report page.
-  enum Style { kStyleInformation = 0, kStyleSuccess = 1, kStyleFile = 4 };
-
-  struct Row {
-    int nStyle = kStyleInformation;
-    std::string strLabel;
-    std::string strValue;
-  };
+  using Row = FinderReportRow;
 
   struct Figures {
     uint32_t dwFilesSeen = 0;

@@ -4,20 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "app/ReclaimedRows.h"
+
 // The rows of the invalid shortcut files report, shared by the report page
 // and the headless front end: the scan's figures, how many shortcuts were
 // fixed and deleted and the space reclaimed, then each deleted file with
 // its size and each fixed one.
 class CLinkFileReport {
  public:
-  // The row icons of the report page.
-  enum Style { kStyleInformation = 0, kStyleSuccess = 1, kStyleFile = 4 };
-
-  struct Row {
-    int nStyle = kStyleInformation;
-    std::string strLabel;
-    std::string strValue;
-  };
+  using Row = FinderReportRow;
 
   struct Figures {
     uint32_t dwScanned = 0;  // shortcut files read
