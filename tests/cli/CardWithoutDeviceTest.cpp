@@ -39,6 +39,16 @@ class CardWithoutDeviceTest : public ::testing::Test {
     return RunCli("--card " + fatimage::Quote(m_card.Card().Image()) + " " + command, bWithErrors);
   }
   bool NothingLeft() const { return fs::is_empty(m_temporary); }
+  // A device folder with the card attached as "\Storage Card".
+  std::string DeviceWithTheCard(const std::string& name) {
+    const std::string device = m_temp.File(name);
+    EXPECT_EQ(RunCli("mkdevice " + fatimage::Quote(device)).exitCode, 0);
+    EXPECT_EQ(RunCli("--device " + fatimage::Quote(device) + " card attach " + fatimage::Quote(m_card.Card().Image()) +
+                     " --folder 'Storage Card'")
+                  .exitCode,
+              0);
+    return device;
+  }
 
   fatimage::TempFolder m_temp;
   const std::string m_temporary = m_temp.File("tmp");
@@ -48,12 +58,7 @@ class CardWithoutDeviceTest : public ::testing::Test {
 // The card is "Storage Card" as on a device it is attached to, and the
 // commands see it as they would there; a defragmentation leaves it sound.
 TEST_F(CardWithoutDeviceTest, FatCommandsRunOnTheCardAsOnADevice) {
-  const std::string device = m_temp.File("device");
-  ASSERT_EQ(RunCli("mkdevice " + fatimage::Quote(device)).exitCode, 0);
-  ASSERT_EQ(RunCli("--device " + fatimage::Quote(device) + " card attach " + fatimage::Quote(m_card.Card().Image()) +
-                   " --folder 'Storage Card'")
-                .exitCode,
-            0);
+  const std::string device = DeviceWithTheCard("device");
   for (const char* command : {"fragcheck 'Storage Card' --json", "ls '\\Storage Card' --json",
                               "slack '\\Storage Card' --json", "map 'Storage Card'", "volumes --json"}) {
     const CliResult alone = OnCard(command);
@@ -99,12 +104,7 @@ TEST_F(CardWithoutDeviceTest, FailuresAndRefusalsLeaveNothing) {
   EXPECT_TRUE(NothingLeft());
 
   // This process holds the card, as another program would.
-  const std::string device = m_temp.File("holder");
-  ASSERT_EQ(RunCli("mkdevice " + fatimage::Quote(device)).exitCode, 0);
-  ASSERT_EQ(RunCli("--device " + fatimage::Quote(device) + " card attach " + fatimage::Quote(m_card.Card().Image()) +
-                   " --folder 'Storage Card'")
-                .exitCode,
-            0);
+  const std::string device = DeviceWithTheCard("holder");
   std::string error;
   ASSERT_TRUE(platform::host::HostDevice::Open(device, &error)) << error;
   const CliResult held = OnCard("defrag 'Storage Card'", true);
