@@ -406,17 +406,15 @@ int CleanupCommands::Delete() const {
   if (!ScanNow(m_sets, &results)) return kExitError;
   std::vector<bool> checked(results.Size(), m_confirm.Bulk());
   for (const std::string& path : m_confirm.Items()) {
-    bool bFound = false;
-    for (size_t i = 0; i < results.Size(); ++i) {
-      if (!platform::EqualsNoCase(results.Items()[i].strPath, path)) continue;
-      checked[i] = true;
-      bFound = true;
-    }
-    if (!bFound) return Fail("'" + path + "' is not selected by the rule sets now; nothing was deleted");
+    const size_t i = results.IndexOf(path);
+    if (i == CCollectResultList::kNone)
+      return Fail("'" + path + "' is not selected by the rule sets now; nothing was deleted");
+    checked[i] = true;
   }
   const size_t count = std::count(checked.begin(), checked.end(), true);
   int nExit = kExitOk;
-  if (!m_confirm.Confirmed(fmt::format("{} selected item{}", count, count == 1 ? "" : "s"), count, &nExit)) return nExit;
+  const std::string what = fmt::format("{} selected item{}", count, count == 1 ? "" : "s");
+  if (!m_confirm.Confirmed(what, count, &nExit)) return nExit;
   CleanupOutcome outcome;
   CCleanupDeleter::CountMatches(results.Items(), &outcome);
   {

@@ -45,7 +45,7 @@ ShortcutCommands::ShortcutCommands(CLI::App& app) {
   m_fix = m_shortcuts->add_subcommand("fix", "put the longer target that exists of a shortcut cut at a space in quotes");
   m_fix->add_option("LNK", m_strLink, "the shortcut file's device path")->required()->transform(DevicePathArgument());
   m_delete = m_shortcuts->add_subcommand(
-      "delete", "delete invalid shortcut files, each judged again just before (those a scan of PATH lists, when given)");
+      "delete", "delete invalid shortcut files, each judged again just before (those a scan of PATH lists, if given)");
   m_delete->fallthrough();
   m_confirm.AddTo(m_delete, "LNK", "an invalid shortcut file's device path", "--all",
                   "every invalid shortcut file a scan of PATH lists")

@@ -192,8 +192,9 @@ TEST_F(CliConventionsTest, EveryDeleteWantsAnAnswerOrYes) {
     return outputs;
   };
   const std::vector<std::string> before = state();
-  for (const char* command : {"duplicates '\\' delete --all", "shortcuts '\\' delete --all", "cleanup delete --all",
-                              "cleanup rules delete --all", "regclean delete --all", "notifications delete --duplicates"}) {
+  for (const char* command :
+       {"duplicates '\\' delete --all", "shortcuts '\\' delete --all", "cleanup delete --all",
+        "cleanup rules delete --all", "regclean delete --all", "notifications delete --duplicates"}) {
     const CliResult refused = On(command, true);
     EXPECT_EQ(refused.exitCode, 2) << command;
     EXPECT_NE(refused.out.find("standard input is not a terminal to ask; add --yes to delete"), std::string::npos)

@@ -159,7 +159,8 @@ TEST_F(SystemToolCommandsTest, TheRegistryBackupPutsTheDemoRegistryBack) {
   const std::string backup = deleted["backup"];
   ASSERT_EQ(backup.rfind("\\Program Files\\Klemmick\\Backup\\Registry-", 0), 0u) << backup;
   bool bNamed = false;
-  for (const nlohmann::json& row : deleted["report"]) bNamed |= row["label"] == "Registry backup" && row["value"] == backup;
+  for (const nlohmann::json& row : deleted["report"])
+    bNamed |= row["label"] == "Registry backup" && row["value"] == backup;
   EXPECT_TRUE(bNamed) << deleted.dump();
   ASSERT_TRUE(Json("regclean")["entries"].empty());
   ASSERT_NE(ReadFile(first), ReadFile(Device() / HostDevice::kRegistryFolder / "HKLM.reg"));
@@ -176,8 +177,8 @@ TEST_F(SystemToolCommandsTest, TheRegistryBackupPutsTheDemoRegistryBack) {
 TEST_F(SystemToolCommandsTest, TheBackupGoesWhereItIsToldOrNothingIsDeleted) {
   const nlohmann::json found = Json("regclean")["entries"];
   const std::string first = found[0]["name"];
-  const CliResult refused =
-      RunCli("--device '" + Device().string() + "' regclean delete --all --yes --backup '\\No Such Folder\\x.reg'", true);
+  const CliResult refused = RunCli(
+      "--device '" + Device().string() + "' regclean delete --all --yes --backup '\\No Such Folder\\x.reg'", true);
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_NE(refused.out.find("the registry backup could not be written to \"\\No Such Folder\\x.reg\""),
             std::string::npos)

@@ -188,9 +188,8 @@ TEST_F(RegistryCleanupTest, NothingIsDeletedWithoutABackup) {
   platform::TestHooks::FailRequest("File::Write", platform::kErrorDiskFull);
   page.NextButton()->click();
   const std::string told = m_boxes.Asked().back().text.toStdString();
-  EXPECT_EQ(told.rfind("The backup of the registry items could not be written to \\Program Files\\Klemmick\\Backup\\", 0),
-            0u)
-      << told;
+  const std::string start = "The backup of the registry items could not be written to \\Program Files\\Klemmick\\Backup\\";
+  EXPECT_EQ(told.rfind(start, 0), 0u) << told;
   EXPECT_NE(told.find("(There is not enough space on the disk.), so nothing was deleted."), std::string::npos) << told;
   EXPECT_TRUE(page.Deleter().Deleted().empty());
   EXPECT_NE(ReadFile(device.Folder() / "registry" / "HKCR.reg").find("{B7E2F641-8D3C-4A25-A6B9-5E4D3C2B1A02}"),

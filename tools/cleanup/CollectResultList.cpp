@@ -25,6 +25,11 @@ void CCollectResultList::Clear() {
   m_index.clear();
 }
 
+size_t CCollectResultList::IndexOf(std::string_view path) const {
+  const auto it = m_index.find(platform::FoldCase(path));
+  return it == m_index.end() ? kNone : it->second;
+}
+
 void CCollectResultList::AddMatch(bool bFolder, std::string_view path, std::string_view match) {
   const auto [it, bNew] = m_index.try_emplace(platform::FoldCase(path), m_items.size());
   if (!bNew) {

@@ -27,6 +27,11 @@ class CCollectResultList {
   void Merge(const CCollectResultList& other);
   void Clear();
 
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  // The place in Items() of the item of a path, compared without regard
+  // to case; kNone when there is none.
+  size_t IndexOf(std::string_view path) const;
+
   const std::vector<CollectResult>& Items() const { return m_items; }
   std::vector<CollectResult>& Items() { return m_items; }
   size_t Size() const { return m_items.size(); }

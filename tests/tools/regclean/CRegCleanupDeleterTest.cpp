@@ -239,11 +239,13 @@ TEST_F(CRegCleanupDeleterTest, TheBackupPutsTheRegistryBackAsItWas) {
       << "a backup of the same second is kept";
   EXPECT_TRUE(FileExists(taken));
 
-  const std::filesystem::path backup = m_device.StorePath("Program Files/Klemmick/Backup/Registry-2027-01-02-030405-2.reg");
+  const std::filesystem::path backup =
+      m_device.StorePath("Program Files/Klemmick/Backup/Registry-2027-01-02-030405-2.reg");
   std::ifstream in(backup);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\Software\\Apps\\Contoso Notes]\n\"CmdFile\"=\"\\\\Program Files\\\\Notes\\\\notes.exe\"\n\n"),
-            std::string::npos)
+  const std::string value =
+      "[HKEY_LOCAL_MACHINE\\Software\\Apps\\Contoso Notes]\n\"CmdFile\"=\"\\\\Program Files\\\\Notes\\\\notes.exe\"\n\n";
+  EXPECT_NE(text.find(value), std::string::npos)
       << "a value alone in its key's section\n" << text;
   EXPECT_EQ(text.find("[HKEY_LOCAL_MACHINE\\Software\\Acme\\Tool Pro\\Cache]"),
             text.rfind("[HKEY_LOCAL_MACHINE\\Software\\Acme\\Tool Pro\\Cache]"))

@@ -253,9 +253,11 @@ void CDlg_Registry_Cleanup::DeleteSelectedItems() {
   wait.Close();
   m_pWait = nullptr;
   EndWait();
-  if (!bDeleted)
-    CMessageBoxService::Show(kBoxError, FormatPageText(kStrBackupNotWritten, m_deleter.BackupFile(), m_deleter.BackupError()),
-                             LoadQText(kStrWarningTitle), QString::fromStdString(LoadStringText(kStrRowBackup)), 0, this);
+  if (!bDeleted) {
+    const QString text = FormatPageText(kStrBackupNotWritten, m_deleter.BackupFile(), m_deleter.BackupError());
+    CMessageBoxService::Show(kBoxError, text, LoadQText(kStrWarningTitle),
+                             QString::fromStdString(LoadStringText(kStrRowBackup)), 0, this);
+  }
   m_bBusy = false;
   EnableButtons(true);
   UpdateNext();
