@@ -10,10 +10,11 @@
 
 // klemmick-cli run as at a terminal: standard input and standard error on
 // a pseudo-terminal 200 columns wide, standard output in a pipe. The input
-// is typed on the terminal before the program starts reading (an exit
-// code of -1 when it could not be typed, or the program did not exit). terminal
+// is typed on the terminal before the program starts reading. terminal
 // holds what the terminal showed (standard error, and the typed text as
-// the terminal echoes it), out what went to standard output.
+// the terminal echoes it), out what went to standard output; the exit
+// code is -1 when the input could not be typed or the program did not
+// exit.
 struct TerminalResult {
   int exitCode = -1;
   std::string terminal;

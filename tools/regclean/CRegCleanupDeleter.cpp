@@ -109,11 +109,13 @@ bool CRegCleanupDeleter::WriteBackup(const std::vector<REGCLEANUPENTRY>& entries
   std::vector<platform::RegExportItem> items;
   std::copy_if(all.begin(), all.end(), std::back_inserter(items),
                [&](const platform::RegExportItem& item) { return !InBackedUpKey(item, all); });
-  if (items.empty()) {
-    m_strBackupFile.clear();
-    return true;
-  }
+  m_strBackupFile.clear();
+  m_strBackupError.clear();
+  if (items.empty()) return true;
+  m_strBackupFile = m_strBackupTarget;
   if (m_strBackupFile.empty()) {
+    // A folder that is there already is fine; one that cannot be made
+    // fails the write below.
     platform::FileSystem::CreateDirectory(BackupFolder());
     m_strBackupFile = NewBackupPath();
   }

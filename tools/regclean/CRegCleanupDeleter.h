@@ -40,7 +40,7 @@ class CRegCleanupDeleter {
 
   // The device path of the backup instead of a new file in the backup
   // folder; a file of that name is replaced.
-  void SetBackupFile(std::string path) { m_strBackupFile = std::move(path); }
+  void SetBackupFile(std::string path) { m_strBackupTarget = std::move(path); }
 
   // Deletes the confirmed findings that a fresh scan with these settings
   // (those of the scan that offered them) still finds; onItem may be empty.
@@ -50,8 +50,9 @@ class CRegCleanupDeleter {
 
   const std::vector<DeletedItem>& Deleted() const { return m_deleted; }
   const std::vector<FailedItem>& Failed() const { return m_failed; }
-  // The device path of the backup written, empty when no key or value was
-  // to be deleted; the reason it could not be written, empty when it was.
+  // The device path of the last delete's backup, empty when no key or
+  // value was to be deleted; the reason it could not be written, empty
+  // when it was.
   const std::string& BackupFile() const { return m_strBackupFile; }
   const std::string& BackupError() const { return m_strBackupError; }
 
@@ -76,6 +77,7 @@ class CRegCleanupDeleter {
 
   std::vector<DeletedItem> m_deleted;
   std::vector<FailedItem> m_failed;
+  std::string m_strBackupTarget;  // SetBackupFile's path
   std::string m_strBackupFile;
   std::string m_strBackupError;
 };
