@@ -104,6 +104,9 @@ void ProgressLine::Notify(const char* pszText1, const char* pszText2, uint32_t d
     case kEventFileStart:
     case kEventFolderStart: Show("Defragmenting", dwPosition + 1, dwTotal, Joined(pszText2, pszText1)); break;
     case kEventMapScanStep: Show("Reading the cluster map", dwPosition, dwTotal); break;
+    case kEventDupCollectStart:
+    case kEventLargeFileScanStart:
+    case kEventLargeFolderScanStart: Phase(m_strWhat + "..."); break;
     case kEventCandidateFound:
     case kEventLargeFileMet:
     case kEventLargeFolderEntryMet: Show(m_strWhat, ++m_qwCounted); break;

@@ -42,9 +42,9 @@ TEST_F(TerminalTest, LongCommandsShowOneProgressLineAndClearIt) {
     std::vector<std::string> words;
     const char* shown;
   } cases[] = {
-      {{"duplicates", "\\"}, "Collecting files: 1"},
-      {{"large-files", "\\"}, "Walking files: 1"},
-      {{"large-folders", "\\"}, "Walking files and folders: 1"},
+      {{"duplicates", "\\"}, "Collecting files..."},
+      {{"large-files", "\\"}, "Walking files..."},
+      {{"large-folders", "\\"}, "Walking files and folders..."},
       {{"shortcuts", "\\"}, "Reading shortcut files: 1"},
       {{"cleanup", "scan"}, "Scanning with '"},
       {{"regclean"}, "Checking COM classes..."},
