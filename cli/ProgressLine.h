@@ -19,6 +19,9 @@ namespace cli {
 //
 // Engines feed it through IProgressSink with the events of
 // app/ProgressEvents.h; commands whose work reports otherwise call Show.
+// The environment variable KLEMMICK_PROGRESS_REDRAW_MS sets another least
+// time between two drawings (0: draw every time), for tests that follow
+// the line's counts.
 class ProgressLine : public IProgressSink {
  public:
   // what names the work that the counting events count (a file or entry
@@ -33,9 +36,11 @@ class ProgressLine : public IProgressSink {
 
   // A text as it stands, such as "Formatting \Storage Card...".
   void Show(std::string_view text);
-  // "what: count", or "what: count of total (p%)" when total is not 0,
-  // then the detail (an item's path) when there is one.
+  // "what: " and Counted(count, total), then the detail (an item's path)
+  // when there is one.
   void Show(std::string_view what, uint64_t count, uint64_t total = 0, std::string_view detail = {});
+  // "count", or "count of total (p%)" when total is not 0.
+  static std::string Counted(uint64_t count, uint64_t total);
   // A new stage of the work, drawn at once: a text as it stands, or a new
   // count of the counting events under another name.
   void Phase(std::string_view text);
@@ -51,6 +56,7 @@ class ProgressLine : public IProgressSink {
   void Draw(std::string text);
 
   const bool m_bActive;
+  const std::chrono::milliseconds m_interval;
   bool m_bShown = false;
   bool m_bDrawn = false;  // drawn at least once: the next one waits its turn
   std::chrono::steady_clock::time_point m_last;
@@ -58,6 +64,7 @@ class ProgressLine : public IProgressSink {
   uint64_t m_qwCounted = 0;
   uint32_t m_dwFirstSector = 0;  // of the FAT being read
   uint32_t m_dwPasses = 0;       // of the duplicate comparison
+  uint32_t m_dwMeasured = 0;     // folders whose sizes the large-folder walk has added up
 };
 
 }  // namespace cli

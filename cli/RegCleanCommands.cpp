@@ -6,6 +6,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "app/ProgressEvents.h"
 #include "app/RegHelpers.h"
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
@@ -47,6 +48,28 @@ void PrintEntries(const std::vector<REGCLEANUPENTRY>& entries) {
                              CRegCleanup::ReasonText(entry.dwReason, entry.strArgument));
   }
 }
+
+// The check under way, as the scanner's events name it, with its keys and
+// findings so far on the progress line.
+class ScanProgress : public IProgressSink, public IRegScanProgress {
+ public:
+  void Notify(const char*, const char*, uint32_t, uint32_t, uint32_t dwEvent, uint32_t, uint32_t) override {
+    switch (dwEvent) {
+      case kEventRegCheckComClasses: m_what = "Checking COM classes"; break;
+      case kEventRegCheckInstallations: m_what = "Checking installed applications"; break;
+      case kEventRegCheckFileTypes: m_what = "Checking file types"; break;
+      case kEventRegCheckEmptyKeys: m_what = "Looking for empty keys"; break;
+      default: break;
+    }
+  }
+  void OnKeysExamined(uint32_t dwKeys, uint32_t dwTotal, uint32_t dwFound) override {
+    m_line.Show(fmt::format("{}: keys {}, {} found", m_what, ProgressLine::Counted(dwKeys, dwTotal), dwFound));
+  }
+
+ private:
+  ProgressLine m_line;
+  const char* m_what = "";
+};
 
 // The deleter's items on the progress line.
 class DeleteProgress {
@@ -114,11 +137,12 @@ int RegCleanCommands::Run(const std::string& device) {
   const RegistryCleanupSettings settings = Settings();
   std::vector<REGCLEANUPENTRY> entries;
   {
-    ProgressLine progress;
+    ScanProgress progress;
     CRegCleanup scanner;
     scanner.SetSettings(settings);
     scanner.SetEntries(&entries);
     scanner.SetSink(&progress);
+    scanner.SetProgress(&progress);
     scanner.Enumerate();
   }
   if (m_delete->parsed()) return Delete(entries, settings);

@@ -73,6 +73,16 @@ bool ValueExists(RegKey root, const std::string& path, std::string_view name) {
   return bExists;
 }
 
+// The subkeys a check goes through; 0 when the key cannot be read.
+uint32_t SubKeyCount(RegKey root, std::string_view path) {
+  RegKey hKey;
+  if (platform::Registry::OpenKey(root, path, &hKey) != platform::kErrorSuccess) return 0;
+  platform::RegKeyInfo info;
+  const bool bRead = platform::Registry::QueryInfoKey(hKey, &info) == platform::kErrorSuccess;
+  platform::Registry::CloseKey(hKey);
+  return bRead ? info.dwSubKeys : 0;
+}
+
 bool HoldsSubkeys(RegKey root, const std::string& path) {
   RegKey hKey;
   if (platform::Registry::OpenKey(root, path, &hKey) != platform::kErrorSuccess) return false;
@@ -152,8 +162,7 @@ bool CRegCleanup::Enumerate() {
   if (m_settings.dwCLSIDs) {
     Notify(kEventRegCheckComClasses);
     LogNotice("Enumerating CLSIDs...");
-    m_dwMode = kModeComClasses;
-    EnumRegistryKeys(this, kHKeyClassesRoot, kClsidKey);
+    RunCheck(kModeComClasses, kHKeyClassesRoot, kClsidKey);
   }
   if (m_settings.dwBadAppInfo) {
     Notify(kEventRegCheckInstallations);
@@ -161,14 +170,12 @@ bool CRegCleanup::Enumerate() {
     m_installed = InstalledApplications();
     IndexSettingsKeysOfInstalled();
     m_inUse = std::make_unique<CFilesInUse>(m_installed);
-    m_dwMode = kModeInstallations;
-    EnumRegistryKeys(this, kHKeyLocalMachine, kAppsKey);
+    RunCheck(kModeInstallations, kHKeyLocalMachine, kAppsKey);
   }
   if (m_settings.dwInvalidMimeTypes) {
     Notify(kEventRegCheckFileTypes);
     LogNotice("Enumerating ShellOpen keys...");
-    m_dwMode = kModeFileTypes;
-    EnumRegistryKeys(this, kHKeyClassesRoot, "");
+    RunCheck(kModeFileTypes, kHKeyClassesRoot, "");
   }
   if (m_settings.dwEmptyKeys) {
     Notify(kEventRegCheckEmptyKeys);
@@ -179,8 +186,23 @@ bool CRegCleanup::Enumerate() {
   return true;
 }
 
+void CRegCleanup::RunCheck(uint32_t dwMode, RegKey root, std::string_view path) {
+  m_dwMode = dwMode;
+  m_dwKeys = 0;
+  m_dwKeysTotal = m_pProgress ? SubKeyCount(root, path) : 0;
+  m_dwFoundBefore = FoundCount();
+  TellProgress();
+  EnumRegistryKeys(this, root, path);
+  TellProgress();
+}
+
+void CRegCleanup::TellProgress() {
+  if (m_pProgress) m_pProgress->OnKeysExamined(m_dwKeys, m_dwKeysTotal, FoundCount() - m_dwFoundBefore);
+}
+
 bool CRegCleanup::OnKey(const REGENUMITEM& item) {
   CSystem::KeepAwake();
+  if (++m_dwKeys % kRegScanProgressStep == 0) TellProgress();
   switch (m_dwMode) {
     case kModeComClasses: CheckComClass(item.strName); break;
     case kModeInstallations: CheckInstallation(item.strName); break;
@@ -513,6 +535,7 @@ void CRegCleanup::CheckFileType(const std::string& name) {
 
 void CRegCleanup::CheckEmptyKeys() {
   CRegEmptyKeyEnumerator scanner;
+  scanner.SetProgress(m_pProgress);
   scanner.EnumerateAll();
   for (const CRegEmptyKeyEnumerator::Entry& entry : scanner.Entries())
     AddInvalidKey(entry.hRoot, entry.strPath, kReasonEmptyKey, "");

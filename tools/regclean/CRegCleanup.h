@@ -12,6 +12,7 @@
 #include "app/IProgressSink.h"
 #include "tools/regclean/CFileCheck.h"
 #include "tools/regclean/CFilesInUse.h"
+#include "tools/regclean/IRegScanProgress.h"
 #include "tools/regclean/RegCleanupEntry.h"
 
 // The registry cleanup scanner: looks for COM classes whose server library
@@ -33,6 +34,9 @@ class CRegCleanup : public IEnumRegistry {
   CRegCleanup();
 
   void SetSink(IProgressSink* pSink) { m_pSink = pSink; }
+  // The keys each check has examined and what it found, for a listener
+  // that shows more than the sink's events; may be null.
+  void SetProgress(IRegScanProgress* pProgress) { m_pProgress = pProgress; }
   // The array the findings go into; it is the scanner's while it is set.
   void SetEntries(std::vector<REGCLEANUPENTRY>* pEntries);
   void SetMode(uint32_t dwMode) { m_dwMode = dwMode; }
@@ -69,6 +73,10 @@ class CRegCleanup : public IEnumRegistry {
   enum class Command { kValid, kInvalid, kEmpty };
 
   void Notify(uint32_t dwEvent);
+  // Runs one check over the subkeys of root\path.
+  void RunCheck(uint32_t dwMode, platform::RegKey root, std::string_view path);
+  uint32_t FoundCount() const { return m_dwInvalidKeys + m_dwInvalidValues + m_dwDeadFiles; }
+  void TellProgress();
   bool Add(const REGCLEANUPENTRY& entry);
 
   void CheckComClass(const std::string& clsid);
@@ -101,6 +109,12 @@ class CRegCleanup : public IEnumRegistry {
   uint32_t m_dwDeadFiles = 0;
   uint32_t m_dwMode = kModeNone;
   IProgressSink* m_pSink = nullptr;
+  IRegScanProgress* m_pProgress = nullptr;
+  // The check under way: keys examined, of how many, and the findings
+  // made before it started.
+  uint32_t m_dwKeys = 0;
+  uint32_t m_dwKeysTotal = 0;
+  uint32_t m_dwFoundBefore = 0;
   CFileCheck m_files;
   // Applications whose record says they are installed, for the
   // orphaned-settings search.

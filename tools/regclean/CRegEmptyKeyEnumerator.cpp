@@ -23,13 +23,22 @@ void CRegEmptyKeyEnumerator::EnumerateAll() {
   LogInfo("CRegEmptyKeyEnumerator::EnumerateAll()...");
   LogNotice("  Scanning for empty keys...");
   m_lastValueKey = {platform::kRegKeyNone, {}};
+  m_dwKeys = 0;
+  m_nFoundBefore = m_nFound;
+  TellProgress();
   EnumRegistryRoots(this);
+  TellProgress();
   LogNotice("  %d empty registry keys found...", m_nFound);
   LogInfo("CRegEmptyKeyEnumerator::EnumerateAll()");
 }
 
+void CRegEmptyKeyEnumerator::TellProgress() {
+  if (m_pProgress) m_pProgress->OnKeysExamined(m_dwKeys, 0, static_cast<uint32_t>(m_nFound - m_nFoundBefore));
+}
+
 bool CRegEmptyKeyEnumerator::OnKey(const REGENUMITEM& item) {
   CSystem::KeepAwake();
+  if (++m_dwKeys % kRegScanProgressStep == 0) TellProgress();
   const std::string path =
       item.strParentPath.empty() ? item.strName : item.strParentPath + '\\' + item.strName;
   if (IsSystemArea(item.hRoot, path) || IsBelowFound(item.hRoot, path) || HoldsValuesBelow(item.hRoot, path))

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/IEnumRegistry.h"
+#include "tools/regclean/IRegScanProgress.h"
 
 // Walks the whole registry and collects the keys that hold no value
 // anywhere below them: only the topmost key of an empty subtree, and never
@@ -18,6 +19,9 @@ class CRegEmptyKeyEnumerator : public IEnumRegistry {
 
   CRegEmptyKeyEnumerator() = default;
 
+  // The keys walked and the empty ones found, for a listener; may be null.
+  // The walk has no total to tell.
+  void SetProgress(IRegScanProgress* pProgress) { m_pProgress = pProgress; }
   // Walks every root; keys found again (a second run) are not added again.
   void EnumerateAll();
 
@@ -36,8 +40,13 @@ class CRegEmptyKeyEnumerator : public IEnumRegistry {
   static bool IsSystemArea(platform::RegKey root, const std::string& path);
   bool IsBelowFound(platform::RegKey root, const std::string& path) const;
   bool HoldsValuesBelow(platform::RegKey root, const std::string& path);
+  void TellProgress();
 
   std::vector<Entry> m_entries;
   int32_t m_nFound = 0;
+  IRegScanProgress* m_pProgress = nullptr;
+  // The current run's keys walked, and what earlier runs had found.
+  uint32_t m_dwKeys = 0;
+  int32_t m_nFoundBefore = 0;
   Entry m_lastValueKey{platform::kRegKeyNone, {}};  // where the last subtree walk found a value
 };
