@@ -8,6 +8,7 @@
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/FatWalkLine.h"
 #include "cli/OpenVolume.h"
 #include "cli/PartialWalk.h"
 #include "cli/ProgressLine.h"
@@ -80,24 +81,27 @@ struct FragmentedItem {
 // The fragmented items of a check, counted on the progress line.
 class ItemList : public IFragmentedItemSink {
  public:
-  explicit ItemList(ProgressLine* pProgress) : m_pProgress(pProgress) {}
+  explicit ItemList(FatWalkLine* pWalk) : m_pWalk(pWalk) {}
   void OnFragmentedItem(const std::string& strFolder, FATFINDDATA* pFind, uint32_t dwFragmented,
                         uint32_t dwTotal) override {
     items.push_back({strFolder, pFind->strName, dwFragmented, dwTotal, pFind->dwFirstCluster});
-    m_pProgress->Show("Checking the fragmentation: fragmented items", items.size());
+    m_pWalk->SetFragmented(static_cast<uint32_t>(items.size()));
   }
   std::vector<FragmentedItem> items;
 
  private:
-  ProgressLine* m_pProgress;
+  FatWalkLine* m_pWalk;
 };
+
+std::string CheckText(const std::string& volume) { return fmt::format("Checking the fragmentation of \\{}", volume); }
 
 }  // namespace
 
 // The defragmenter's events: the error texts of the items that could not
-// be moved, and the progress line.
+// be moved, and the progress line with the walks over the volume on it.
 class DefragEvents : public IProgressSink {
  public:
+  explicit DefragEvents(const std::string& volume) : walk(&line, volume, CheckText(volume)) {}
   void Notify(const char* pszText1, const char* pszText2, uint32_t dwPosition, uint32_t dwTotal, uint32_t dwEvent,
               uint32_t dwValue1, uint32_t dwValue2) override {
     const std::string error = CDefragReport::ErrorText(dwEvent, pszText1, pszText2, dwTotal, dwValue1, dwValue2);
@@ -105,6 +109,7 @@ class DefragEvents : public IProgressSink {
     line.Notify(pszText1, pszText2, dwPosition, dwTotal, dwEvent, dwValue1, dwValue2);
   }
   ProgressLine line;
+  FatWalkLine walk;
   std::vector<std::string> errors;
 };
 
@@ -139,7 +144,7 @@ int DefragCommands::Run(const std::string& device) {
   if (booted.Failure() != kExitOk) return booted.Failure();
   // The folder of --item is a path on the volume, spelt as device paths are.
   if (!m_item.empty()) m_item[0] = DevicePath(m_item[0]);
-  DefragEvents events;
+  DefragEvents events(m_strVolume);
   const FatEngineProgress engine(&events.line);
   OpenVolume vol(m_strVolume);
   events.line.Clear();
@@ -147,7 +152,7 @@ int DefragCommands::Run(const std::string& device) {
     std::cerr << "klemmick-cli: cannot open \"" << m_strVolume << "\" as a FAT volume on its raw device\n";
     return kExitError;
   }
-  if (m_fragcheck->parsed()) return FragCheck(vol.get(), &events.line);
+  if (m_fragcheck->parsed()) return FragCheck(vol.get(), &events);
   if (!m_item.empty() && !vol.HasFolder(m_item[0])) {
     std::cerr << "klemmick-cli: no folder \"" << m_item[0] << "\" on \"" << m_strVolume << "\"; nothing was moved\n";
     return kExitError;
@@ -166,12 +171,13 @@ std::string DefragCommands::FailureLine(size_t errors, bool bMoved) const {
   return fmt::format("no item could be moved: {} error(s), listed in the report", errors);
 }
 
-int DefragCommands::FragCheck(FATVOLUME* pVol, ProgressLine* pProgress) {
+int DefragCommands::FragCheck(FATVOLUME* pVol, DefragEvents* pEvents) {
   CFATDefrag defrag;
-  ItemList list(pProgress);
-  pProgress->Phase(fmt::format("Checking the fragmentation of \\{}...", m_strVolume));
+  ItemList list(&pEvents->walk);
+  pEvents->walk.SetFragmented(0);
+  defrag.AttachWalkProgress(&pEvents->walk);
   defrag.CheckFragmentation(pVol, &list);
-  pProgress->Clear();
+  pEvents->line.Clear();
   const FRAGSTATS& stats = defrag.Statistics();
   const PartialWalk walk(defrag.UnreadFolders());
   if (m_bJson) {
@@ -211,7 +217,7 @@ int DefragCommands::Defrag(FATVOLUME* pVol, DefragEvents* pEvents) {
   if (m_reverse) defrag.m_bReverseSearches = *m_reverse;
   if (m_flush) defrag.m_bForceFlush_WB_FAT_Cache = *m_flush;
   defrag.AttachProgressSink(pEvents);
-  pEvents->line.Phase(fmt::format("Checking the fragmentation of \\{}...", m_strVolume));
+  defrag.AttachWalkProgress(&pEvents->walk);
 
   FRAGSTATS before;
   FRAGSTATS after;
@@ -222,7 +228,9 @@ int DefragCommands::Defrag(FATVOLUME* pVol, DefragEvents* pEvents) {
   } else {
     defrag.CheckFragmentation(pVol, nullptr);
     before = defrag.Statistics();
+    pEvents->walk.SetWhat(fmt::format("Reading the chains of \\{}", m_strVolume));
     defrag.DefragmentFile(pVol, m_item[0], m_item[1]);
+    pEvents->walk.SetWhat(CheckText(m_strVolume));
     defrag.CheckFragmentation(pVol, nullptr);
     after = defrag.Statistics();
   }

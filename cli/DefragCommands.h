@@ -14,7 +14,6 @@ struct FATVOLUME;
 namespace cli {
 
 class DefragEvents;
-class ProgressLine;
 
 class DefragCommands {
  public:
@@ -26,7 +25,7 @@ class DefragCommands {
   int Run(const std::string& device);
 
  private:
-  int FragCheck(FATVOLUME* pVol, ProgressLine* pProgress);
+  int FragCheck(FATVOLUME* pVol, DefragEvents* pEvents);
   int Defrag(FATVOLUME* pVol, DefragEvents* pEvents);
   // The one line that ends a run with error rows; bMoved: some item was
   // moved all the same.

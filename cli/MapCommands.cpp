@@ -7,6 +7,7 @@
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/FatWalkLine.h"
 #include "cli/OpenVolume.h"
 #include "cli/ProgressLine.h"
 #include "defrag/FATGfx.h"
@@ -69,9 +70,12 @@ int MapCommands::Run(const std::string& device) {
     std::cerr << "klemmick-cli: cannot make a map of " << m_dwCells << " cells\n";
     return kExitError;
   }
+  FatWalkLine walk(&progress, volume, fmt::format("Placing the items of \\{} on the map", volume));
   map.AttachSink(&progress);
+  map.AttachWalkProgress(&walk);
   map.InitMap();
   map.RefreshMap();
+  map.AttachWalkProgress(nullptr);
   map.AttachSink(nullptr);
   progress.Clear();
   Print(map);

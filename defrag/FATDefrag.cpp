@@ -136,7 +136,7 @@ bool CFATDefrag::EnumItemFATFS(FATFINDDATA* pFind, const std::string& strFolder)
     case kModeClaim: {
       uint32_t dwTotal = 0;
       uint32_t dwFragmented = 0;
-      CountChain(pFind, strFolder, &dwTotal, &dwFragmented);
+      if (CountChain(pFind, strFolder, &dwTotal, &dwFragmented)) m_walked.Count(dwTotal);
       return true;
     }
     default: return true;
@@ -228,6 +228,7 @@ bool CFATDefrag::CheckItem(FATFINDDATA* pFind, const std::string& strFolder) {
   uint32_t dwTotal = 0;
   uint32_t dwFragmented = 0;
   if (!CountChain(pFind, strFolder, &dwTotal, &dwFragmented)) return true;
+  m_walked.Count(dwTotal);
   if (m_pFragmentedItemSink && dwTotal > 0 && dwFragmented > 0) {
     m_pFragmentedItemSink->OnFragmentedItem(strFolder, pFind, dwFragmented, dwTotal);
   }
@@ -304,7 +305,9 @@ bool CFATDefrag::CheckFragmentation(FATVOLUME* pVol, IFragmentedItemSink* pSink)
   BeginClaims();
   m_unreadFolders.clear();
   m_folderClusters.clear();
+  m_walked.Start(m_pWalkProgress);
   CFATHelper::EnumFATFS(pVol, kRootFolder, kAllItems, this, true, &m_unreadFolders);
+  m_walked.End();
   ComputeFragmentation();
   SetMode(kModeIdle);
   LogInfo("CFATDefrag::CheckFragmentation()");
@@ -415,8 +418,10 @@ bool CFATDefrag::DefragmentFile(FATVOLUME* pVol, const std::string& strFolder, c
   m_unreadFolders.clear();
   m_folderClusters.clear();
   m_bRepairDots = true;
+  m_walked.Start(m_pWalkProgress);
   const bool bClaimed =
       BeginClaims() && CFATHelper::EnumFATFS(pVol, kRootFolder, kAllItems, this, true, &m_unreadFolders);
+  m_walked.End();
   m_bRepairDots = false;
   CFATHelper::PrepareForDefragmentation(m_defragPolicy, pVol);
   if (bClaimed) {

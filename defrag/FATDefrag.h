@@ -9,6 +9,7 @@
 #include "fat/ClusterBitmap.h"
 #include "fat/FATFindData.h"
 #include "fat/FATVolume.h"
+#include "fat/FATWalkProgress.h"
 
 class CMoveBatch;
 
@@ -100,6 +101,9 @@ class CFATDefrag : public IEnumFATFS {
   void RequestStop(bool bStop) { m_bStopRequested = bStop; }
   void AttachFragmentedItemSink(IFragmentedItemSink* pSink) { m_pFragmentedItemSink = pSink; }
   void AttachProgressSink(IProgressSink* pSink) { m_pProgressSink = pSink; }
+  // Told how far each walk over the whole volume has come (the checks, and
+  // the claims before DefragmentFile moves anything); may be null.
+  void AttachWalkProgress(IFATWalkProgress* pProgress) { m_pWalkProgress = pProgress; }
   bool IsRebootNeeded() const { return m_bRebootNeeded; }
   void SetRebootNeeded(bool bNeeded) { m_bRebootNeeded = bNeeded; }
   void SetMovedFolderCluster(uint32_t dwCluster) { m_dwMovedFolderCluster = dwCluster; }
@@ -190,6 +194,8 @@ class CFATDefrag : public IEnumFATFS {
   std::unordered_map<std::string, uint32_t> m_folderClusters;
   IFragmentedItemSink* m_pFragmentedItemSink = nullptr;
   IProgressSink* m_pProgressSink = nullptr;
+  IFATWalkProgress* m_pWalkProgress = nullptr;
+  CFATWalkCounter m_walked;
   uint32_t m_dwProcessed = 0;
   FRAGSTATS m_stats;
   FRAGSTATS m_before;

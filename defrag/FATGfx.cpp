@@ -123,7 +123,9 @@ void CFATGfx::RefreshMap() {
     // A FAT32 root folder lies in clusters like any folder, but no entry
     // names it.
     if (m_pVolume->btFATType == kFAT32) MarkChain(m_pVolume->dwRootClus, kCellOccupied, kCellChainBreak);
+    m_walked.Start(m_pWalkProgress);
     CFATHelper::EnumFATFS(m_pVolume, "\\", "*", this, true);
+    m_walked.End();
   }
   LogInfo("CFATGfx::RefreshMap()");
 }
@@ -150,24 +152,25 @@ bool CFATGfx::EnumItemFATFS(FATFINDDATA* pFind, const std::string&) {
     SetCell(pFind->dwFirstCluster, btPlain);
   }
   if (bFolder && (pFind->strName == "." || pFind->strName == "..")) return true;
-  MarkChain(pFind->dwFirstCluster, btPlain, bSpecial ? kCellReserved : kCellChainBreak);
+  const uint32_t dwMarked = MarkChain(pFind->dwFirstCluster, btPlain, bSpecial ? kCellReserved : kCellChainBreak);
+  if (m_btMode < kModeHighlight) m_walked.Count(dwMarked);
   return true;
 }
 
-void CFATGfx::MarkChain(uint32_t dwFirstCluster, uint8_t btPlain, uint8_t btBreak) {
+uint32_t CFATGfx::MarkChain(uint32_t dwFirstCluster, uint8_t btPlain, uint8_t btBreak) {
   // A damaged FAT may link a chain to a free or reserved entry, or round in
   // a cycle: neither is followed, and no chain is longer than the volume.
   uint32_t dwCluster = dwFirstCluster;
-  for (uint32_t dwSteps = 0; CFATHelper::IsDataCluster(m_pVolume, dwCluster) &&
-                             dwSteps < m_pVolume->dwCountOfClusters;
-       ++dwSteps) {
+  uint32_t dwSteps = 0;
+  for (; CFATHelper::IsDataCluster(m_pVolume, dwCluster) && dwSteps < m_pVolume->dwCountOfClusters; ++dwSteps) {
     uint32_t dwNext = 0;
-    if (!CFATHelper::GetFATClusterValue(m_pVolume, dwCluster, &dwNext)) return;
+    if (!CFATHelper::GetFATClusterValue(m_pVolume, dwCluster, &dwNext)) break;
     if (CFATHelper::IsEndOfChain(m_pVolume, dwNext)) {
       SetCell(dwCluster, btPlain);
-      return;
+      return dwSteps + 1;
     }
     SetCell(dwCluster, dwNext == dwCluster + 1 ? btPlain : btBreak);
     dwCluster = dwNext;
   }
+  return dwSteps;
 }

@@ -6,6 +6,7 @@
 #include "app/IProgressSink.h"
 #include "fat/FATFindData.h"
 #include "fat/FATVolume.h"
+#include "fat/FATWalkProgress.h"
 
 // The cluster map of a FAT volume: one byte of flags per cell, each cell a
 // group of clusters. A scan of the FAT marks bad and reserved clusters, a
@@ -52,14 +53,17 @@ class CFATGfx : public IEnumFATFS {
   void SetChanged(bool bChanged) { m_bChanged = bChanged; }
   void SetMode(uint8_t btMode) { m_btMode = btMode; }
   void AttachSink(IProgressSink* pSink) { m_pSink = pSink; }
+  // Told how far RefreshMap's walk of every item has come; may be null.
+  void AttachWalkProgress(IFATWalkProgress* pProgress) { m_pWalkProgress = pProgress; }
 
   bool EnumItemFATFS(FATFINDDATA* pFind, const std::string& strFolder) override;
 
  private:
   // Keeps only the bits of keep in every cell.
   void MaskCells(uint8_t btKeep);
-  // Marks the clusters of the chain from its first cluster on.
-  void MarkChain(uint32_t dwFirstCluster, uint8_t btPlain, uint8_t btBreak);
+  // Marks the clusters of the chain from its first cluster on; the
+  // clusters marked.
+  uint32_t MarkChain(uint32_t dwFirstCluster, uint8_t btPlain, uint8_t btBreak);
   void ReleaseBuffer();
   void Notify(uint32_t dwEvent, uint32_t dwPosition, uint32_t dwTotal);
 
@@ -73,4 +77,6 @@ class CFATGfx : public IEnumFATFS {
   std::string m_strHighlightFolder;
   FATVOLUME* m_pVolume = nullptr;
   IProgressSink* m_pSink = nullptr;
+  IFATWalkProgress* m_pWalkProgress = nullptr;
+  CFATWalkCounter m_walked;
 };
