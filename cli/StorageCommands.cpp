@@ -13,6 +13,7 @@
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
 #include "cli/ProgressLine.h"
+#include "platform/DeviceIo.h"
 #include "platform/LastError.h"
 #include "platform/host/CardSet.h"
 #include "platform/host/HostDevice.h"
@@ -132,6 +133,29 @@ bool PlanFormat(platform::host::Card& card, const FORMATOPTIONS& options, platfo
   const platform::FormatVolumeRequest request = CFormatRequest::DriverRequest(options, card.SectorSize());
   return card.PlanFormat(&request, plan, problem);
 }
+
+// The sectors the format requests write, on the progress line while it
+// lives: each phase of the format is drawn at once, its sectors as the
+// card's driver tells them.
+class FormatProgress : public platform::IDeviceWorkProgress {
+ public:
+  explicit FormatProgress(ProgressLine* pLine) : m_pLine(pLine) { platform::DeviceIo::SetWorkProgress(this); }
+  ~FormatProgress() override { platform::DeviceIo::SetWorkProgress(nullptr); }
+  FormatProgress(const FormatProgress&) = delete;
+  FormatProgress& operator=(const FormatProgress&) = delete;
+
+  void Phase(std::string what) {
+    m_what = std::move(what);
+    m_pLine->Phase(m_what + "...");
+  }
+  void OnSectorsWritten(uint64_t qwDone, uint64_t qwTotal) override {
+    m_pLine->Show(fmt::format("{}, sectors {}", m_what, ProgressLine::Counted(qwDone, qwTotal)));
+  }
+
+ private:
+  ProgressLine* m_pLine;
+  std::string m_what;
+};
 
 }  // namespace
 
@@ -276,13 +300,14 @@ int StorageCommands::Format(const std::string& device) {
   // The tables are rebuilt below, so nothing may point into them across it.
   const FORMATSNAPSHOT before = CFormatReport::TakeSnapshot(pFI);
 
-  ProgressLine progress;
-  if (m_bLowLevel) progress.Phase(fmt::format("Formatting \\{}: low-level format...", volume));
+  ProgressLine line;
+  FormatProgress progress(&line);
+  if (m_bLowLevel) progress.Phase(fmt::format("Formatting \\{}: low-level format", volume));
   const bool bLowLevel = m_bLowLevel && CDsk::FormatMedia(card->Description().strRawName);
-  progress.Phase(fmt::format("Formatting \\{}: {} format...", volume, options.bQuick ? "quick" : "full"));
+  progress.Phase(fmt::format("Formatting \\{}: {} format", volume, options.bQuick ? "quick" : "full"));
   const bool bFormatted = CFormatRequest::Run(volume, options, card->SectorSize());
   const uint32_t error = platform::LastErrorCode();
-  progress.Clear();
+  line.Clear();
   const FORMATSNAPSHOT after = bFormatted ? CFormatReport::TakeSnapshot(CFSUtil::FindVolumeByFolder(volume)) : before;
 
   std::cout << LoadStringText(kStrFormatReportTitle) << "\n"

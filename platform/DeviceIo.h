@@ -119,6 +119,17 @@ enum FormatVolumeFlag : uint32_t {
   kFormatFat32 = 0x100,
 };
 
+// Told how far a long request has come: a volume format, or a low-level
+// format that writes the whole device over. The driver tells it the
+// sectors written so far of those the request writes, when it starts, after
+// every megabyte or so and when it ends; requests that finish at once tell
+// nothing.
+class IDeviceWorkProgress {
+ public:
+  virtual ~IDeviceWorkProgress() = default;
+  virtual void OnSectorsWritten(uint64_t qwDone, uint64_t qwTotal) = 0;
+};
+
 class DeviceIo {
  public:
   // Opens an existing device for reading and writing, unshared. 0 and the
@@ -130,6 +141,9 @@ class DeviceIo {
   // given) receives the bytes written to out.
   static bool Control(DeviceHandle handle, uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
                       uint32_t* returned);
+  // The listener of the long requests the calling thread sends; null (the
+  // default) for none.
+  static void SetWorkProgress(IDeviceWorkProgress* pProgress);
 };
 
 }  // namespace platform

@@ -245,18 +245,18 @@ bool Card::WriteSectors(uint64_t first, uint32_t count, const void* buffer) {
 
 bool Card::Flush() { return m_raw->Flush(); }
 
-bool Card::Erase() {
+bool Card::Erase(IDeviceWorkProgress* progress) {
   if (m_readOnly) return Fail(kErrorAccessDenied);
   // The file system would write its caches over the erased card later.
   Unmount();
-  if (!ZeroDevice()) return false;
+  if (!ZeroDevice(progress)) return false;
   m_hasMbr = false;
   m_volumeFirst = 0;
   m_volumeSectors = TotalSectors();
   return true;
 }
 
-bool Card::ZeroDevice() {
+bool Card::ZeroDevice(IDeviceWorkProgress* progress) {
   const int fd = ::open(HostPath().c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return Fail(kErrorAccessDenied);
   struct stat st {};
@@ -272,9 +272,11 @@ bool Card::ZeroDevice() {
   constexpr uint32_t kChunkBytes = 1 << 20;
   const uint32_t chunk = kChunkBytes / SectorSize();
   const std::vector<uint8_t> zeros(size_t{chunk} * SectorSize());
+  if (progress) progress->OnSectorsWritten(0, TotalSectors());
   for (uint64_t sector = 0; sector < TotalSectors(); sector += chunk) {
     const auto count = static_cast<uint32_t>(std::min<uint64_t>(chunk, TotalSectors() - sector));
     if (!m_raw->Write(sector, count, zeros.data())) return false;
+    if (progress) progress->OnSectorsWritten(sector + count, TotalSectors());
   }
   return m_raw->Flush();
 }
@@ -332,7 +334,7 @@ bool Card::PlanFormat(const FormatVolumeRequest* request, FormatPlan* plan, std:
   return FatFormatter::Plan(plan->options, SectorSize(), available, &plan->layout, error) || Fail(kErrorNotSupported);
 }
 
-bool Card::FormatVolume(const FormatVolumeRequest* request) {
+bool Card::FormatVolume(const FormatVolumeRequest* request, IDeviceWorkProgress* progress) {
   if (!m_folder) return Fail(kErrorNotReady);
   if (m_readOnly) return Fail(kErrorAccessDenied);
   FormatPlan plan;
@@ -343,7 +345,7 @@ bool Card::FormatVolume(const FormatVolumeRequest* request) {
   Unmount();
   auto window = BlockDevice::Open(HostPath(), SectorSize(), plan.firstSector * SectorSize(),
                                   plan.options.volumeSectors, false, &error);
-  if (!window || !FatFormatter::Format(*window, plan.options, &error)) {
+  if (!window || !FatFormatter::Format(*window, plan.options, &error, progress)) {
     const uint32_t code = LastErrorCode();
     std::string ignored;
     AttachFileSystem(&ignored);

@@ -69,13 +69,15 @@ class Card {
   bool Flush();
   // Low-level format: the whole device reads zero afterwards, partition
   // table included, and the folder has no file system until a format.
-  bool Erase();
+  // progress (may be null) hears of the sectors written over.
+  bool Erase(IDeviceWorkProgress* progress);
 
   // Volume driver requests.
   bool GetVolumeParameters(uint8_t* reply);  // kVolumeParametersSize bytes
   bool GetFreeSpace(uint32_t* words);        // four words
-  // request nullptr: the driver's own choice of every parameter.
-  bool FormatVolume(const FormatVolumeRequest* request);
+  // request nullptr: the driver's own choice of every parameter; progress
+  // (may be null) hears of the sectors written.
+  bool FormatVolume(const FormatVolumeRequest* request, IDeviceWorkProgress* progress);
   // What FormatVolume would write, without writing: false with a message
   // and kErrorInvalidParameter for a malformed request, kErrorNotSupported
   // for a file system the card cannot hold. The options of a well-formed
@@ -96,7 +98,7 @@ class Card {
   bool AttachFileSystem(std::string* error);
   // Rewrites the partition type after a format changed the FAT type.
   bool UpdatePartitionType(uint32_t fatBits, uint64_t volumeSectors);
-  bool ZeroDevice();
+  bool ZeroDevice(IDeviceWorkProgress* progress);
 
   CardDescription m_description;
   std::unique_ptr<BlockDevice> m_raw;

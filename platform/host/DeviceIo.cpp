@@ -46,6 +46,8 @@ HandleTable& Handles() {
   return table;
 }
 
+thread_local IDeviceWorkProgress* t_pWorkProgress = nullptr;
+
 bool Fail(uint32_t error) {
   SetLastErrorCode(error);
   return false;
@@ -153,7 +155,7 @@ bool RawDeviceRequest(Card& card, uint32_t code, void* in, uint32_t inSize, void
       return card.Flush();
     case kDiskIoctlFormatMedia:
     case kIoctlDiskFormatMedia:
-      return card.Erase();
+      return card.Erase(t_pWorkProgress);
     default:
       return Fail(kErrorNotSupported);
   }
@@ -174,9 +176,9 @@ bool CardVolumeRequest(Card& card, uint32_t code, void* in, uint32_t inSize, voi
       return true;
     case kIoctlDiskFormatVolume:
       // Without a request the driver picks every parameter itself.
-      if (!in || inSize == 0) return card.FormatVolume(nullptr);
+      if (!in || inSize == 0) return card.FormatVolume(nullptr, t_pWorkProgress);
       if (inSize < sizeof(FormatVolumeRequest)) return Fail(kErrorInvalidParameter);
-      return card.FormatVolume(static_cast<const FormatVolumeRequest*>(in));
+      return card.FormatVolume(static_cast<const FormatVolumeRequest*>(in), t_pWorkProgress);
     default:
       return Fail(kErrorNotSupported);
   }
@@ -227,5 +229,7 @@ bool DeviceIo::Control(DeviceHandle handle, uint32_t code, void* in, uint32_t in
   }
   return Fail(kErrorInvalidHandle);
 }
+
+void DeviceIo::SetWorkProgress(IDeviceWorkProgress* pProgress) { t_pWorkProgress = pProgress; }
 
 }  // namespace platform

@@ -137,13 +137,27 @@ uint32_t SerialFromClock() {
   return serial != 0 ? serial : 1;
 }
 
-bool WriteZeros(BlockDevice& device, uint64_t first, uint64_t count) {
+// The sectors a format zeroes, told to the caller's listener (if any) as
+// they are written.
+struct ZeroedSectors {
+  IDeviceWorkProgress* listener;
+  uint64_t total;
+  uint64_t done = 0;
+
+  void Add(uint64_t sectors) {
+    done += sectors;
+    if (listener) listener->OnSectorsWritten(done, total);
+  }
+};
+
+bool WriteZeros(BlockDevice& device, uint64_t first, uint64_t count, ZeroedSectors* zeroed) {
   const uint32_t chunk = static_cast<uint32_t>(std::max<size_t>(1, kZeroChunkBytes / device.SectorSize()));
   const std::vector<uint8_t> zeros(size_t{chunk} * device.SectorSize(), 0);
   for (uint64_t done = 0; done < count;) {
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(chunk, count - done));
     if (!device.Write(first + done, n, zeros.data())) return false;
     done += n;
+    zeroed->Add(n);
   }
   return true;
 }
@@ -181,13 +195,16 @@ std::vector<uint8_t> FsInfoSector(const FatBootSector& b) {
   return sector;
 }
 
-bool WriteFileSystem(BlockDevice& device, const FatBootSector& b, bool quick, std::string* error) {
-  // Everything in front of the data area starts out zeroed.
-  if (!WriteZeros(device, 0, b.FirstDataSector())) return DeviceFailed(error, "system area");
+bool WriteFileSystem(BlockDevice& device, const FatBootSector& b, bool quick, IDeviceWorkProgress* progress,
+                     std::string* error) {
   const uint64_t dataSectors = quick ? 0 : b.totalSectors - b.FirstDataSector();
   const uint64_t rootSectors = b.fatType == 32 ? b.sectorsPerCluster : 0;  // the FAT32 root's cluster
-  if (!WriteZeros(device, b.FirstDataSector(), std::max(dataSectors, rootSectors)))
-    return DeviceFailed(error, "data area");
+  const uint64_t dataZeroed = std::max(dataSectors, rootSectors);
+  ZeroedSectors zeroed{progress, b.FirstDataSector() + dataZeroed};
+  zeroed.Add(0);
+  // Everything in front of the data area starts out zeroed.
+  if (!WriteZeros(device, 0, b.FirstDataSector(), &zeroed)) return DeviceFailed(error, "system area");
+  if (!WriteZeros(device, b.FirstDataSector(), dataZeroed, &zeroed)) return DeviceFailed(error, "data area");
   const std::vector<uint8_t> fatStart = FirstFatSector(b);
   for (uint32_t copy = 0; copy < b.numFats; ++copy)
     if (!device.Write(b.FirstFatSector() + uint64_t{copy} * b.fatSectors, 1, fatStart.data()))
@@ -258,10 +275,11 @@ int FatFormatter::DefaultFatType(uint64_t volumeBytes) {
   return volumeBytes < kFat16FromBytes ? 12 : volumeBytes < kFat32FromBytes ? 16 : 32;
 }
 
-bool FatFormatter::Format(BlockDevice& device, const FormatOptions& options, std::string* error) {
+bool FatFormatter::Format(BlockDevice& device, const FormatOptions& options, std::string* error,
+                          IDeviceWorkProgress* progress) {
   FatBootSector layout;
   return Plan(options, device.SectorSize(), device.SectorCount(), &layout, error) &&
-         WriteFileSystem(device, layout, options.quick, error);
+         WriteFileSystem(device, layout, options.quick, progress, error);
 }
 
 }  // namespace platform::host

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/DeviceIo.h"
 #include "platform/host/BlockDevice.h"
 #include "platform/host/FatBootSector.h"
 
@@ -33,8 +34,10 @@ class FatFormatter {
                    FatBootSector* layout, std::string* error);
   // Plans and writes; false with a message and the last error:
   // kErrorInvalidParameter for a plan that fails (nothing is written), the
-  // device's error for a failed write.
-  static bool Format(BlockDevice& device, const FormatOptions& options, std::string* error);
+  // device's error for a failed write. progress, when given, hears of the
+  // sectors zeroed (the system area, and the data area unless quick).
+  static bool Format(BlockDevice& device, const FormatOptions& options, std::string* error,
+                     IDeviceWorkProgress* progress = nullptr);
   // The FAT type for a volume of this size when none is asked for.
   static int DefaultFatType(uint64_t volumeBytes);
 };
