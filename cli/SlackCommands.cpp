@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,7 @@
 #include "cli/OpenVolume.h"
 #include "cli/PartialWalk.h"
 #include "cli/ProgressLine.h"
+#include "storage/FSUtil.h"
 #include "tools/slack/FSStats.h"
 
 namespace cli {
@@ -95,18 +97,31 @@ void PrintJson(const std::string& path, const FSSTATS& s, const PartialWalk& wal
 }
 
 // The counts of the walk, and the FAT engine's reading of a card's FAT, on
-// the progress line.
+// the progress line. The walk of a whole card also shows the files' space
+// on disk of the space the card has in use (its folders' clusters keep it
+// under 100%).
 class StatsProgress : public IFSStatsSink {
  public:
-  StatsProgress() : m_engine(&m_line) {}
+  explicit StatsProgress(const std::string& path) : m_engine(&m_line) {
+    const FATINFO* pFI = CFSUtil::FindVolumeByFolder(std::string_view(path).substr(1));
+    if (pFI) m_qwUsedBytes = pFI->qwUsedBytes;
+  }
   void OnStatsChanged(FSSTATS* pStats) override {
-    m_line.Show("Counting files and folders", uint64_t{pStats->dwFileCount} + pStats->dwFolderCount);
+    const uint64_t items = uint64_t{pStats->dwFileCount} + pStats->dwFolderCount;
+    if (m_qwUsedBytes == 0) {
+      m_line.Show("Counting files and folders", items);
+      return;
+    }
+    const uint64_t onDisk = std::min(pStats->qwFileSizeOnDisk, m_qwUsedBytes);
+    m_line.Show(fmt::format("Counting files and folders: {}, {} of {} in use ({}%)", items, SizeText(onDisk),
+                            SizeText(m_qwUsedBytes), onDisk * 100 / m_qwUsedBytes));
   }
   void OnStatsDone() override { m_line.Clear(); }
 
  private:
   ProgressLine m_line;
   FatEngineProgress m_engine;
+  uint64_t m_qwUsedBytes = 0;  // of the card whose root is walked
 };
 
 }  // namespace
@@ -125,7 +140,7 @@ int SlackCommands::Run(const std::string& device) {
   DeviceSession booted(device, true);
   if (booted.Failure() != kExitOk) return booted.Failure();
   if (!CheckDeviceFolder(m_strPath)) return kExitError;
-  StatsProgress progress;  // outlives the collection that keeps it
+  StatsProgress progress(m_strPath);  // outlives the collection that keeps it
   CFSStats stats;
   stats.CollectStats(m_strPath, kAllItems, true, nullptr, true, &progress);
   const PartialWalk walk(stats.UnreadFolders());
