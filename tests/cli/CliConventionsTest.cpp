@@ -171,7 +171,8 @@ TEST_F(CliConventionsTest, PipedOutputHasNoTerminalEscapes) {
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_NE(run.out.find("Defragment report for volume \"Storage Card\""), std::string::npos) << run.out;
   for (const char* command : {"duplicates '\\'", "large-folders '\\'", "slack '\\Storage Card'", "regclean",
-                              "cleanup scan", "format 'Storage Card2' --full", "regclean delete --all --yes"}) {
+                              "cleanup scan", "fragcheck 'Storage Card'", "map 'Storage Card'",
+                              "format 'Storage Card2' --full --low-level", "regclean delete --all --yes"}) {
     const CliResult other = On(command, true);
     EXPECT_EQ(other.exitCode, 0) << command << ": " << other.out;
     EXPECT_FALSE(other.out.empty()) << command;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,15 @@
 // holds what the terminal showed (standard error, and the typed text as
 // the terminal echoes it), out what went to standard output; the exit
 // code is -1 when the input could not be typed or the program did not
-// exit.
+// exit. environment holds "NAME=VALUE" settings for the program.
 struct TerminalResult {
   int exitCode = -1;
   std::string terminal;
   std::string out;
 };
 
-inline TerminalResult RunOnTerminal(const std::vector<std::string>& arguments, const std::string& input = "") {
+inline TerminalResult RunOnTerminal(const std::vector<std::string>& arguments, const std::string& input = "",
+                                    const std::vector<std::string>& environment = {}) {
   TerminalResult result;
   int out[2];
   if (pipe(out) != 0) return result;
@@ -35,6 +37,7 @@ inline TerminalResult RunOnTerminal(const std::vector<std::string>& arguments, c
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
+    for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
     std::vector<char*> argv{const_cast<char*>(KLEMMICK_CLI)};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,10 @@ class TerminalTest : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(RunCli("mkdevice " + fatimage::Quote(m_device) + " --demo").exitCode, 0); }
 
   // The words of a command after --device.
-  TerminalResult On(std::vector<std::string> words, const std::string& input = "") const {
+  TerminalResult On(std::vector<std::string> words, const std::string& input = "",
+                    const std::vector<std::string>& environment = {}) const {
     words.insert(words.begin(), {"--device", m_device});
-    return RunOnTerminal(words, input);
+    return RunOnTerminal(words, input, environment);
   }
   fs::path Store(const std::string& relative) const { return fs::path(m_device) / "store" / relative; }
 
@@ -47,7 +50,7 @@ TEST_F(TerminalTest, LongCommandsShowOneProgressLineAndClearIt) {
       {{"large-folders", "\\"}, "Walking files and folders..."},
       {{"shortcuts", "\\"}, "Reading shortcut files: 1"},
       {{"cleanup", "scan"}, "Scanning with '"},
-      {{"regclean"}, "Checking COM classes..."},
+      {{"regclean"}, "Checking COM classes: keys 0 of "},
       {{"slack", "\\Storage Card"}, "Reading the FAT: 0 of "},
       {{"slack", "\\My Documents"}, "Counting files and folders: 1"},
       {{"fragcheck", "Storage Card"}, "Reading the FAT: 0 of "},
@@ -69,6 +72,52 @@ TEST_F(TerminalTest, LongCommandsShowOneProgressLineAndClearIt) {
     std::vector<std::string> quiet = c.words;
     quiet.insert(quiet.begin(), "--quiet");
     EXPECT_EQ(On(quiet).terminal, "") << command;
+  }
+}
+
+// The line's drawings that start with prefix, without it.
+std::vector<std::string> DrawingsAfter(const std::string& terminal, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (size_t at = terminal.find(kEraseLine); at != std::string::npos;) {
+    const size_t start = at + std::strlen(kEraseLine);
+    at = terminal.find(kEraseLine, start);
+    const std::string drawing = terminal.substr(start, at == std::string::npos ? std::string::npos : at - start);
+    if (drawing.rfind(prefix, 0) == 0) found.push_back(drawing.substr(prefix.size()));
+  }
+  return found;
+}
+
+// Drawn as often as the work reports, each stage of a long command shows
+// a count that grows and, where the total is known, ends with how far of
+// it the work came.
+TEST_F(TerminalTest, LongCommandsCountTheirItems) {
+  const struct {
+    std::vector<std::string> words;
+    const char* prefix;  // what the line says before the count
+    const char* end;     // what the last count of that stage ends with
+  } cases[] = {
+      {{"regclean"}, "Checking COM classes: keys ", R"(^4 of 4 \(100%\), 2 found$)"},
+      {{"regclean", "--empty-keys", "1"}, "Looking for empty keys: keys ", R"(^[1-9]\d*, 3 found$)"},
+      {{"fragcheck", "Storage Card"}, "Checking the fragmentation of \\Storage Card: ",
+       R"(^111 items, clusters 358 of 358 \(100%\), 9 fragmented$)"},
+      {{"defrag", "Storage Card", "--item", "\\Music", "*"}, "Reading the chains of \\Storage Card: ",
+       R"(^111 items, clusters 358 of 358 \(100%\)$)"},
+      {{"map", "Storage Card"}, "Placing the items of \\Storage Card on the map: ",
+       R"(^111 items, clusters 358 of 358 \(100%\)$)"},
+      {{"map", "Storage Card"}, "Reading the cluster map: ", R"(^(\d+) of \1 \(100%\)$)"},
+      {{"slack", "\\Storage Card"}, "Counting files and folders: ", R"(^111, .* in use \([1-9]\d%\)$)"},
+      {{"large-folders", "\\"}, "Walking files and folders: ", R"(  [1-9]\d* folders measured$)"},
+      {{"format", "Storage Card2", "--full"}, "Formatting \\Storage Card2: full format, sectors ",
+       R"(^131072 of 131072 \(100%\)$)"},
+  };
+  for (const auto& c : cases) {
+    const std::string command = c.words[0] + " " + c.prefix;
+    const TerminalResult shown = On(c.words, "", {"KLEMMICK_PROGRESS_REDRAW_MS=0"});
+    EXPECT_EQ(shown.exitCode, 0) << command << ": " << shown.terminal;
+    const std::vector<std::string> counts = DrawingsAfter(shown.terminal, c.prefix);
+    ASSERT_GE(counts.size(), 2u) << command << ": " << shown.terminal;
+    EXPECT_LT(std::stoull(counts.front()), std::stoull(counts.back())) << command;
+    EXPECT_TRUE(std::regex_search(counts.back(), std::regex(c.end))) << command << ": " << counts.back();
   }
 }
 
