@@ -227,12 +227,16 @@ std::string CRegCleanup::ItemKey(const REGCLEANUPENTRY& entry) {
   return key;
 }
 
+bool CRegCleanup::Holds(const REGCLEANUPENTRY& entry) const {
+  const auto same = m_entriesByItem.find(ItemKey(entry));
+  if (!m_pEntries || same == m_entriesByItem.end()) return false;
+  return std::any_of(same->second.begin(), same->second.end(),
+                     [&](size_t i) { return (*m_pEntries)[i].IsSameItem(entry); });
+}
+
 bool CRegCleanup::Add(const REGCLEANUPENTRY& entry) {
-  if (!m_pEntries) return false;
-  std::vector<size_t>& same = m_entriesByItem[ItemKey(entry)];
-  for (size_t i : same)
-    if ((*m_pEntries)[i].IsSameItem(entry)) return false;
-  same.push_back(m_pEntries->size());
+  if (!m_pEntries || Holds(entry)) return false;
+  m_entriesByItem[ItemKey(entry)].push_back(m_pEntries->size());
   m_pEntries->push_back(entry);
   return true;
 }

@@ -55,6 +55,9 @@ class CRegCleanup : public IEnumRegistry {
                        uint32_t dwReason, std::string_view argument);
   bool AddDeadFile(std::string_view path, uint32_t dwReason, std::string_view argument);
 
+  // Whether the entry array holds an entry for the same item.
+  bool Holds(const REGCLEANUPENTRY& entry) const;
+
   uint32_t InvalidKeyCount() const { return m_dwInvalidKeys; }
   uint32_t InvalidValueCount() const { return m_dwInvalidValues; }
   uint32_t DeadFileCount() const { return m_dwDeadFiles; }

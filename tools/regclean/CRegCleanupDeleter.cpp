@@ -20,6 +20,7 @@
 #include "tools/regclean/CFileCheck.h"
 #include "tools/regclean/CRegCleanup.h"
 #include "tools/regclean/CRegCleanupReport.h"
+#include "tools/regclean/CRegKeySet.h"
 #include "tools/regclean/RegCleanStrings.h"
 
 using platform::kErrorSuccess;
@@ -39,15 +40,6 @@ bool ItemExists(const REGCLEANUPENTRY& entry) {
       !entry.bIsValue || platform::Registry::QueryValue(hKey, entry.strValueName, nullptr, nullptr) == kErrorSuccess;
   platform::Registry::CloseKey(hKey);
   return bExists;
-}
-
-// Whether the backup of a key among the others holds the item already: a
-// value of that key, or a key below it.
-bool InBackedUpKey(const platform::RegExportItem& item, const std::vector<platform::RegExportItem>& items) {
-  return std::any_of(items.begin(), items.end(), [&](const platform::RegExportItem& key) {
-    return !key.bValue && key.root == item.root && platform::DevicePath::PathMatch(item.subKey, key.subKey, true) &&
-           (item.bValue || item.subKey.size() > key.subKey.size());
-  });
 }
 
 int OrderGroup(const REGCLEANUPENTRY& entry) {
@@ -74,11 +66,7 @@ bool CRegCleanupDeleter::Delete(const std::vector<REGCLEANUPENTRY>& confirmed, c
   scanner.Enumerate();
   std::vector<REGCLEANUPENTRY> doomed;
   std::vector<REGCLEANUPENTRY> refused;
-  for (const REGCLEANUPENTRY& entry : DeletionOrder(confirmed)) {
-    const bool bFound =
-        std::any_of(found.begin(), found.end(), [&](const REGCLEANUPENTRY& now) { return now.IsSameItem(entry); });
-    (bFound ? doomed : refused).push_back(entry);
-  }
+  for (const REGCLEANUPENTRY& entry : DeletionOrder(confirmed)) (scanner.Holds(entry) ? doomed : refused).push_back(entry);
   if (!WriteBackup(doomed)) return false;
   for (const REGCLEANUPENTRY& entry : refused) Refuse(entry);
   for (const REGCLEANUPENTRY& entry : doomed) {
@@ -106,9 +94,14 @@ bool CRegCleanupDeleter::WriteBackup(const std::vector<REGCLEANUPENTRY>& entries
   std::vector<platform::RegExportItem> all;
   for (const REGCLEANUPENTRY& entry : entries)
     if (!entry.IsFile()) all.push_back({entry.hRoot, entry.strPath, entry.bIsValue != 0, entry.strValueName});
+  CRegKeySet keys;
+  for (const platform::RegExportItem& item : all)
+    if (!item.bValue) keys.Add(item.root, item.subKey);
+  // The backup of a key holds its values and the keys below it already.
   std::vector<platform::RegExportItem> items;
-  std::copy_if(all.begin(), all.end(), std::back_inserter(items),
-               [&](const platform::RegExportItem& item) { return !InBackedUpKey(item, all); });
+  std::copy_if(all.begin(), all.end(), std::back_inserter(items), [&](const platform::RegExportItem& item) {
+    return !keys.Covers(item.root, item.subKey, !item.bValue);
+  });
   m_strBackupFile.clear();
   m_strBackupError.clear();
   if (items.empty()) return true;

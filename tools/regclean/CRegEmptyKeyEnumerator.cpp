@@ -41,10 +41,11 @@ bool CRegEmptyKeyEnumerator::OnKey(const REGENUMITEM& item) {
   if (++m_dwKeys % kRegScanProgressStep == 0) TellProgress();
   const std::string path =
       item.strParentPath.empty() ? item.strName : item.strParentPath + '\\' + item.strName;
-  if (IsSystemArea(item.hRoot, path) || IsBelowFound(item.hRoot, path) || HoldsValuesBelow(item.hRoot, path))
+  if (IsSystemArea(item.hRoot, path) || m_found.Covers(item.hRoot, path) || HoldsValuesBelow(item.hRoot, path))
     return true;
   LogNotice("  [%s] is empty", RegItemToText(item.hRoot, item.strParentPath, item.strName));
   m_entries.push_back({item.hRoot, path});
+  m_found.Add(item.hRoot, path);
   ++m_nFound;
   return true;
 }
@@ -79,11 +80,5 @@ bool CRegEmptyKeyEnumerator::IsSystemArea(platform::RegKey root, const std::stri
   // begins with the same letters, is passed over.
   for (std::string_view area : kSystemKeyAreas)
     if (StartsWithNoCase(path, area)) return true;
-  return false;
-}
-
-bool CRegEmptyKeyEnumerator::IsBelowFound(platform::RegKey root, const std::string& path) const {
-  for (const Entry& entry : m_entries)
-    if (entry.hRoot == root && CFSUtil::PathMatch(path, entry.strPath, true)) return true;
   return false;
 }

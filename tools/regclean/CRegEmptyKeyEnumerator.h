@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/IEnumRegistry.h"
+#include "tools/regclean/CRegKeySet.h"
 #include "tools/regclean/IRegScanProgress.h"
 
 // Walks the whole registry and collects the keys that hold no value
@@ -38,11 +39,11 @@ class CRegEmptyKeyEnumerator : public IEnumRegistry {
 
  private:
   static bool IsSystemArea(platform::RegKey root, const std::string& path);
-  bool IsBelowFound(platform::RegKey root, const std::string& path) const;
   bool HoldsValuesBelow(platform::RegKey root, const std::string& path);
   void TellProgress();
 
   std::vector<Entry> m_entries;
+  CRegKeySet m_found;  // the keys of m_entries
   int32_t m_nFound = 0;
   IRegScanProgress* m_pProgress = nullptr;
   // The current run's keys walked, and what earlier runs had found.
