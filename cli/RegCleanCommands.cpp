@@ -50,9 +50,11 @@ void PrintEntries(const std::vector<REGCLEANUPENTRY>& entries) {
 }
 
 // The check under way, as the scanner's events name it, with its keys and
-// findings so far on the progress line.
-class ScanProgress : public IProgressSink, public IRegScanProgress {
+// findings so far on the progress line; then, for a delete, each item as
+// it is deleted.
+class RegCleanProgress : public IProgressSink, public IRegScanProgress {
  public:
+  explicit RegCleanProgress(size_t toDelete = 0) : m_toDelete(toDelete) {}
   void Notify(const char*, const char*, uint32_t, uint32_t, uint32_t dwEvent, uint32_t, uint32_t) override {
     switch (dwEvent) {
       case kEventRegCheckComClasses: m_what = "Checking COM classes"; break;
@@ -65,24 +67,15 @@ class ScanProgress : public IProgressSink, public IRegScanProgress {
   void OnKeysExamined(uint32_t dwKeys, uint32_t dwTotal, uint32_t dwFound) override {
     m_line.Show(fmt::format("{}: keys {}, {} found", m_what, ProgressLine::Counted(dwKeys, dwTotal), dwFound));
   }
-
- private:
-  ProgressLine m_line;
-  const char* m_what = "";
-};
-
-// The deleter's items on the progress line.
-class DeleteProgress {
- public:
-  explicit DeleteProgress(size_t count) : m_count(count) {}
   void OnItem(const REGCLEANUPENTRY& entry) {
-    m_line.Show("Deleting", ++m_done, m_count, CRegCleanupReport::EntryName(entry));
+    m_line.Show("Deleting", ++m_deleted, m_toDelete, CRegCleanupReport::EntryName(entry));
   }
 
  private:
   ProgressLine m_line;
-  size_t m_count;
-  size_t m_done = 0;
+  const char* m_what = "";
+  size_t m_toDelete;
+  size_t m_deleted = 0;
 };
 
 }  // namespace
@@ -137,7 +130,7 @@ int RegCleanCommands::Run(const std::string& device) {
   const RegistryCleanupSettings settings = Settings();
   std::vector<REGCLEANUPENTRY> entries;
   {
-    ScanProgress progress;
+    RegCleanProgress progress;
     CRegCleanup scanner;
     scanner.SetSettings(settings);
     scanner.SetEntries(&entries);
@@ -174,7 +167,8 @@ int RegCleanCommands::Delete(const std::vector<REGCLEANUPENTRY>& entries, const 
   deleter.SetBackupFile(m_strBackup);
   bool bDone = false;
   {
-    DeleteProgress progress(confirmed.size());
+    RegCleanProgress progress(confirmed.size());
+    deleter.SetScanProgress(&progress, &progress);
     bDone = deleter.Delete(confirmed, settings, [&](const REGCLEANUPENTRY& entry) { progress.OnItem(entry); });
   }
   const std::vector<CRegCleanupReport::Row> rows = CRegCleanupReport::Rows(entries, deleter);

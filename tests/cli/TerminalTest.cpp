@@ -109,6 +109,7 @@ TEST_F(TerminalTest, LongCommandsCountTheirItems) {
       {{"large-folders", "\\"}, "Walking files and folders: ", R"(  [1-9]\d* folders measured$)"},
       {{"format", "Storage Card2", "--full"}, "Formatting \\Storage Card2: full format, sectors ",
        R"(^131072 of 131072 \(100%\)$)"},
+      {{"regclean", "delete", "--all", "--yes"}, "Deleting: ", R"(^15 of 15 \(100%\)  \S)"},
   };
   for (const auto& c : cases) {
     const std::string command = c.words[0] + " " + c.prefix;

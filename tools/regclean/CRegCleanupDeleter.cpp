@@ -63,6 +63,8 @@ bool CRegCleanupDeleter::Delete(const std::vector<REGCLEANUPENTRY>& confirmed, c
   CRegCleanup scanner;
   scanner.SetSettings(settings);
   scanner.SetEntries(&found);
+  scanner.SetSink(m_pScanSink);
+  scanner.SetProgress(m_pScanProgress);
   scanner.Enumerate();
   std::vector<REGCLEANUPENTRY> doomed;
   std::vector<REGCLEANUPENTRY> refused;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/Cfg.h"
+#include "app/IProgressSink.h"
+#include "tools/regclean/IRegScanProgress.h"
 #include "tools/regclean/RegCleanupEntry.h"
 
 // Deletes the findings of a registry cleanup that the user confirmed, and
@@ -41,6 +43,12 @@ class CRegCleanupDeleter {
   // The device path of the backup instead of a new file in the backup
   // folder; a file of that name is replaced.
   void SetBackupFile(std::string path) { m_strBackupTarget = std::move(path); }
+  // What the fresh scan tells of its checks, as a scan would (either may
+  // be null).
+  void SetScanProgress(IProgressSink* pSink, IRegScanProgress* pProgress) {
+    m_pScanSink = pSink;
+    m_pScanProgress = pProgress;
+  }
 
   // Deletes the confirmed findings that a fresh scan with these settings
   // (those of the scan that offered them) still finds; onItem may be empty.
@@ -78,6 +86,8 @@ class CRegCleanupDeleter {
   std::vector<DeletedItem> m_deleted;
   std::vector<FailedItem> m_failed;
   std::string m_strBackupTarget;  // SetBackupFile's path
+  IProgressSink* m_pScanSink = nullptr;
+  IRegScanProgress* m_pScanProgress = nullptr;
   std::string m_strBackupFile;
   std::string m_strBackupError;
 };
