@@ -1,5 +1,6 @@
 #include "platform/TestHooks.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -19,6 +20,9 @@ struct Failure {
 using PathRequest = std::pair<std::string, std::string>;
 
 struct HookState {
+  // Whether anything was armed since the last reset: a service asks the
+  // rest, under the mutex, only then.
+  std::atomic<bool> armed = false;
   std::mutex mutex;
   std::map<std::string, Failure, std::less<>> failures;
   std::map<PathRequest, Failure> pathFailures;
@@ -37,11 +41,13 @@ HookState& State() {
 
 void TestHooks::FailRequest(std::string_view request, uint32_t error, int count, int skip) {
   std::lock_guard lock(State().mutex);
+  State().armed = true;
   State().failures[std::string(request)] = Failure{error, count, skip};
 }
 
 void TestHooks::FailRequestOn(std::string_view request, std::string_view path, uint32_t error, int count) {
   std::lock_guard lock(State().mutex);
+  State().armed = true;
   State().pathFailures[{std::string(request), FoldCase(path)}] = Failure{error, count, 0};
 }
 
@@ -63,6 +69,7 @@ bool Consume(Failure& failure, uint32_t* error) {
 
 bool TestHooks::ShouldFail(std::string_view request, uint32_t* error, std::string_view path) {
   HookState& state = State();
+  if (!state.armed) return false;
   std::lock_guard lock(state.mutex);
   if (!path.empty() && !state.pathFailures.empty()) {
     auto it = state.pathFailures.find({std::string(request), FoldCase(path)});
@@ -74,11 +81,13 @@ bool TestHooks::ShouldFail(std::string_view request, uint32_t* error, std::strin
 
 void TestHooks::FailAllocation(int nth) {
   std::lock_guard lock(State().mutex);
+  State().armed = true;
   State().allocationCountdown = nth;
 }
 
 bool TestHooks::ShouldFailAllocation() {
   HookState& state = State();
+  if (!state.armed) return false;
   std::lock_guard lock(state.mutex);
   if (state.allocationCountdown <= 0) return false;
   return --state.allocationCountdown == 0;
@@ -86,20 +95,24 @@ bool TestHooks::ShouldFailAllocation() {
 
 void TestHooks::SetLocalTime(std::optional<SystemTime> time) {
   std::lock_guard lock(State().mutex);
+  State().armed = true;
   State().localTime = time;
 }
 
 std::optional<SystemTime> TestHooks::LocalTime() {
+  if (!State().armed) return std::nullopt;
   std::lock_guard lock(State().mutex);
   return State().localTime;
 }
 
 void TestHooks::SetTickCount(std::optional<uint32_t> ticks) {
   std::lock_guard lock(State().mutex);
+  State().armed = true;
   State().tickCount = ticks;
 }
 
 std::optional<uint32_t> TestHooks::TickCount() {
+  if (!State().armed) return std::nullopt;
   std::lock_guard lock(State().mutex);
   return State().tickCount;
 }
@@ -113,6 +126,7 @@ const std::function<void()>& TestHooks::SoftResetHandler() { return State().soft
 
 void TestHooks::Reset() {
   std::lock_guard lock(State().mutex);
+  State().armed = false;
   State().failures.clear();
   State().pathFailures.clear();
   State().allocationCountdown = 0;
