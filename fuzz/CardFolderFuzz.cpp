@@ -33,7 +33,7 @@ void ReadStart(VolumeDriver& driver, const std::string& path) {
 
 void List(VolumeDriver& driver, const std::string& folder, int depth, int* listed) {
   std::vector<platform::FindData> entries;
-  if (++*listed > kMaxFoldersListed || !driver.List(folder, &entries)) return;
+  if (++*listed > kMaxFoldersListed || !driver.List(folder, &entries, nullptr)) return;
   int filesRead = 0;
   for (const platform::FindData& data : entries) {
     const std::string path = folder.empty() ? data.strFileName : folder + "\\" + data.strFileName;

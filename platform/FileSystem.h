@@ -80,6 +80,18 @@ class FileSystem {
                                uint64_t* totalFree);
 };
 
+// Which entries of a search its caller reads in full. The others may come
+// brief: with their name and attributes, and 0 for their size, times and
+// identity (a volume that has those at no cost fills them anyway). A volume
+// that must look each entry up apart from its folder's listing (the object
+// store) spares that look for a brief entry.
+class FindDetail {
+ public:
+  virtual ~FindDetail() = default;
+  // brief holds the entry's name and attributes alone.
+  virtual bool WantsDetails(const FindData& brief) const = 0;
+};
+
 // Enumerates the entries of one folder that match a pattern whose last part
 // may hold the wildcards * and ? ("\Windows\*.*", "\*"). "." and ".." are not
 // listed. In the root, mounted volumes appear as folders with kAttrTemporary.
@@ -91,7 +103,9 @@ class FindFile {
   FindFile& operator=(const FindFile&) = delete;
 
   // false with kErrorFileNotFound / kErrorPathNotFound when nothing matches.
-  bool First(std::string_view pattern, FindData* data);
+  // Every entry comes in full unless a detail is given, which must outlive
+  // the call.
+  bool First(std::string_view pattern, FindData* data, const FindDetail* detail = nullptr);
   // false with kErrorNoMoreFiles at the end.
   bool Next(FindData* data);
 

@@ -77,6 +77,19 @@ bool FirstEntry(FolderIdentities* ids, uint32_t dwOID, const std::string& path) 
   return false;
 }
 
+// What a walk's callback wants in full of the entries of one folder.
+class WalkDetail : public platform::FindDetail {
+ public:
+  WalkDetail(IEnumFS* pEnumFS, const std::string& folder) : m_pEnumFS(pEnumFS), m_folder(folder) {}
+  bool WantsDetails(const platform::FindData& brief) const override {
+    return m_pEnumFS->WantsDetails(brief, m_folder);
+  }
+
+ private:
+  IEnumFS* m_pEnumFS;
+  const std::string& m_folder;
+};
+
 // Lists one folder for EnumerateFS. The callback hears of every folder the
 // walk could not read in full: too deep, not listable, or met again under
 // another name.
@@ -91,7 +104,8 @@ void WalkFolder(std::string_view folder, std::string_view mask, IEnumFS* pEnumFS
   }
   platform::FindFile find;
   platform::FindData data;
-  if (!find.First(pattern, &data)) {
+  const WalkDetail detail(pEnumFS, folderText);
+  if (!find.First(pattern, &data, &detail)) {
     // Nothing that matches is a folder read in full.
     if (platform::LastErrorCode() != platform::kErrorFileNotFound) pEnumFS->OnFolderNotRead(folderText);
     return;

@@ -166,6 +166,13 @@ std::optional<AttributeTable::Entry> AttributeTable::Find(std::string_view key) 
   return it->second;
 }
 
+bool AttributeTable::HasEntriesBelow(std::string_view folder) const {
+  std::lock_guard lock(m_mutex);
+  if (folder.empty()) return !m_entries.empty();
+  const auto it = m_entries.lower_bound(std::string(folder) + "/");
+  return it != m_entries.end() && IsBelow(it->first, folder);
+}
+
 bool AttributeTable::AnyInSubtree(std::string_view key, uint32_t attributeMask) const {
   std::lock_guard lock(m_mutex);
   for (const auto& it : Subtree(m_entries, key))

@@ -55,6 +55,8 @@ class AttributeTable {
   static bool IsBelow(std::string_view key, std::string_view folder);
 
   std::optional<Entry> Find(std::string_view key) const;
+  // Whether any entry lies below folder ("" for the whole table).
+  bool HasEntriesBelow(std::string_view folder) const;
   // True when the entry or any entry below it (key + "/...") satisfies the
   // attribute mask.
   bool AnyInSubtree(std::string_view key, uint32_t attributeMask) const;

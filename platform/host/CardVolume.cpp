@@ -70,9 +70,9 @@ bool CardVolume::ReplaceFile(const std::string& from, const std::string& to) {
   return fs && fs->ReplaceFile(from, to);
 }
 
-bool CardVolume::List(const std::string& folder, std::vector<FindData>* entries) {
+bool CardVolume::List(const std::string& folder, std::vector<FindData>* entries, const FindDetail* detail) {
   VolumeDriver* fs = FileSystem();
-  return fs && fs->List(folder, entries);
+  return fs && fs->List(folder, entries, detail);
 }
 
 std::unique_ptr<OpenFile> CardVolume::Open(const std::string& path, File::Access access,

@@ -35,7 +35,7 @@ class CardVolume : public VolumeDriver {
   bool RemoveDirectory(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
   bool ReplaceFile(const std::string& from, const std::string& to) override;
-  bool List(const std::string& folder, std::vector<FindData>* entries) override;
+  bool List(const std::string& folder, std::vector<FindData>* entries, const FindDetail* detail) override;
   std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access, File::Disposition disposition) override;
   bool GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) override;
   void DropCaches() override;

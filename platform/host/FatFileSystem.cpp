@@ -450,7 +450,8 @@ bool FatFileSystem::ReplaceFile(const std::string& from, const std::string& to) 
   return Finish(true) && Device().Flush();
 }
 
-bool FatFileSystem::List(const std::string& folder, std::vector<FindData>* entries) {
+// A card's directory entries hold everything, so every entry comes in full.
+bool FatFileSystem::List(const std::string& folder, std::vector<FindData>* entries, const FindDetail*) {
   const std::lock_guard lock(m_mutex);
   entries->clear();
   Location where(NewDirectory());

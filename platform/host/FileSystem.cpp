@@ -131,7 +131,8 @@ bool FileSystem::GetDiskFreeSpace(std::string_view path, uint64_t* freeToCaller,
   return mounts && mounts->GetDiskFreeSpace(path, freeToCaller, totalBytes, totalFree);
 }
 
-// FindFile lists the whole folder on First and hands out one entry per call.
+// FindFile lists the whole folder on First and hands out (moves out) one
+// entry per call.
 struct FindFile::State {
   std::vector<FindData> entries;
   size_t next = 0;
@@ -140,13 +141,13 @@ struct FindFile::State {
 FindFile::FindFile() = default;
 FindFile::~FindFile() = default;
 
-bool FindFile::First(std::string_view pattern, FindData* data) {
+bool FindFile::First(std::string_view pattern, FindData* data, const FindDetail* detail) {
   m_state.reset();
   host::MountTable* mounts = Mounts("FindFile::First");
   if (!mounts) return false;
   auto state = std::make_unique<State>();
-  if (!mounts->Find(pattern, &state->entries)) return false;
-  *data = state->entries[0];
+  if (!mounts->Find(pattern, &state->entries, detail)) return false;
+  *data = std::move(state->entries[0]);
   state->next = 1;
   m_state = std::move(state);
   return true;
@@ -156,7 +157,7 @@ bool FindFile::Next(FindData* data) {
   if (!Allowed("FindFile::Next")) return false;
   if (!m_state) return Fail(kErrorInvalidHandle);
   if (m_state->next >= m_state->entries.size()) return Fail(kErrorNoMoreFiles);
-  *data = m_state->entries[m_state->next++];
+  *data = std::move(m_state->entries[m_state->next++]);
   return true;
 }
 

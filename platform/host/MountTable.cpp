@@ -72,10 +72,47 @@ bool Glob(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+// Whether a name other than "", "." and ".." is one name the device
+// allows; *wildcard tells whether it holds * or ?.
+bool IsAllowedName(std::string_view name, bool* wildcard) {
+  *wildcard = false;
+  bool onlyDots = true;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' ||
+        IsSeparator(c))
+      return false;
+    if (c == '*' || c == '?') *wildcard = true;
+    if (c != '.') onlyDots = false;
+  }
+  // A name has at least as many bytes as UTF-16 units.
+  return !onlyDots && (name.size() <= kMaxNameUnits || Utf16Length(name) <= kMaxNameUnits);
+}
+
+// Lists a folder's entries for Find: those that match the filter, the
+// others not looked at in full.
+class MatchingDetail : public FindDetail {
+ public:
+  MatchingDetail(std::string_view filter, const FindDetail* detail) : m_filter(filter), m_detail(detail) {}
+  bool WantsDetails(const FindData& brief) const override {
+    return MatchesWildcard(m_filter, brief.strFileName) && (!m_detail || m_detail->WantsDetails(brief));
+  }
+
+ private:
+  std::string_view m_filter;
+  const FindDetail* m_detail;
+};
+
 }  // namespace
 
+bool IsDeviceName(std::string_view name) {
+  bool wildcard = false;
+  return !name.empty() && name != "." && name != ".." && IsAllowedName(name, &wildcard) && !wildcard;
+}
+
 uint32_t SplitDevicePath(std::string_view path, std::vector<std::string>* names, bool allowWildcards) {
+  constexpr size_t kUsualDepth = 8;
   names->clear();
+  names->reserve(kUsualDepth);
   bool wildcardBeforeLast = false;
   bool lastHasWildcard = false;
   size_t i = 0;
@@ -87,13 +124,7 @@ uint32_t SplitDevicePath(std::string_view path, std::vector<std::string>* names,
     if (name.empty() || name == ".") continue;
     if (name == "..") return kErrorBadPathname;
     bool wildcard = false;
-    bool onlyDots = true;
-    for (const char c : name) {
-      if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"|", c)) return kErrorInvalidName;
-      if (c == '*' || c == '?') wildcard = true;
-      if (c != '.') onlyDots = false;
-    }
-    if (onlyDots || Utf16Length(name) > kMaxNameUnits) return kErrorInvalidName;
+    if (!IsAllowedName(name, &wildcard)) return kErrorInvalidName;
     wildcardBeforeLast = wildcardBeforeLast || lastHasWildcard;
     lastHasWildcard = wildcard;
     names->emplace_back(name);
@@ -168,20 +199,24 @@ bool MountTable::Resolve(std::string_view devicePath, VolumeDriver** driver, std
 bool MountTable::ResolveTarget(std::string_view devicePath, Target* target) {
   std::vector<std::string> names;
   if (const uint32_t error = SplitDevicePath(devicePath, &names); error != kErrorSuccess) return Fail(error);
-  if (!names.empty()) {
+  TargetOf(names, names.size(), target);
+  return true;
+}
+
+void MountTable::TargetOf(const std::vector<std::string>& names, size_t count, Target* target) {
+  if (count > 0) {
     for (size_t i = 1; i < m_mounts.size(); ++i) {
       if (EqualsNoCase(m_mounts[i].name, names[0])) {
         target->driver = m_mounts[i].driver.get();
-        target->path = JoinNames(names, 1, names.size());
-        target->mountFolder = names.size() == 1;
-        return true;
+        target->path = JoinNames(names, 1, count);
+        target->mountFolder = count == 1;
+        return;
       }
     }
   }
   target->driver = m_objectStore;
-  target->path = JoinNames(names, 0, names.size());
+  target->path = JoinNames(names, 0, count);
   target->mountFolder = false;
-  return true;
 }
 
 bool MountTable::HostPath(std::string_view devicePath, std::string* hostPath) {
@@ -311,10 +346,14 @@ bool MountTable::GetDiskFreeSpace(std::string_view path, uint64_t* freeToCaller,
   return true;
 }
 
-bool MountTable::List(std::string_view folder, std::vector<FindData>* entries) {
+bool MountTable::List(std::string_view folder, std::vector<FindData>* entries, const FindDetail* detail) {
   Target t;
   entries->clear();
-  if (!ResolveTarget(folder, &t) || !t.driver->List(t.path, entries)) return false;
+  return ResolveTarget(folder, &t) && ListTarget(t, entries, detail);
+}
+
+bool MountTable::ListTarget(const Target& t, std::vector<FindData>* entries, const FindDetail* detail) {
+  if (!t.driver->List(t.path, entries, detail)) return false;
   if (t.driver != m_objectStore || !t.path.empty()) return true;
   // The root: a mounted volume hides a store entry of the same name.
   std::erase_if(*entries, [this](const FindData& entry) {
@@ -334,7 +373,7 @@ FindData MountTable::MountEntry(const Mounted& mount) const {
   return data;
 }
 
-bool MountTable::Find(std::string_view pattern, std::vector<FindData>* entries) {
+bool MountTable::Find(std::string_view pattern, std::vector<FindData>* entries, const FindDetail* detail) {
   entries->clear();
   std::vector<std::string> names;
   if (const uint32_t error = SplitDevicePath(pattern, &names, true); error != kErrorSuccess) return Fail(error);
@@ -348,12 +387,13 @@ bool MountTable::Find(std::string_view pattern, std::vector<FindData>* entries) 
     entries->clear();
     return false;
   }
-  names.pop_back();
-  std::vector<FindData> all;
-  if (!List("\\" + JoinNames(names, 0, names.size()), &all)) return false;
-  for (FindData& entry : all)
-    if (entry.strFileName != "." && entry.strFileName != ".." && MatchesWildcard(filter, entry.strFileName))
-      entries->push_back(std::move(entry));
+  Target folder;
+  TargetOf(names, names.size() - 1, &folder);
+  const MatchingDetail matching(filter, detail);
+  if (!ListTarget(folder, entries, &matching)) return false;
+  std::erase_if(*entries, [&filter](const FindData& entry) {
+    return entry.strFileName == "." || entry.strFileName == ".." || !MatchesWildcard(filter, entry.strFileName);
+  });
   return !entries->empty() || Fail(kErrorFileNotFound);
 }
 

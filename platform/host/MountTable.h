@@ -22,6 +22,10 @@ class ObjectStoreDriver;
 uint32_t SplitDevicePath(std::string_view path, std::vector<std::string>* names,
                          bool allowWildcards = false);
 
+// Whether a host name is one name of the device: SplitDevicePath would take
+// it as it is, without wildcards.
+bool IsDeviceName(std::string_view name);
+
 // Whether a file name matches a pattern with the wildcards * and ?, without
 // regard to case. "*" and "*.*" match every name; a pattern ending in ".*"
 // also matches the name without a dot ("readme.*" matches "readme").
@@ -80,9 +84,11 @@ class MountTable {
                         uint64_t* totalFree);
   // Every entry of a folder; the root lists the mounted volumes too, as
   // folders with kAttrDirectory | kAttrTemporary.
-  bool List(std::string_view folder, std::vector<FindData>* entries);
-  // The entries matching a pattern such as "\Windows\*.*" (see FindFile).
-  bool Find(std::string_view pattern, std::vector<FindData>* entries);
+  // detail: see FindDetail; null for every entry in full.
+  bool List(std::string_view folder, std::vector<FindData>* entries, const FindDetail* detail = nullptr);
+  // The entries matching a pattern such as "\Windows\*.*" (see FindFile);
+  // only those are looked at in full.
+  bool Find(std::string_view pattern, std::vector<FindData>* entries, const FindDetail* detail = nullptr);
   std::unique_ptr<OpenFile> Open(std::string_view path, File::Access access, File::Disposition disposition);
 
   // Forgets what every driver read from its medium (soft reset).
@@ -102,6 +108,9 @@ class MountTable {
     bool mountFolder = false;
   };
   bool ResolveTarget(std::string_view devicePath, Target* target);
+  // The target of the first count names of a path.
+  void TargetOf(const std::vector<std::string>& names, size_t count, Target* target);
+  bool ListTarget(const Target& target, std::vector<FindData>* entries, const FindDetail* detail);
   // How the root lists a mounted volume.
   FindData MountEntry(const Mounted& mount) const;
   bool CopyAcrossVolumes(VolumeDriver* fromDriver, const std::string& from, VolumeDriver* toDriver,

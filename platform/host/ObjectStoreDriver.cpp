@@ -19,6 +19,7 @@
 #include "platform/TestHooks.h"
 #include "platform/Text.h"
 #include "platform/host/AtomicFile.h"
+#include "platform/host/HostWorkers.h"
 #include "platform/host/MountTable.h"
 
 namespace platform::host {
@@ -116,10 +117,77 @@ std::string Join(const std::string& folder, const std::string& name, char separa
   return folder.empty() ? name : folder + separator + name;
 }
 
-// Whether a host name can be a device name (others are left unseen).
-bool IsDeviceName(const std::string& name) {
-  std::vector<std::string> names;
-  return SplitDevicePath(name, &names) == kErrorSuccess && names.size() == 1 && names[0] == name;
+// The side-table key of names spelled as on the host, which is also their
+// path below the store folder.
+std::string KeyOf(const std::vector<std::string>& names) {
+  std::string key;
+  for (const std::string& name : names) key = Join(key, name, '/');
+  return key;
+}
+
+// The entries of an open host folder, read in large blocks. A read that
+// fails ends the listing, as the end does.
+class HostListing {
+ public:
+  explicit HostListing(int fd) : m_fd(fd), m_block(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
+
+  // The next entry, "." and ".." among them; nullptr at the end.
+  const dirent64* Next() {
+    if (m_next >= m_filled) {
+      const ssize_t n = ::getdents64(m_fd, m_block.get(), kBlockSize);
+      if (n <= 0) return nullptr;
+      m_filled = static_cast<size_t>(n);
+      m_next = 0;
+    }
+    const auto* entry = reinterpret_cast<const dirent64*>(m_block.get() + m_next);
+    m_next += entry->d_reclen;
+    return entry;
+  }
+
+ private:
+  static constexpr size_t kBlockSize = 32 * 1024;
+
+  int m_fd;
+  std::unique_ptr<char[]> m_block;
+  size_t m_filled = 0;
+  size_t m_next = 0;
+};
+
+unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c; }
+
+// Sorts a listing by name without regard to case, and names that differ
+// only in case by their bytes. Names of ASCII characters alone, the common
+// case, compare first by their first eight bytes folded into one number,
+// which orders them as the whole names do unless it is equal.
+void SortByName(std::vector<FindData>* entries) {
+  if (entries->size() < 2) return;
+  struct Key {
+    uint64_t head = 0;  // the first eight folded bytes, the first the highest, 0 after the end
+    uint32_t index = 0;
+    bool ascii = true;
+  };
+  std::vector<Key> keys(entries->size());
+  for (uint32_t i = 0; i < keys.size(); ++i) {
+    const std::string& name = (*entries)[i].strFileName;
+    Key& key = keys[i];
+    key.index = i;
+    for (size_t j = 0; j < name.size(); ++j) {
+      const auto c = static_cast<unsigned char>(name[j]);
+      if (c >= 0x80) key.ascii = false;
+      if (j < sizeof key.head) key.head |= uint64_t{FoldAscii(c)} << (56 - 8 * j);
+    }
+  }
+  std::sort(keys.begin(), keys.end(), [entries](const Key& a, const Key& b) {
+    if (a.ascii && b.ascii && a.head != b.head) return a.head < b.head;
+    const std::string& nameA = (*entries)[a.index].strFileName;
+    const std::string& nameB = (*entries)[b.index].strFileName;
+    const int folded = CompareNoCase(nameA, nameB);
+    return folded != 0 ? folded < 0 : nameA < nameB;
+  });
+  std::vector<FindData> sorted;
+  sorted.reserve(keys.size());
+  for (const Key& key : keys) sorted.push_back(std::move((*entries)[key.index]));
+  entries->swap(sorted);
 }
 
 // An open host file of the object store.
@@ -244,7 +312,7 @@ ObjectStoreDriver::~ObjectStoreDriver() {
 bool ObjectStoreDriver::Examine(Location* where) { return ExamineAt(AT_FDCWD, where->host.c_str(), 0, where); }
 
 bool ObjectStoreDriver::ExamineAt(int at, const char* path, int flags, Location* where) {
-  struct statx stx {};
+  struct statx stx;  // the call writes every field
   where->exists = false;
   if (::statx(at, path, AT_SYMLINK_NOFOLLOW | flags, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) return false;
   if (!S_ISREG(stx.stx_mode) && !S_ISDIR(stx.stx_mode)) return false;
@@ -262,8 +330,7 @@ bool ObjectStoreDriver::ExamineAt(int at, const char* path, int flags, Location*
 
 int ObjectStoreDriver::OpenAsWritten(const std::vector<std::string>& names, int flags) const {
   if (m_rootFd < 0 || names.empty()) return -1;
-  std::string relative = names[0];
-  for (size_t i = 1; i < names.size(); ++i) relative += "/" + names[i];
+  const std::string relative = KeyOf(names);
   open_how how{};
   how.flags = static_cast<uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
@@ -277,7 +344,7 @@ bool ObjectStoreDriver::LocateAsWritten(const std::vector<std::string>& names, L
   const bool found = ExamineAt(fd, "", AT_EMPTY_PATH, &where);
   ::close(fd);
   if (!found) return false;
-  for (const std::string& name : names) where.key = Join(where.key, name, '/');
+  where.key = KeyOf(names);
   where.host = m_root + "/" + where.key;
   *out = std::move(where);
   return true;
@@ -328,10 +395,8 @@ std::unique_ptr<OpenFile> ObjectStoreDriver::OpenAsWrittenForReading(const std::
     ::close(fd);
     return nullptr;
   }
-  std::string key;
-  for (const std::string& name : names) key = Join(key, name, '/');
   SetLastErrorCode(kErrorSuccess);
-  return std::make_unique<StoreFile>(fd, File::kRead, m_table, std::move(key));
+  return std::make_unique<StoreFile>(fd, File::kRead, m_table, KeyOf(names));
 }
 
 bool ObjectStoreDriver::LocateExisting(const std::string& path, Location* out) {
@@ -344,7 +409,15 @@ uint32_t ObjectStoreDriver::StoredBits(const Location& where) const {
 }
 
 uint32_t ObjectStoreDriver::AttributesOf(const Location& where) const {
-  const uint32_t bits = StoredBits(where);
+  return AttributesFrom(where, StoredEntry(where));
+}
+
+ObjectStoreDriver::Stored ObjectStoreDriver::StoredEntry(const Location& where) const {
+  return where.key.empty() ? std::nullopt : m_table->Find(where.key);
+}
+
+uint32_t ObjectStoreDriver::AttributesFrom(const Location& where, const Stored& stored) {
+  const uint32_t bits = stored ? stored->attributes : where.folder ? 0u : uint32_t{kAttrArchive};
   if (where.folder) return bits | kAttrDirectory;
   return bits == 0 ? kAttrNormal : bits;
 }
@@ -377,20 +450,34 @@ bool ObjectStoreDriver::CheckWritable(const Location& where, bool readOnlyToo) {
 
 void ObjectStoreDriver::TimesOf(const Location& where, FileTime* creation, FileTime* access,
                                 FileTime* write) const {
-  const auto entry = where.key.empty() ? std::nullopt : m_table->Find(where.key);
-  if (creation) *creation = entry && entry->creation ? *entry->creation : where.creation;
-  if (access) *access = entry && entry->access ? *entry->access : where.access;
-  if (write) *write = entry && entry->write ? *entry->write : where.write;
+  TimesFrom(where, StoredEntry(where), creation, access, write);
 }
 
-FindData ObjectStoreDriver::MakeFindData(const Location& where, const std::string& name) const {
+void ObjectStoreDriver::TimesFrom(const Location& where, const Stored& stored, FileTime* creation, FileTime* access,
+                                  FileTime* write) {
+  if (creation) *creation = stored && stored->creation ? *stored->creation : where.creation;
+  if (access) *access = stored && stored->access ? *stored->access : where.access;
+  if (write) *write = stored && stored->write ? *stored->write : where.write;
+}
+
+FindData ObjectStoreDriver::BriefFindData(const Location& where, const Stored& stored, std::string_view name) {
   FindData data;
-  data.dwFileAttributes = AttributesOf(where);
-  TimesOf(where, &data.ftCreationTime, &data.ftLastAccessTime, &data.ftLastWriteTime);
-  data.qwFileSize = where.size;
-  data.identity = where.identity;
+  data.dwFileAttributes = AttributesFrom(where, stored);
   data.strFileName = name;
   return data;
+}
+
+FindData ObjectStoreDriver::MakeFindData(const Location& where, const Stored& stored, std::string_view name) {
+  FindData data = BriefFindData(where, stored, name);
+  AddDetails(where, stored, &data);
+  return data;
+}
+
+void ObjectStoreDriver::AddDetails(const Location& where, const Stored& stored, FindData* data) {
+  data->dwFileAttributes = AttributesFrom(where, stored);
+  TimesFrom(where, stored, &data->ftCreationTime, &data->ftLastAccessTime, &data->ftLastWriteTime);
+  data->qwFileSize = where.size;
+  data->identity = where.identity;
 }
 
 bool ObjectStoreDriver::HostPath(const std::string& path, std::string* hostPath) {
@@ -409,7 +496,7 @@ uint32_t ObjectStoreDriver::GetAttributes(const std::string& path) {
 bool ObjectStoreDriver::GetFileInfo(const std::string& path, FindData* data) {
   Location where;
   if (!LocateExisting(path, &where)) return false;
-  *data = MakeFindData(where, where.key.substr(where.key.rfind('/') + 1));
+  *data = MakeFindData(where, StoredEntry(where), std::string_view(where.key).substr(where.key.rfind('/') + 1));
   return true;
 }
 
@@ -530,26 +617,90 @@ bool ObjectStoreDriver::ReplaceFile(const std::string& from, const std::string& 
   return true;
 }
 
-bool ObjectStoreDriver::List(const std::string& folder, std::vector<FindData>* entries) {
+bool ObjectStoreDriver::List(const std::string& folder, std::vector<FindData>* entries, const FindDetail* detail) {
   entries->clear();
-  Location where;
-  if (!Locate(folder, &where)) return false;
-  if (!where.folder) return Fail(kErrorPathNotFound);
-  DIR* dir = ::opendir(where.host.c_str());
-  if (!dir) return FailErrno();
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == ".." || !IsDeviceName(name)) continue;
-    Location child;
-    child.key = Join(where.key, name, '/');
-    if (ExamineAt(::dirfd(dir), entry->d_name, 0, &child)) entries->push_back(MakeFindData(child, name));
-  }
-  ::closedir(dir);
-  std::sort(entries->begin(), entries->end(), [](const FindData& a, const FindData& b) {
-    const int order = CompareNoCase(a.strFileName, b.strFileName);
-    return order != 0 ? order < 0 : a.strFileName < b.strFileName;
-  });
+  std::string key;
+  const int fd = OpenFolder(folder, &key);
+  if (fd < 0) return false;
+  std::vector<Examined> examined;
+  ReadListing(fd, key, detail, entries, &examined);
+  ExamineListed(fd, &examined, entries);
+  ::close(fd);
+  SortByName(entries);
   return true;
+}
+
+void ObjectStoreDriver::ReadListing(int fd, const std::string& key, const FindDetail* detail,
+                                    std::vector<FindData>* entries, std::vector<Examined>* examined) const {
+  HostListing listing(fd);
+  // Most folders have no side-table entries at all.
+  const bool anyStored = m_table->HasEntriesBelow(key);
+  Location child;
+  child.exists = true;
+  const size_t keyStart = key.empty() ? 0 : key.size() + 1;
+  child.key = key.empty() ? std::string() : key + '/';
+  while (const dirent64* entry = listing.Next()) {
+    const std::string_view name = entry->d_name;
+    // The listing tells files and folders from what the store does not
+    // show (links, FIFOs, devices); a host that does not say is asked.
+    const unsigned char type = entry->d_type;
+    if ((type != DT_REG && type != DT_DIR && type != DT_UNKNOWN) || !IsDeviceName(name)) continue;
+    child.key.resize(keyStart);
+    child.key += name;
+    child.folder = type == DT_DIR;
+    Stored stored = anyStored ? m_table->Find(child.key) : std::nullopt;
+    entries->push_back(BriefFindData(child, stored, name));
+    if (type == DT_UNKNOWN || !detail || detail->WantsDetails(entries->back()))
+      examined->push_back({entries->size() - 1, std::move(stored), Location(), false});
+  }
+}
+
+void ObjectStoreDriver::ExamineListed(int fd, std::vector<Examined>* examined, std::vector<FindData>* entries) {
+  HostWorkers::ForEach(examined->size(), [fd, examined, entries](size_t i) {
+    Examined& e = (*examined)[i];
+    e.found = ExamineAt(fd, (*entries)[e.index].strFileName.c_str(), 0, &e.where);
+  });
+  // An entry gone since the listing (or no longer a file or folder) is
+  // left out.
+  std::vector<bool> gone;
+  for (const Examined& e : *examined) {
+    if (e.found) {
+      AddDetails(e.where, e.stored, &(*entries)[e.index]);
+    } else {
+      gone.resize(entries->size());
+      gone[e.index] = true;
+    }
+  }
+  if (gone.empty()) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < entries->size(); ++i)
+    if (!gone[i]) (*entries)[kept++] = std::move((*entries)[i]);
+  entries->resize(kept);
+}
+
+int ObjectStoreDriver::OpenFolder(const std::string& folder, std::string* key) {
+  std::vector<std::string> names;
+  if (const uint32_t error = SplitDevicePath(folder, &names); error != kErrorSuccess) {
+    Fail(error);
+    return -1;
+  }
+  if (const int fd = OpenAsWritten(names, O_RDONLY | O_DIRECTORY); fd >= 0) {
+    *key = KeyOf(names);
+    return fd;
+  }
+  Location where;
+  if (!LocateNames(names, &where)) return -1;
+  if (!where.folder) {
+    Fail(kErrorPathNotFound);
+    return -1;
+  }
+  const int fd = ::open(where.host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    FailErrno();
+    return -1;
+  }
+  *key = where.key;
+  return fd;
 }
 
 std::unique_ptr<OpenFile> ObjectStoreDriver::Open(const std::string& path, File::Access access,

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/AttributeTable.h"
@@ -61,7 +63,8 @@ class ObjectStoreDriver : public VolumeDriver {
   bool RemoveDirectory(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
   bool ReplaceFile(const std::string& from, const std::string& to) override;
-  bool List(const std::string& folder, std::vector<FindData>* entries) override;
+  // Reads a brief entry from the folder's listing and the side table alone.
+  bool List(const std::string& folder, std::vector<FindData>* entries, const FindDetail* detail) override;
   std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
                                  File::Disposition disposition) override;
   // The free bytes are the store's size less its usage, counted only when
@@ -101,20 +104,51 @@ class ObjectStoreDriver : public VolumeDriver {
   std::unique_ptr<OpenFile> OpenAsWrittenForReading(const std::vector<std::string>& names) const;
   // Locate that also requires the path to exist (kErrorFileNotFound).
   bool LocateExisting(const std::string& path, Location* out);
+  using Stored = std::optional<AttributeTable::Entry>;
+
   // The side-table entry of an existing path, or its defaults.
   AttributeTable::Entry EntryOf(const Location& where) const;
+  // The side-table entry of an existing path, if it has one.
+  Stored StoredEntry(const Location& where) const;
   // Writes an entry, dropping it when it is the default.
   bool StoreEntry(const Location& where, const AttributeTable::Entry& entry);
   // The attribute bits of an existing entry (table or default).
   uint32_t StoredBits(const Location& where) const;
   uint32_t AttributesOf(const Location& where) const;
+  static uint32_t AttributesFrom(const Location& where, const Stored& stored);
   // Writes the attribute bits, dropping the entry when it is the default.
   bool StoreBits(const Location& where, uint32_t bits);
   // Fails with kErrorAccessDenied for entries in ROM and, with
   // readOnlyToo, read-only ones.
   bool CheckWritable(const Location& where, bool readOnlyToo);
-  FindData MakeFindData(const Location& where, const std::string& name) const;
+  // The listing data of an existing entry: its name and attributes alone
+  // (brief), or with the host facts of where.
+  static FindData BriefFindData(const Location& where, const Stored& stored, std::string_view name);
+  static FindData MakeFindData(const Location& where, const Stored& stored, std::string_view name);
+  // Fills the rest from the host facts of where; the attributes again, as
+  // the entry may have become a folder or a file since it was listed.
+  static void AddDetails(const Location& where, const Stored& stored, FindData* data);
   void TimesOf(const Location& where, FileTime* creation, FileTime* access, FileTime* write) const;
+  static void TimesFrom(const Location& where, const Stored& stored, FileTime* creation, FileTime* access,
+                        FileTime* write);
+  // The host folder of a path, opened for listing, and its side-table key;
+  // -1 with the last error when the path names no folder.
+  int OpenFolder(const std::string& folder, std::string* key);
+  // An entry of a listing to look up on the host.
+  struct Examined {
+    size_t index;  // in the listing
+    Stored stored;
+    Location where;
+    bool found = false;
+  };
+  // Reads the shown entries of the open host folder of key, brief, and
+  // which of them to look up: those detail wants and those whose kind the
+  // listing does not tell.
+  void ReadListing(int fd, const std::string& key, const FindDetail* detail, std::vector<FindData>* entries,
+                   std::vector<Examined>* examined) const;
+  // Looks the entries up (a large folder's side by side, HostWorkers) and
+  // fills in their details; drops those no longer there.
+  static void ExamineListed(int fd, std::vector<Examined>* examined, std::vector<FindData>* entries);
   // Fills the host facts of where.host; false when nothing usable is there.
   static bool Examine(Location* where);
   // The same for path relative to the open host folder at (or an open

@@ -45,8 +45,10 @@ class VolumeDriver {
   virtual bool MoveFile(const std::string& from, const std::string& to) = 0;
   // FileSystem::ReplaceFile within the volume.
   virtual bool ReplaceFile(const std::string& from, const std::string& to) = 0;
-  // Every entry of a folder except "." and "..", in the driver's order.
-  virtual bool List(const std::string& folder, std::vector<FindData>* entries) = 0;
+  // Every entry of a folder except "." and "..", in the driver's order; in
+  // full where detail wants them or is null, the others perhaps brief (see
+  // FindDetail).
+  virtual bool List(const std::string& folder, std::vector<FindData>* entries, const FindDetail* detail) = 0;
   virtual std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
                                          File::Disposition disposition) = 0;
   // Either pointer may be null; a figure not asked for may cost nothing.

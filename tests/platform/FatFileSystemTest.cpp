@@ -77,7 +77,7 @@ std::string Slashed(std::string path) {
 // Every entry under a folder, by '/'-separated path.
 void Walk(VolumeDriver& fs, const std::string& folder, std::map<std::string, FindData>* out) {
   std::vector<FindData> entries;
-  ASSERT_TRUE(fs.List(folder, &entries)) << folder << ": " << LastErrorCode();
+  ASSERT_TRUE(fs.List(folder, &entries, nullptr)) << folder << ": " << LastErrorCode();
   for (const FindData& entry : entries) {
     const std::string path = folder.empty() ? entry.strFileName : folder + "\\" + entry.strFileName;
     (*out)[Slashed(path)] = entry;
@@ -490,7 +490,7 @@ TEST_F(FatFileSystemTest, DamagedChainsFailWithoutChangingTheCard) {
     EXPECT_EQ(LastErrorCode(), kErrorInvalidData) << name;
   }
   std::vector<FindData> entries;
-  EXPECT_FALSE(fs->List("cycle", &entries));
+  EXPECT_FALSE(fs->List("cycle", &entries, nullptr));
   EXPECT_EQ(LastErrorCode(), kErrorInvalidData);
   EXPECT_FALSE(fs->CreateDirectory("cycle\\sub"));
   EXPECT_FALSE(fs->RemoveDirectory("cycle"));
@@ -515,7 +515,7 @@ TEST_F(FatFileSystemTest, FoldersNamingAFolderAboveThemAreNotEntered) {
   ASSERT_TRUE(fs);
   for (const std::string loop : {"OUTER\\SUB", "OUTER\\MID\\UP"}) {
     std::vector<FindData> entries;
-    EXPECT_FALSE(fs->List(loop, &entries)) << loop;
+    EXPECT_FALSE(fs->List(loop, &entries, nullptr)) << loop;
     EXPECT_EQ(LastErrorCode(), kErrorInvalidData) << loop;
     FindData info;
     EXPECT_FALSE(fs->GetFileInfo(loop + "\\MID", &info)) << loop;
@@ -526,7 +526,7 @@ TEST_F(FatFileSystemTest, FoldersNamingAFolderAboveThemAreNotEntered) {
     EXPECT_TRUE(info.dwFileAttributes & kAttrDirectory) << loop;
   }
   std::vector<FindData> entries;
-  EXPECT_TRUE(fs->List("OUTER\\MID", &entries));
+  EXPECT_TRUE(fs->List("OUTER\\MID", &entries, nullptr));
   EXPECT_EQ(entries.size(), 1u);
   fs.reset();
   EXPECT_TRUE(fatimage::ReadHostFile(m_image) == before);
@@ -587,7 +587,7 @@ TEST_F(FatFileSystemTest, LooksUpOneEntryAsTheListingShowsIt) {
   }
   auto fs = MountImage(m_image);
   std::vector<FindData> listed;
-  ASSERT_TRUE(fs->List("Photos", &listed));
+  ASSERT_TRUE(fs->List("Photos", &listed, nullptr));
   ASSERT_EQ(listed.size(), 1u);
   FindData one;
   ASSERT_TRUE(fs->GetFileInfo("photos\\day one.jpg", &one));

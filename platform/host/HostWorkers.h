@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace platform::host {
+
+// A few threads of the host that share out long loops of independent steps
+// with the thread that asks, such as the lookups of the entries of a large
+// folder, which the host answers no faster one by one than side by side.
+//
+// ForEach runs step(0) .. step(count - 1), each once, in no particular
+// order and some at the same time, and returns when all have run: a step
+// may touch only what is its own, must not throw and must not call
+// ForEach. A short loop, a loop asked for while another runs, and every
+// loop of a process that cannot start threads (or a child forked from one
+// that had them) run on the calling thread alone.
+class HostWorkers {
+ public:
+  // Loops shorter than this run on the calling thread: waking the others
+  // would cost more than it saves.
+  static constexpr size_t kShortestShared = 64;
+
+  static void ForEach(size_t count, const std::function<void(size_t)>& step);
+};
+
+}  // namespace platform::host
