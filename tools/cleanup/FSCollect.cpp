@@ -17,6 +17,7 @@
 namespace {
 
 constexpr uint32_t kAllAttributes = 0xFFFFFFFF;
+constexpr uint32_t kNotCollected = 0;  // no reason
 constexpr char kTokenDelimiter = '%';
 constexpr const char* kAllEntries = "*.*";
 constexpr const char* kRulesFolderName = "FSCRules";
@@ -59,6 +60,7 @@ class CFileCounter : public IEnumFS {
     ++m_nFiles;
     return false;
   }
+  bool WantsDetails(const platform::FindData&, const std::string&) override { return false; }
   void OnFolderNotRead(const std::string&) override { ++m_nFoldersNotRead; }
   int Files() const { return m_nFiles; }
   int FoldersNotRead() const { return m_nFoldersNotRead; }
@@ -205,6 +207,12 @@ bool CFSCollect::EnumItemFS(const platform::FindData& data, const std::string& f
   return true;
 }
 
+// A file's size and access time only matter when the file's place, name
+// and attributes would collect it.
+bool CFSCollect::WantsDetails(const platform::FindData& brief, const std::string& folder) {
+  return !(brief.dwFileAttributes & platform::kAttrDirectory) && FileReason(brief, folder) != kNotCollected;
+}
+
 bool CFSCollect::PassesLocation(const std::string& path) const {
   const bool bOnVolume = CFSUtil::IsOnMountedVolume(path);
   return bOnVolume ? !(m_dwFlags & kSkipStorageCards) : !(m_dwFlags & kSkipRAM);
@@ -267,20 +275,24 @@ const FileRule* CFSCollect::MatchingFileRule(const std::vector<FileRule>& rules,
 
 // The files of an excluded folder stay out whether the rule is enabled or
 // not; only an enabled rule keeps its sub-folders out as items.
-void CFSCollect::CollectFile(const platform::FindData& data, const std::string& folder, const std::string& path) {
+uint32_t CFSCollect::FileReason(const platform::FindData& data, const std::string& folder) const {
   for (const FolderRule& rule : m_excludeFolders)
-    if (!rule.strExpandedPath.empty() && CFSUtil::PathMatch(folder, rule.strExpandedPath, true)) return;
-  if (!PassesAttributes(data.dwFileAttributes, m_attributes.dwFileExclude, m_attributes.dwFileInclude)) return;
-  if (!PassesFileFilters(data)) return;
-  if (MatchingFileRule(m_excludeFiles, data.strFileName)) return;
-  uint32_t nReason = kStrReasonFolderItem;
-  if (!FileFolderRule(folder)) {
-    if (!MatchingFileRule(m_includeFiles, data.strFileName)) return;
-    nReason = kStrReasonIncludeFile;
-  }
+    if (!rule.strExpandedPath.empty() && CFSUtil::PathMatch(folder, rule.strExpandedPath, true)) return kNotCollected;
+  if (!PassesAttributes(data.dwFileAttributes, m_attributes.dwFileExclude, m_attributes.dwFileInclude))
+    return kNotCollected;
+  if (MatchingFileRule(m_excludeFiles, data.strFileName)) return kNotCollected;
+  if (FileFolderRule(folder)) return kStrReasonFolderItem;
+  return MatchingFileRule(m_includeFiles, data.strFileName) ? kStrReasonIncludeFile : kNotCollected;
+}
+
+// The date and size filters come before the file rules; as neither changes
+// anything, they are asked last, of the files the rules collect.
+void CFSCollect::CollectFile(const platform::FindData& data, const std::string& folder, const std::string& path) {
+  const uint32_t nReason = FileReason(data, folder);
+  if (nReason == kNotCollected || !PassesFileFilters(data)) return;
   AddResult(false, path, nReason);
   m_qwTotalSize += data.qwFileSize;
-  m_qwTotalSizeOnDisk += CFSUtil::GetSizeOnDisk(path);
+  m_qwTotalSizeOnDisk += CFSUtil::GetSizeOnDisk(path, data.qwFileSize);
 }
 
 void CFSCollect::AddResult(bool bFolder, const std::string& path, uint32_t nReason) {

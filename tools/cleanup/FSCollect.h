@@ -90,6 +90,7 @@ class CFSCollect : public IEnumFS, public ITokenResolver {
   // results; pResults may be null.
   void CollectFiles(bool bSizeOnly, CCollectResultList* pResults);
   bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
+  bool WantsDetails(const platform::FindData& brief, const std::string& folder) override;
 
   // Whether no file lies anywhere below the folder, every folder below it
   // read in full.
@@ -163,6 +164,9 @@ class CFSCollect : public IEnumFS, public ITokenResolver {
   const FolderRule* FileFolderRule(const std::string& folder) const;
   bool PassesFileFilters(const platform::FindData& data) const;
   static const FileRule* MatchingFileRule(const std::vector<FileRule>& rules, const std::string& name);
+  // The reason the file rules, the folder rules and the attributes collect
+  // a file for; 0 when they do not.
+  uint32_t FileReason(const platform::FindData& data, const std::string& folder) const;
   void CollectFolder(const platform::FindData& data, const std::string& path);
   void CollectFile(const platform::FindData& data, const std::string& folder, const std::string& path);
   void AddResult(bool bFolder, const std::string& path, uint32_t nReason);

@@ -150,21 +150,26 @@ void CFSDupFileEnumerator::Notify(const std::string* pName, const std::string* p
 
 bool CFSDupFileEnumerator::EnumItemFS(const platform::FindData& data, const std::string& folder) {
   if (m_bAbort) return false;
-  DupFileEntry entry{data.strFileName, folder, data.qwFileSize, data.dwFileAttributes, 0, data.identity};
-  const std::string path = entry.FullPath();
   CSystem::KeepAwake();
-  const bool bOnCard = CFSUtil::IsOnMountedVolume(path);
+  if (data.dwFileAttributes & platform::kAttrDirectory) return true;
+  const bool bOnCard = CFSUtil::IsOnMountedVolume(CFSUtil::JoinPath(folder, data.strFileName));
   if ((bOnCard && filters.bSkipStorageCards) || (!bOnCard && filters.bSkipRAM)) return true;
-  const uint32_t a = data.dwFileAttributes;
-  if (a & platform::kAttrDirectory) return true;
   ++m_dwFilesSeen;
-  if ((filters.bSkipROMFiles && (a & platform::kAttrRomModule)) || (filters.bSkipSystemFiles && (a & platform::kAttrSystem)) ||
-      (filters.bSkipReadOnlyFiles && (a & platform::kAttrReadOnly)) ||
-      (filters.bSkipHiddenFiles && (a & platform::kAttrHidden)) || data.qwFileSize < filters.dwMinFileSizeToCheck)
-    return true;
-  m_entries.push_back(std::move(entry));
+  if (ExcludesAttributes(data.dwFileAttributes) || data.qwFileSize < filters.dwMinFileSizeToCheck) return true;
+  m_entries.push_back({data.strFileName, folder, data.qwFileSize, data.dwFileAttributes, 0, data.identity});
   Notify(&m_entries.back().strName, &m_entries.back().strFolder, 0, 0, kEventCandidateFound);
   return true;
+}
+
+bool CFSDupFileEnumerator::WantsDetails(const platform::FindData& brief, const std::string&) {
+  return !(brief.dwFileAttributes & platform::kAttrDirectory) && !ExcludesAttributes(brief.dwFileAttributes);
+}
+
+bool CFSDupFileEnumerator::ExcludesAttributes(uint32_t a) const {
+  return (filters.bSkipROMFiles && (a & platform::kAttrRomModule)) ||
+         (filters.bSkipSystemFiles && (a & platform::kAttrSystem)) ||
+         (filters.bSkipReadOnlyFiles && (a & platform::kAttrReadOnly)) ||
+         (filters.bSkipHiddenFiles && (a & platform::kAttrHidden));
 }
 
 void CFSDupFileEnumerator::LogFilters() const {

@@ -70,6 +70,8 @@ class CFSDupFileEnumerator : public IEnumFS {
   bool EnumDuplicateFiles(std::string_view strPath);
 
   bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
+  // The sizes and identities of files the attribute filters let through.
+  bool WantsDetails(const platform::FindData& brief, const std::string& folder) override;
 
   const std::vector<DupFileEntry>& Entries() const { return m_entries; }
   uint32_t FilesSeen() const { return m_dwFilesSeen; }
@@ -96,6 +98,7 @@ class CFSDupFileEnumerator : public IEnumFS {
   using Bucket = std::vector<size_t>;
 
   void LogFilters() const;
+  bool ExcludesAttributes(uint32_t attributes) const;
   void LeaveOutSecondNames();
   std::vector<Bucket> CandidateBuckets() const;
   void GroupBucket(const Bucket& bucket, uint32_t dwPass, uint32_t dwPasses);

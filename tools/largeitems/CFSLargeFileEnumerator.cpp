@@ -39,6 +39,10 @@ bool CFSLargeFileEnumerator::EnumItemFS(const platform::FindData& data, const st
   return true;
 }
 
+bool CFSLargeFileEnumerator::WantsDetails(const platform::FindData& brief, const std::string&) {
+  return !(brief.dwFileAttributes & platform::kAttrDirectory) && !filters.ExcludesAttributes(brief.dwFileAttributes);
+}
+
 bool CFSLargeFileEnumerator::EnumLargeFiles(std::string_view strPath, uint32_t dwCount) {
   LogInfo("CFSLargeFileEnumerator::EnumLargeFiles(strPath = '%s', dwCount = %d)...", strPath, dwCount);
   LogNotice("  bSkipRAM = %s", BoolText(filters.bSkipRAM));

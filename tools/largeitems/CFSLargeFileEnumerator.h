@@ -33,6 +33,8 @@ class CFSLargeFileEnumerator : public IEnumFS {
   bool EnumLargeFiles(std::string_view strPath, uint32_t dwCount);
 
   bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
+  // The sizes of the files the attribute filters let through.
+  bool WantsDetails(const platform::FindData& brief, const std::string& folder) override;
 
   const std::vector<LargeFileEntry>& Entries() const { return m_entries; }
 

@@ -86,6 +86,10 @@ bool CFSLargeFolderEnumerator::EnumItemFS(const platform::FindData& data, const 
   return true;
 }
 
+bool CFSLargeFolderEnumerator::WantsDetails(const platform::FindData& brief, const std::string&) {
+  return !(brief.dwFileAttributes & platform::kAttrDirectory) && !filters.ExcludesAttributes(brief.dwFileAttributes);
+}
+
 bool CFSLargeFolderEnumerator::EnumLargeFolders(std::string_view strPath) {
   LogInfo("CFSLargeFolderEnumerator::EnumLargeFolders(strPath = '%s')...", strPath);
   m_dwMeasured = 0;

@@ -39,6 +39,8 @@ class CFSLargeFolderEnumerator : public IEnumFS {
   bool EnumLargeFolders(std::string_view strPath);
 
   bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
+  // The sizes of the files the attribute filters let through.
+  bool WantsDetails(const platform::FindData& brief, const std::string& folder) override;
 
   const std::vector<LargeFolderEntry>& Entries() const { return m_entries; }
   uint32_t FoldersMeasured() const { return m_dwMeasured; }

@@ -121,6 +121,7 @@ class FileFinder : public IEnumFS {
     if (!(data.dwFileAttributes & platform::kAttrDirectory)) m_bFound = true;
     return !m_bFound;
   }
+  bool WantsDetails(const platform::FindData&, const std::string&) override { return false; }
   bool Found() const { return m_bFound; }
 
  private:

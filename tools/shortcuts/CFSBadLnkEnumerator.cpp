@@ -56,6 +56,10 @@ bool CFSBadLnkEnumerator::EnumItemFS(const platform::FindData& data, const std::
   return true;
 }
 
+bool CFSBadLnkEnumerator::WantsDetails(const platform::FindData& brief, const std::string&) {
+  return !(brief.dwFileAttributes & platform::kAttrDirectory) && HasLinkExtension(brief.strFileName);
+}
+
 bool CFSBadLnkEnumerator::EnumBadLnkFiles(std::string_view strPath) {
   LogInfo("CFSBadLnkEnumerator::EnumBadLnkFiles(strPath = '%s')...", strPath);
   m_dwInvalid = 0;

@@ -49,6 +49,8 @@ class CFSBadLnkEnumerator : public IEnumFS {
   // Scans from strPath; always true.
   bool EnumBadLnkFiles(std::string_view strPath);
   bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
+  // The sizes of the files named as shortcuts.
+  bool WantsDetails(const platform::FindData& brief, const std::string& folder) override;
   // Reads and judges one shortcut file; records it when it is invalid.
   void CheckLinkFile(const std::string& name, const std::string& folder, uint64_t qwSize);
 
