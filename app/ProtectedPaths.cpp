@@ -22,10 +22,15 @@ CProtectedPaths::CProtectedPaths()
   if (folder != "\\") m_strProgramFolder = folder;
 }
 
-// A path that names nothing (it climbs above the root) is kept too.
+// A path that names nothing (it climbs above the root) is kept too. The
+// paths of a walk are canonical already, and are not copied.
 bool CProtectedPaths::Contains(std::string_view given) const {
-  const std::string path = Canonical(given);
-  if (path.empty()) return true;
+  std::string canonical;
+  if (!DevicePath::IsCanonical(given)) {
+    canonical = Canonical(given);
+    if (canonical.empty()) return true;
+  }
+  const std::string_view path = canonical.empty() ? given : canonical;
   if (!m_strProgramFolder.empty() && DevicePath::PathMatch(path, m_strProgramFolder, true)) return true;
   return (!m_strProgram.empty() && platform::EqualsNoCase(path, m_strProgram)) ||
          (!m_strLogFile.empty() && platform::EqualsNoCase(path, m_strLogFile));

@@ -19,6 +19,44 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && platform::EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
+bool IsAscii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// WildMatch on a name and a mask as strings of units, which fold compares
+// without regard to case: UTF-16 units, or the bytes of ASCII text, which
+// are its characters too.
+template <typename Units, typename Fold>
+bool MatchUnits(const Units& name, const Units& mask, Fold fold) {
+  size_t n = 0;
+  size_t m = 0;
+  // Where the last '*' stands in the mask and where its match ends in the
+  // name: on a mismatch that '*' takes one character more and the rest of
+  // the mask is tried again from there ("a.b.tmp" against "*.tmp").
+  size_t star = Units::npos;
+  size_t starEnd = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      star = m++;
+      starEnd = n;
+    } else if (m < mask.size() && (mask[m] == '?' || fold(mask[m]) == fold(name[n]))) {
+      ++m;
+      ++n;
+    } else if (star != Units::npos) {
+      m = star + 1;
+      n = ++starEnd;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
 
 }  // namespace
 
@@ -26,7 +64,27 @@ bool DevicePath::IsRelative(std::string_view path) {
   return path.empty() || kSeparators.find(path.front()) == std::string_view::npos;
 }
 
+bool DevicePath::IsCanonical(std::string_view path) {
+  if (path == "\\") return true;
+  if (path.empty() || path.front() != '\\' || path.back() == '\\') return false;
+  size_t start = 1;
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '\\') {
+      if (path[i] == '/') return false;
+      continue;
+    }
+    const std::string_view name = path.substr(start, i - start);
+    if (name.empty() || name == kCurrentFolder || name == kParentFolder) return false;
+    start = i + 1;
+  }
+  return true;
+}
+
 bool DevicePath::MakeCanonical(std::string_view path, Relative relative, std::string* canonical) {
+  if (IsCanonical(path)) {
+    *canonical = path;
+    return true;
+  }
   if (path.empty() || (relative == Relative::kRefused && IsRelative(path))) return false;
   std::string result;
   result.reserve(path.size() + 1);
@@ -61,35 +119,13 @@ bool DevicePath::PathMatch(std::string_view path, std::string_view base, bool bW
   return path.size() == base.size() || path[base.size()] == '\\';
 }
 
-bool DevicePath::WildMatch(std::string_view nameText, std::string_view maskText) {
+bool DevicePath::WildMatch(std::string_view name, std::string_view mask) {
   // The mask of every walk, matched without converting the name.
-  if (maskText == "*") return true;
-  // '?' stands for one character, so both are compared as UTF-16 units.
-  const std::u16string name = platform::Utf8ToUtf16(nameText);
-  const std::u16string mask = platform::Utf8ToUtf16(maskText);
-  size_t n = 0;
-  size_t m = 0;
-  // Where the last '*' stands in the mask and where its match ends in the
-  // name: on a mismatch that '*' takes one character more and the rest of
-  // the mask is tried again from there ("a.b.tmp" against "*.tmp").
-  size_t star = std::u16string::npos;
-  size_t starEnd = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && mask[m] == u'*') {
-      star = m++;
-      starEnd = n;
-    } else if (m < mask.size() && (mask[m] == u'?' || FoldUnit(mask[m]) == FoldUnit(name[n]))) {
-      ++m;
-      ++n;
-    } else if (star != std::u16string::npos) {
-      m = star + 1;
-      n = ++starEnd;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == u'*') ++m;
-  return m == mask.size();
+  if (mask == "*") return true;
+  // '?' stands for one character, so both are compared as UTF-16 units;
+  // ASCII text, the usual, without converting it.
+  if (IsAscii(name) && IsAscii(mask)) return MatchUnits(name, mask, FoldAscii);
+  return MatchUnits(platform::Utf8ToUtf16(name), platform::Utf8ToUtf16(mask), FoldUnit);
 }
 
 std::string DevicePath::JoinPath(std::string_view folder, std::string_view name) {

@@ -30,6 +30,8 @@ class DevicePath {
   // to whom an empty path already means "no path" (it names nothing and
   // matches nothing).
   static std::string CanonicalOrEmpty(std::string_view path, Relative relative);
+  // Whether a path is in that form already, as the paths a walk joins are.
+  static bool IsCanonical(std::string_view path);
   static bool IsRelative(std::string_view path);
 
   static bool PathMatch(std::string_view path, std::string_view base, bool bWithSubfolders);
