@@ -42,6 +42,17 @@ std::string MakeLine(uint32_t textId, const Args&... args) {
 
 std::string ResourceOf(std::string_view folder) { return FormatText("\\%s\\VOL:", folder); }
 
+// Whether a path names a volume's folder ("\" and the folder's name), or
+// with sub-folders lies in it too, without making that path: the modules
+// ask this of every item they meet.
+bool IsVolumeFolder(std::string_view path, std::string_view folder, bool bWithSubfolders) {
+  // "\" and no name hold every path.
+  if (bWithSubfolders && folder.empty()) return true;
+  if (path.empty() || path[0] != '\\') return false;
+  const std::string_view rest = path.substr(1);
+  return bWithSubfolders ? platform::DevicePath::PathMatch(rest, folder, true) : platform::EqualsNoCase(rest, folder);
+}
+
 std::string SizeText(uint64_t bytes) { return FormatSize(bytes, false, true); }
 
 // Share of used, in percent, in single precision; 0 for a volume without
@@ -406,7 +417,7 @@ uint32_t CVolumeTable::GetVolumeType(std::string_view rootPath) {
   if (rootPath.empty()) return kVolumeNone;
   if (rootPath.back() == '\\') rootPath.remove_suffix(1);
   for (const auto& volume : g_volumes) {
-    if (!platform::EqualsNoCase(FormatText("\\%s", volume->strFolder), rootPath)) continue;
+    if (!IsVolumeFolder(rootPath, volume->strFolder, false)) continue;
     if (volume->nRawIndex == -1) {
       if (volume->bNetwork) return kVolumeNetwork;
       return volume->bFileStore ? kVolumeFileStore : kVolumeUnknown;
@@ -423,7 +434,7 @@ uint32_t CVolumeTable::GetVolumeType(std::string_view rootPath) {
 
 bool CVolumeTable::IsOnMountedVolume(std::string_view path) {
   for (const auto& volume : g_volumes)
-    if (platform::DevicePath::PathMatch(path, FormatText("\\%s", volume->strFolder), true)) return true;
+    if (IsVolumeFolder(path, volume->strFolder, true)) return true;
   return false;
 }
 
