@@ -214,7 +214,7 @@ void PrintScan(const CCollectResultList& results, bool bJson) {
     ordered_json items = ordered_json::array();
     for (const CollectResult& item : results.Items())
       items.push_back({{"path", item.strPath},
-                       {"size", CFSUtil::GetFileSize(item.strPath)},
+                       {"size", item.qwSize},
                        {"folder", item.bFolder},
                        {"reasons", item.strMatchingRules}});
     const ordered_json scan = {{"items", items},
@@ -226,7 +226,7 @@ void PrintScan(const CCollectResultList& results, bool bJson) {
   }
   for (const CollectResult& item : results.Items())
     std::cout << fmt::format("{}{}  {}  {}\n", item.strPath, item.bFolder ? "\\" : "",
-                             item.bFolder ? std::string("<folder>") : std::to_string(CFSUtil::GetFileSize(item.strPath)),
+                             item.bFolder ? std::string("<folder>") : std::to_string(item.qwSize),
                              item.strMatchingRules);
   std::cout << fmt::format("{} and {}, {} bytes ({})\n", Counted(totals.dwMatchingFiles, "file"),
                            Counted(totals.dwMatchingFolders, "folder"), totals.qwTotalBytes,

@@ -92,9 +92,8 @@ void CCleanupDeleter::CountMatches(const std::vector<CollectResult>& results, Cl
   *pOutcome = CleanupOutcome();
   for (const CollectResult& item : results) {
     ++(item.bFolder ? pOutcome->dwMatchingFolders : pOutcome->dwMatchingFiles);
-    const uint64_t size = CFSUtil::GetFileSize(item.strPath);
-    pOutcome->countedSizes.push_back(item.bFolder ? 0 : size);
-    pOutcome->qwTotalBytes += size;
+    pOutcome->countedSizes.push_back(item.bFolder ? 0 : item.qwSize);
+    pOutcome->qwTotalBytes += item.qwSize;
   }
 }
 

@@ -50,7 +50,7 @@ class ICleanupProgress {
 class CCleanupDeleter {
  public:
   // Starts the outcome afresh with the counts and total file size of the
-  // results.
+  // results, their sizes as the walk found them.
   static void CountMatches(const std::vector<CollectResult>& results, CleanupOutcome* pOutcome);
   // checked[i] tells whether results[i] is to go. pProgress may be null.
   static void DeleteSelected(const std::vector<CollectResult>& results, const std::vector<bool>& checked,

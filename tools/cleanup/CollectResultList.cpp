@@ -9,15 +9,17 @@ constexpr std::string_view kReasonSeparator = ":";
 
 }  // namespace
 
-void CCollectResultList::Add(bool bFolder, std::string_view path, std::string_view setName, std::string_view reason) {
+void CCollectResultList::Add(bool bFolder, std::string_view path, uint64_t qwSize, std::string_view setName,
+                             std::string_view reason) {
   std::string match(setName);
   match += kReasonSeparator;
   match += reason;
-  AddMatch(bFolder, path, match);
+  AddMatch(bFolder, path, qwSize, match);
 }
 
 void CCollectResultList::Merge(const CCollectResultList& other) {
-  for (const CollectResult& item : other.m_items) AddMatch(item.bFolder, item.strPath, item.strMatchingRules);
+  for (const CollectResult& item : other.m_items)
+    AddMatch(item.bFolder, item.strPath, item.qwSize, item.strMatchingRules);
 }
 
 void CCollectResultList::Clear() {
@@ -30,7 +32,7 @@ size_t CCollectResultList::IndexOf(std::string_view path) const {
   return it == m_index.end() ? kNone : it->second;
 }
 
-void CCollectResultList::AddMatch(bool bFolder, std::string_view path, std::string_view match) {
+void CCollectResultList::AddMatch(bool bFolder, std::string_view path, uint64_t qwSize, std::string_view match) {
   const auto [it, bNew] = m_index.try_emplace(platform::FoldCase(path), m_items.size());
   if (!bNew) {
     std::string& rules = m_items[it->second].strMatchingRules;
@@ -42,5 +44,6 @@ void CCollectResultList::AddMatch(bool bFolder, std::string_view path, std::stri
   item.bFolder = bFolder;
   item.strPath = path;
   item.strMatchingRules = match;
+  item.qwSize = qwSize;
   m_items.push_back(std::move(item));
 }

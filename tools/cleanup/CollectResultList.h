@@ -14,6 +14,7 @@ struct CollectResult {
   // reason, joined by ", ".
   std::string strMatchingRules;
   int32_t nRow = -1;  // the page's list row
+  uint64_t qwSize = 0;  // as the walk that collected it found it
 };
 
 // The items of a cleanup in the order they were first collected; an item
@@ -22,7 +23,7 @@ struct CollectResult {
 class CCollectResultList {
  public:
   // Adds "set:reason" to the item of the path, adding the item when new.
-  void Add(bool bFolder, std::string_view path, std::string_view setName, std::string_view reason);
+  void Add(bool bFolder, std::string_view path, uint64_t qwSize, std::string_view setName, std::string_view reason);
   // Adds every item of another list with its matching rules.
   void Merge(const CCollectResultList& other);
   void Clear();
@@ -37,7 +38,7 @@ class CCollectResultList {
   size_t Size() const { return m_items.size(); }
 
  private:
-  void AddMatch(bool bFolder, std::string_view path, std::string_view match);
+  void AddMatch(bool bFolder, std::string_view path, uint64_t qwSize, std::string_view match);
 
   std::vector<CollectResult> m_items;
   std::unordered_map<std::string, size_t> m_index;  // folded path -> item

@@ -254,9 +254,9 @@ void CFSCollect::CollectFolder(const platform::FindData& data, const std::string
   if (!PassesAttributes(data.dwFileAttributes, m_attributes.dwFolderExclude, m_attributes.dwFolderInclude)) return;
   if (IsExcludedFolder(path)) return;
   if (RootRule(path)) {
-    AddResult(true, path, kStrReasonRootFolder);
+    AddResult(true, path, data.qwFileSize, kStrReasonRootFolder);
   } else if (SubfolderRule(path)) {
-    AddResult(true, path, kStrReasonSubFolder);
+    AddResult(true, path, data.qwFileSize, kStrReasonSubFolder);
   }
 }
 
@@ -290,14 +290,14 @@ uint32_t CFSCollect::FileReason(const platform::FindData& data, const std::strin
 void CFSCollect::CollectFile(const platform::FindData& data, const std::string& folder, const std::string& path) {
   const uint32_t nReason = FileReason(data, folder);
   if (nReason == kNotCollected || !PassesFileFilters(data)) return;
-  AddResult(false, path, nReason);
+  AddResult(false, path, data.qwFileSize, nReason);
   m_qwTotalSize += data.qwFileSize;
   m_qwTotalSizeOnDisk += CFSUtil::GetSizeOnDisk(path, data.qwFileSize);
 }
 
-void CFSCollect::AddResult(bool bFolder, const std::string& path, uint32_t nReason) {
+void CFSCollect::AddResult(bool bFolder, const std::string& path, uint64_t qwSize, uint32_t nReason) {
   if (m_bSizeOnly || !m_pResults) return;
-  m_pResults->Add(bFolder, path, m_strName, LoadStringText(nReason));
+  m_pResults->Add(bFolder, path, qwSize, m_strName, LoadStringText(nReason));
 }
 
 std::string CFSCollect::GetRulesFolder() {

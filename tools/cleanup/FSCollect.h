@@ -169,7 +169,7 @@ class CFSCollect : public IEnumFS, public ITokenResolver {
   uint32_t FileReason(const platform::FindData& data, const std::string& folder) const;
   void CollectFolder(const platform::FindData& data, const std::string& path);
   void CollectFile(const platform::FindData& data, const std::string& folder, const std::string& path);
-  void AddResult(bool bFolder, const std::string& path, uint32_t nReason);
+  void AddResult(bool bFolder, const std::string& path, uint64_t qwSize, uint32_t nReason);
 
   platform::FileTime m_ftAccessedAfter = 0;
   platform::FileTime m_ftAccessedBefore = 0;

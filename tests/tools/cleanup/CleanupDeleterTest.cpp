@@ -130,8 +130,8 @@ TEST_F(CleanupDeleterTest, FoldersGoDeepestFirstWhateverTheListOrder) {
 
 TEST_F(CleanupDeleterTest, FailedDeletesAndTheProgramsFilesAreReportedNotForced) {
   m_device.Put("\\Program Files\\Klemmick\\Klemmick.exe");
-  m_results.Add(false, "\\Program Files\\Klemmick\\Klemmick.exe", "Outside", "Include file");
-  m_results.Add(false, "\\Temp\\a.tmp", "Temp", "Include file");
+  m_results.Add(false, "\\Program Files\\Klemmick\\Klemmick.exe", 1, "Outside", "Include file");
+  m_results.Add(false, "\\Temp\\a.tmp", 1, "Temp", "Include file");
   CCleanupDeleter::CountMatches(m_results.Items(), &m_outcome);
   platform::TestHooks::FailRequest("FileSystem::DeleteFile", platform::kErrorSharingViolation);
   CCleanupDeleter::DeleteSelected(m_results.Items(), {true, true}, &m_outcome, nullptr);

@@ -628,7 +628,7 @@ void CDlg_File_Cleanup::ShowResults() {
           CollectResult& item = items[i];
           item.nRow = m_pList->AddItem(-1, QString::fromStdString(CFSUtil::GetFileNamePart(item.strPath)),
                                        item.bFolder ? kImageFolder : kImageFile);
-          m_pList->SetItemText(item.nRow, kColumnSize, SizeText(CFSUtil::GetFileSize(item.strPath)));
+          m_pList->SetItemText(item.nRow, kColumnSize, SizeText(item.qwSize));
           m_pList->SetItemText(item.nRow, kColumnFolder,
                                QString::fromStdString(CFSUtil::GetParentFolder(item.strPath)));
           m_pList->SetItemText(item.nRow, 3, QString::fromStdString(item.strMatchingRules));
