@@ -71,7 +71,7 @@ std::string CSystem::GetSpecialFolder(int folder) {
 
 // Unsigned subtraction keeps the period right across the tick count's wrap.
 void CSystem::KeepAwake() {
-  const uint32_t dwNow = platform::Clock::TickCount();
+  const uint32_t dwNow = platform::Clock::CoarseTickCount();
   if (dwNow - g_dwLastIdleReset < kKeepAwakePeriodMs) return;
   g_dwLastIdleReset = dwNow;
   platform::Device::IdleTimerReset();

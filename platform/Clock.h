@@ -24,6 +24,9 @@ class Clock {
   static SystemTime UtcTime();
   // Milliseconds since the program started, wrapping at 2^32.
   static uint32_t TickCount();
+  // The same count from a clock that may lag it by a few milliseconds and
+  // costs a fraction of it to read, for callers that ask at every item.
+  static uint32_t CoarseTickCount();
   static bool FileTimeToSystemTime(FileTime time, SystemTime* out);
   static bool SystemTimeToFileTime(const SystemTime& time, FileTime* out);
   static FileTime FileTimeToLocal(FileTime utc);

@@ -129,10 +129,16 @@ bool DevicePath::WildMatch(std::string_view name, std::string_view mask) {
 }
 
 std::string DevicePath::JoinPath(std::string_view folder, std::string_view name) {
-  std::string path(folder);
-  if (path.empty() || path.back() != '\\') path += '\\';
-  path += name;
+  std::string path;
+  JoinPath(folder, name, &path);
   return path;
+}
+
+void DevicePath::JoinPath(std::string_view folder, std::string_view name, std::string* path) {
+  path->reserve(folder.size() + 1 + name.size());
+  path->assign(folder);
+  if (path->empty() || path->back() != '\\') *path += '\\';
+  *path += name;
 }
 
 std::string DevicePath::StripTrailingBackslash(std::string_view path) {

@@ -42,6 +42,8 @@ class DevicePath {
   static std::string StripTrailingBackslash(std::string_view path);
   // folder, a backslash unless folder ends in one, and name.
   static std::string JoinPath(std::string_view folder, std::string_view name);
+  // The same into *path, whose room is used again: for a path per item.
+  static void JoinPath(std::string_view folder, std::string_view name, std::string* path);
   static std::string GetFileNamePart(std::string_view path);
   static std::string GetRootFolder(std::string_view path);
   static std::string GetPathBelowRoot(std::string_view path);

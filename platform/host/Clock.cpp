@@ -28,6 +28,14 @@ SystemTime FromTm(const std::tm& tm, uint16_t milliseconds) {
   return t;
 }
 
+// Milliseconds from the first reading of either tick count to now, wrapping
+// at 2^32; 0 for a coarse reading a moment before that first one.
+uint32_t TicksSinceStart(std::chrono::steady_clock::time_point now) {
+  static const auto start = std::chrono::steady_clock::now();
+  if (now <= start) return 0;
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
+}
+
 SystemTime Now(bool local) {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -51,9 +59,17 @@ SystemTime Clock::UtcTime() { return Now(false); }
 
 uint32_t Clock::TickCount() {
   if (auto fixed = TestHooks::TickCount()) return *fixed;
-  static const auto start = std::chrono::steady_clock::now();
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  return TicksSinceStart(std::chrono::steady_clock::now());
+}
+
+uint32_t Clock::CoarseTickCount() {
+  if (auto fixed = TestHooks::TickCount()) return *fixed;
+  // The coarse clock counts on the steady clock's scale, a tick behind.
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  const auto sinceBoot = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  return TicksSinceStart(std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(sinceBoot)));
 }
 
 bool Clock::FileTimeToSystemTime(FileTime time, SystemTime* out) {

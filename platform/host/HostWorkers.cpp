@@ -26,13 +26,12 @@ constexpr size_t kStepsPerTake = 16;
 class Pool {
  public:
   Pool();
-  // Runs the loop on the helpers and the calling thread; false (nothing
-  // run) when the loop must run on the calling thread alone.
-  bool Run(size_t count, const std::function<void(size_t)>& step);
+  // HostWorkers::Share.
+  bool Run(size_t count, HostWorkers::Runner run, const void* step);
 
  private:
   void Serve();
-  void Take(const std::function<void(size_t)>& step, size_t count);
+  void Take(HostWorkers::Runner run, const void* step, size_t count);
 
   const pid_t m_owner = ::getpid();
   std::mutex m_running;  // one loop at a time
@@ -40,7 +39,8 @@ class Pool {
   std::condition_variable m_wake;
   std::condition_variable m_done;
   // The loop a helper may join while it is open.
-  const std::function<void(size_t)>* m_step = nullptr;
+  HostWorkers::Runner m_run = nullptr;
+  const void* m_step = nullptr;
   size_t m_count = 0;
   bool m_open = false;
   unsigned m_round = 0;
@@ -62,21 +62,22 @@ Pool::Pool() {
   }
 }
 
-bool Pool::Run(size_t count, const std::function<void(size_t)>& step) {
+bool Pool::Run(size_t count, HostWorkers::Runner run, const void* step) {
   // A forked child has none of its parent's threads.
   if (m_helpers.empty() || ::getpid() != m_owner) return false;
   std::unique_lock running(m_running, std::try_to_lock);
   if (!running) return false;
   {
     std::lock_guard lock(m_mutex);
-    m_step = &step;
+    m_run = run;
+    m_step = step;
     m_count = count;
     m_next = 0;
     m_open = true;
     ++m_round;
   }
   m_wake.notify_all();
-  Take(step, count);
+  Take(run, step, count);
   // A helper that wakes from now on finds the loop closed.
   std::unique_lock lock(m_mutex);
   m_open = false;
@@ -90,22 +91,23 @@ void Pool::Serve() {
   for (;;) {
     m_wake.wait(lock, [&] { return m_open && m_round != seen; });
     seen = m_round;
-    const std::function<void(size_t)>& step = *m_step;
+    const HostWorkers::Runner run = m_run;
+    const void* const step = m_step;
     const size_t count = m_count;
     ++m_busy;
     lock.unlock();
-    Take(step, count);
+    Take(run, step, count);
     lock.lock();
     if (--m_busy == 0) m_done.notify_all();
   }
 }
 
-void Pool::Take(const std::function<void(size_t)>& step, size_t count) {
+void Pool::Take(HostWorkers::Runner run, const void* step, size_t count) {
   for (;;) {
     const size_t begin = m_next.fetch_add(kStepsPerTake, std::memory_order_relaxed);
     if (begin >= count) return;
     const size_t end = std::min(count, begin + kStepsPerTake);
-    for (size_t i = begin; i < end; ++i) step(i);
+    for (size_t i = begin; i < end; ++i) run(step, i);
   }
 }
 
@@ -118,9 +120,6 @@ Pool& Helpers() {
 
 }  // namespace
 
-void HostWorkers::ForEach(size_t count, const std::function<void(size_t)>& step) {
-  if (count >= kShortestShared && Helpers().Run(count, step)) return;
-  for (size_t i = 0; i < count; ++i) step(i);
-}
+bool HostWorkers::Share(size_t count, Runner run, const void* step) { return Helpers().Run(count, run, step); }
 
 }  // namespace platform::host

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 
 namespace platform::host {
 
@@ -21,7 +20,24 @@ class HostWorkers {
   // would cost more than it saves.
   static constexpr size_t kShortestShared = 64;
 
-  static void ForEach(size_t count, const std::function<void(size_t)>& step);
+  template <typename Step>
+  static void ForEach(size_t count, const Step& step) {
+    if (count < kShortestShared || !Share(count, &Run<Step>, &step)) {
+      for (size_t i = 0; i < count; ++i) step(i);
+    }
+  }
+
+  // A step of a loop, and what it runs on.
+  using Runner = void (*)(const void* step, size_t i);
+
+ private:
+  template <typename Step>
+  static void Run(const void* step, size_t i) {
+    (*static_cast<const Step*>(step))(i);
+  }
+  // Runs the loop on the helpers and the calling thread; false (nothing
+  // run) when it must run on the calling thread alone.
+  static bool Share(size_t count, Runner run, const void* step);
 };
 
 }  // namespace platform::host

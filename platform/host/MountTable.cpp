@@ -379,7 +379,7 @@ bool MountTable::Find(std::string_view pattern, std::vector<FindData>* entries, 
   if (const uint32_t error = SplitDevicePath(pattern, &names, true); error != kErrorSuccess) return Fail(error);
   // Without a last name ("\", "\Windows\") there is nothing to match.
   if (names.empty() || pattern.empty() || IsSeparator(pattern.back())) return Fail(kErrorFileNotFound);
-  const std::string filter = names.back();
+  const std::string& filter = names.back();
   // A name without wildcards is looked up alone, not by listing its folder.
   if (filter.find_first_of("*?") == std::string::npos) {
     entries->emplace_back();

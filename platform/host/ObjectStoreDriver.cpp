@@ -27,6 +27,8 @@ namespace platform::host {
 namespace {
 
 constexpr uint32_t kRomBits = kAttrInRom | kAttrRomStaticRef | kAttrRomModule;
+// Entries a listing makes room for at once.
+constexpr size_t kUsualFolderSize = 16;
 constexpr int64_t kTicksPerSecond = 10'000'000;
 constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
 
@@ -129,17 +131,17 @@ std::string KeyOf(const std::vector<std::string>& names) {
 // fails ends the listing, as the end does.
 class HostListing {
  public:
-  explicit HostListing(int fd) : m_fd(fd), m_block(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
+  explicit HostListing(int fd) : m_fd(fd) {}
 
   // The next entry, "." and ".." among them; nullptr at the end.
   const dirent64* Next() {
     if (m_next >= m_filled) {
-      const ssize_t n = ::getdents64(m_fd, m_block.get(), kBlockSize);
+      const ssize_t n = ::getdents64(m_fd, m_block, kBlockSize);
       if (n <= 0) return nullptr;
       m_filled = static_cast<size_t>(n);
       m_next = 0;
     }
-    const auto* entry = reinterpret_cast<const dirent64*>(m_block.get() + m_next);
+    const auto* entry = reinterpret_cast<const dirent64*>(m_block + m_next);
     m_next += entry->d_reclen;
     return entry;
   }
@@ -148,15 +150,21 @@ class HostListing {
   static constexpr size_t kBlockSize = 32 * 1024;
 
   int m_fd;
-  std::unique_ptr<char[]> m_block;
+  alignas(dirent64) char m_block[kBlockSize];
   size_t m_filled = 0;
   size_t m_next = 0;
 };
 
 unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c; }
 
-// Sorts a listing by name without regard to case, and names that differ
-// only in case by their bytes. Names of ASCII characters alone, the common
+// The order of a listing: names without regard to case, and names that
+// differ only in case by their bytes.
+bool NameBefore(const std::string& a, const std::string& b) {
+  const int folded = CompareNoCase(a, b);
+  return folded != 0 ? folded < 0 : a < b;
+}
+
+// Sorts a listing by name. Names of ASCII characters alone, the common
 // case, compare first by their first eight bytes folded into one number,
 // which orders them as the whole names do unless it is equal.
 void SortByName(std::vector<FindData>* entries) {
@@ -179,10 +187,7 @@ void SortByName(std::vector<FindData>* entries) {
   }
   std::sort(keys.begin(), keys.end(), [entries](const Key& a, const Key& b) {
     if (a.ascii && b.ascii && a.head != b.head) return a.head < b.head;
-    const std::string& nameA = (*entries)[a.index].strFileName;
-    const std::string& nameB = (*entries)[b.index].strFileName;
-    const int folded = CompareNoCase(nameA, nameB);
-    return folded != 0 ? folded < 0 : nameA < nameB;
+    return NameBefore((*entries)[a.index].strFileName, (*entries)[b.index].strFileName);
   });
   std::vector<FindData> sorted;
   sorted.reserve(keys.size());
@@ -328,23 +333,23 @@ bool ObjectStoreDriver::ExamineAt(int at, const char* path, int flags, Location*
   return true;
 }
 
-int ObjectStoreDriver::OpenAsWritten(const std::vector<std::string>& names, int flags) const {
-  if (m_rootFd < 0 || names.empty()) return -1;
-  const std::string relative = KeyOf(names);
+int ObjectStoreDriver::OpenAsWritten(const std::string& key, int flags) const {
+  if (m_rootFd < 0 || key.empty()) return -1;
   open_how how{};
   how.flags = static_cast<uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  return static_cast<int>(::syscall(SYS_openat2, m_rootFd, relative.c_str(), &how, sizeof how));
+  return static_cast<int>(::syscall(SYS_openat2, m_rootFd, key.c_str(), &how, sizeof how));
 }
 
 bool ObjectStoreDriver::LocateAsWritten(const std::vector<std::string>& names, Location* out) const {
-  const int fd = OpenAsWritten(names, O_PATH);
+  std::string key = KeyOf(names);
+  const int fd = OpenAsWritten(key, O_PATH);
   if (fd < 0) return false;
   Location where;
   const bool found = ExamineAt(fd, "", AT_EMPTY_PATH, &where);
   ::close(fd);
   if (!found) return false;
-  where.key = KeyOf(names);
+  where.key = std::move(key);
   where.host = m_root + "/" + where.key;
   *out = std::move(where);
   return true;
@@ -388,7 +393,8 @@ std::unique_ptr<OpenFile> ObjectStoreDriver::OpenAsWrittenForReading(const std::
   // Not blocking: a FIFO of that name must not wait for a writer (it is no
   // file of the store; the slower lookup passes it over). Reads of a
   // regular file are the same either way.
-  const int fd = OpenAsWritten(names, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  std::string key = KeyOf(names);
+  const int fd = OpenAsWritten(key, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return nullptr;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -396,7 +402,7 @@ std::unique_ptr<OpenFile> ObjectStoreDriver::OpenAsWrittenForReading(const std::
     return nullptr;
   }
   SetLastErrorCode(kErrorSuccess);
-  return std::make_unique<StoreFile>(fd, File::kRead, m_table, KeyOf(names));
+  return std::make_unique<StoreFile>(fd, File::kRead, m_table, std::move(key));
 }
 
 bool ObjectStoreDriver::LocateExisting(const std::string& path, Location* out) {
@@ -623,6 +629,8 @@ bool ObjectStoreDriver::List(const std::string& folder, std::vector<FindData>* e
   const int fd = OpenFolder(folder, &key);
   if (fd < 0) return false;
   std::vector<Examined> examined;
+  entries->reserve(kUsualFolderSize);
+  examined.reserve(kUsualFolderSize);
   ReadListing(fd, key, detail, entries, &examined);
   ExamineListed(fd, &examined, entries);
   ::close(fd);
@@ -684,10 +692,8 @@ int ObjectStoreDriver::OpenFolder(const std::string& folder, std::string* key) {
     Fail(error);
     return -1;
   }
-  if (const int fd = OpenAsWritten(names, O_RDONLY | O_DIRECTORY); fd >= 0) {
-    *key = KeyOf(names);
-    return fd;
-  }
+  *key = KeyOf(names);
+  if (const int fd = OpenAsWritten(*key, O_RDONLY | O_DIRECTORY); fd >= 0) return fd;
   Location where;
   if (!LocateNames(names, &where)) return -1;
   if (!where.folder) {

@@ -95,10 +95,10 @@ class ObjectStoreDriver : public VolumeDriver {
   // Locate for names that all have the host's spelling and reach a file
   // or folder; false (no error set) for any other path.
   bool LocateAsWritten(const std::vector<std::string>& names, Location* out) const;
-  // The host entry of names spelled as on the host, opened with flags
-  // beneath the store folder without following any symbolic link; -1 when
-  // there is none.
-  int OpenAsWritten(const std::vector<std::string>& names, int flags) const;
+  // The host entry of names spelled as on the host (their side-table key,
+  // KeyOf), opened with flags beneath the store folder without following
+  // any symbolic link; -1 when there is none.
+  int OpenAsWritten(const std::string& key, int flags) const;
   // Open of an existing file for reading when its path has the host's
   // spelling; nullptr (no error set) when it has not.
   std::unique_ptr<OpenFile> OpenAsWrittenForReading(const std::vector<std::string>& names) const;

@@ -55,9 +55,11 @@ void CFSLargeFolderEnumerator::CloseFolder() {
   if (!closed.bListed) return;
   ++m_dwMeasured;
   const LargeFolderEntry& t = closed.totals;
-  const std::string path = t.strPath + "\\";
-  if (m_pSink) m_pSink->Notify(path.c_str(), nullptr, m_dwMeasured, 0, kEventFolderMeasureStart, 0, 0);
-  LogNotice("  Folder '%s' has %d child %s and contains %d %s occupying %d bytes", path, t.dwFolders,
+  if (m_pSink) {
+    const std::string path = t.strPath + "\\";
+    m_pSink->Notify(path.c_str(), nullptr, m_dwMeasured, 0, kEventFolderMeasureStart, 0, 0);
+  }
+  LogNotice("  Folder '%s\\' has %d child %s and contains %d %s occupying %d bytes", t.strPath, t.dwFolders,
             Plural(t.dwFolders, "folder", "folders"), t.dwFiles, Plural(t.dwFiles, "file", "files"), t.qwSize);
 }
 
@@ -74,14 +76,14 @@ bool CFSLargeFolderEnumerator::EnumItemFS(const platform::FindData& data, const 
   CSystem::KeepAwake();
   if (m_pSink) m_pSink->Notify(data.strFileName.c_str(), nullptr, 0, 0, kEventLargeFolderEntryMet, 0, 0);
   CloseFoldersBelow(folder);
-  const std::string path = CFSUtil::JoinPath(folder, data.strFileName);
+  CFSUtil::JoinPath(folder, data.strFileName, &m_path);
   if (!(data.dwFileAttributes & platform::kAttrDirectory)) {
-    AddFile(data, path);
+    AddFile(data, m_path);
     return true;
   }
   if (data.strFileName == "." || data.strFileName == "..") return true;
   ++m_folders[m_open.back()].totals.dwFolders;
-  m_folders.push_back({{path}, m_open.back(), IsListed(data, path)});
+  m_folders.push_back({{m_path}, m_open.back(), IsListed(data, m_path)});
   m_open.push_back(m_folders.size() - 1);
   return true;
 }

@@ -62,6 +62,7 @@ class CFSLargeFolderEnumerator : public IEnumFS {
   std::vector<Folder> m_folders;
   std::vector<size_t> m_open;  // the folders being listed, outermost first
   std::vector<LargeFolderEntry> m_entries;
+  std::string m_path;  // of the entry met now
   uint32_t m_dwMeasured = 0;
   bool m_bAbort = false;
   IProgressSink* m_pSink = nullptr;  // not owned
