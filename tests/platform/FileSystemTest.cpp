@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -579,6 +581,64 @@ TEST_F(FileSystemTest, LooksUpOneEntryAsTheListingShowsIt) {
   EXPECT_EQ(one.dwFileAttributes, kMountAttrs);
   EXPECT_TRUE(FailedWith(m_mounts->GetFileInfo("\\Docs\\missing.txt", &one), kErrorFileNotFound));
   EXPECT_TRUE(FailedWith(m_mounts->GetFileInfo("\\Nowhere\\a.txt", &one), kErrorPathNotFound));
+}
+
+// Wants the details of the entries whose names match a mask.
+class DetailsOf : public FindDetail {
+ public:
+  explicit DetailsOf(std::string mask) : m_mask(std::move(mask)) {}
+  bool WantsDetails(const FindData& brief) const override { return MatchesWildcard(m_mask, brief.strFileName); }
+
+ private:
+  std::string m_mask;
+};
+
+// A listing is the same whatever its caller wants looked up, but for the
+// details of the entries it did not want; what the store does not show
+// stays unseen either way.
+TEST_F(FileSystemTest, AListingLooksUpOnlyTheEntriesItsCallerWants) {
+  ASSERT_TRUE(m_mounts->CreateDirectory("\\Mix"));
+  ASSERT_TRUE(m_mounts->CreateDirectory("\\Mix\\Sub"));
+  MakeFile("\\Mix\\b.LNK", "shortcut");
+  MakeFile("\\Mix\\A.dat", "12345");
+  // Enough wanted entries in one folder for the lookups to be shared out.
+  for (int n = 0; n < 100; ++n) MakeFile(fmt::format("\\Mix\\f{:03}.lnk", n), std::string(n, 'x'));
+  ASSERT_TRUE(m_mounts->SetAttributes("\\Mix\\A.dat", kAttrHidden | kAttrArchive));
+  fs::create_symlink(Store() / "Mix" / "A.dat", Store() / "Mix" / "link.lnk");
+  ASSERT_EQ(::mkfifo((Store() / "Mix" / "pipe.lnk").c_str(), 0644), 0);
+  WriteText(Store() / "Mix" / "star*.lnk", "no device name");
+
+  std::vector<FindData> full;
+  ASSERT_TRUE(Driver().List("Mix", &full, nullptr));
+  ASSERT_EQ(full.size(), 103u);
+  EXPECT_EQ(full[0].strFileName, "A.dat");
+  EXPECT_EQ(full[1].strFileName, "b.LNK");
+  EXPECT_EQ(full[102].strFileName, "Sub");
+  for (const char* mask : {"*.lnk", "*.none", "*"}) {
+    const DetailsOf detail(mask);
+    std::vector<FindData> listed;
+    ASSERT_TRUE(Driver().List("Mix", &listed, &detail)) << mask;
+    ASSERT_EQ(listed.size(), full.size()) << mask;
+    for (size_t i = 0; i < full.size(); ++i) {
+      const FindData& a = full[i];
+      const FindData& b = listed[i];
+      EXPECT_EQ(b.strFileName, a.strFileName) << mask;
+      EXPECT_EQ(b.dwFileAttributes, a.dwFileAttributes) << a.strFileName;
+      const bool wanted = MatchesWildcard(mask, a.strFileName);
+      EXPECT_EQ(b.qwFileSize, wanted ? a.qwFileSize : 0) << a.strFileName << " " << mask;
+      EXPECT_EQ(b.ftLastWriteTime, wanted ? a.ftLastWriteTime : 0) << a.strFileName << " " << mask;
+      EXPECT_EQ(b.ftCreationTime, wanted ? a.ftCreationTime : 0) << a.strFileName << " " << mask;
+      EXPECT_EQ(b.identity, wanted ? a.identity : FileIdentity()) << a.strFileName << " " << mask;
+    }
+  }
+  EXPECT_EQ(full[1].qwFileSize, 8u);
+  EXPECT_EQ(full[0].dwFileAttributes, kAttrHidden | kAttrArchive);
+  // A search looks up only the entries its pattern matches.
+  const DetailsOf everything("*");
+  std::vector<FindData> found;
+  ASSERT_TRUE(m_mounts->Find("\\mix\\*.DAT", &found, &everything));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].qwFileSize, 5u);
 }
 
 TEST_F(FileSystemTest, ReplaceFileTakesTheNewFileUnderTheOldName) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +51,8 @@ TEST(WildMatchTest, StarTakesAnyRunOfCharacters) {
       {"aXbXc", "a*b*c", true},
       {"aXbXd", "a*b*c", false},
       {"\xc3\xa9t\xc3\xa9", "?t?", true},  // '?' is one character, not one byte
+      {"\xc3\x84rger.TMP", "\xc3\xa4*.tmp", true},
+      {"\xc3\x84rger.tmp", "a*", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CFSUtil::WildMatch(c.name, c.mask), c.expected) << c.name << " / " << c.mask;
@@ -104,12 +108,17 @@ TEST(CanonicalPathTest, EverySpellingTakesOneForm) {
       {"", Relative::kFromRoot, nullptr},
       {"My Documents\\thesis.doc", Relative::kRefused, nullptr},
       {"/My Documents/thesis.doc", Relative::kRefused, "\\My Documents\\thesis.doc"},
+      {"\\", Relative::kRefused, "\\"},
+      {"\\Temp/Keep", Relative::kFromRoot, "\\Temp\\Keep"},
+      {"\\Temp\\.Keep\\..x", Relative::kFromRoot, "\\Temp\\.Keep\\..x"},
   };
   for (const Case& c : cases) {
     std::string canonical = "untouched";
     const bool ok = CFSUtil::MakeCanonical(c.path, c.relative, &canonical);
     EXPECT_EQ(ok, c.canonical != nullptr) << c.path;
     EXPECT_EQ(canonical, c.canonical ? c.canonical : "untouched") << c.path;
+    // A path is taken as canonical exactly when it is its own canonical form.
+    EXPECT_EQ(CFSUtil::IsCanonical(c.path), c.canonical && std::string_view(c.canonical) == c.path) << c.path;
   }
 }
 
@@ -265,6 +274,48 @@ TEST_F(FSUtilDeviceTest, EnumerateFSRecursionMaskAndStops) {
   EXPECT_TRUE(CFSUtil::EnumerateFS("\\nowhere", "*", &none, true));
   EXPECT_TRUE(none.seen.empty());
   EXPECT_FALSE(CFSUtil::EnumerateFS("\\walk", "*", nullptr, true));
+}
+
+// Records the walk as Recorder does, and each entry's size, attributes and
+// whether it has a write time; wants the details of *.txt files alone.
+class TextDetails : public IEnumFS {
+ public:
+  bool EnumItemFS(const platform::FindData& data, const std::string& folder) override {
+    seen.push_back(folder + "|" + data.strFileName);
+    facts.push_back(fmt::format("{} {:x} {}", data.qwFileSize, data.dwFileAttributes, data.ftLastWriteTime != 0));
+    return true;
+  }
+  bool WantsDetails(const platform::FindData& brief, const std::string&) override {
+    return CFSUtil::WildMatch(brief.strFileName, "*.txt");
+  }
+  std::vector<std::string> seen;
+  std::vector<std::string> facts;
+};
+
+TEST_F(FSUtilDeviceTest, AWalkLooksUpOnlyTheEntriesItsCallbackWants) {
+  Write("walk/a/one.txt", "1");
+  Write("walk/a/Two.TXT", "22");
+  Write("walk/b.dat", "333");
+  // Enough wanted files in one folder for the lookups to be shared out.
+  for (int n = 0; n < 200; ++n) Write("walk/many/f" + std::to_string(n) + (n % 2 ? ".txt" : ".dat"), "4444");
+  ASSERT_TRUE(platform::FileSystem::SetAttributes("\\walk\\a\\Two.TXT", platform::kAttrHidden));
+  ASSERT_TRUE(platform::FileSystem::SetAttributes("\\walk\\b.dat", platform::kAttrHidden));
+
+  Recorder all;
+  ASSERT_TRUE(CFSUtil::EnumerateFS("\\walk", "*.*", &all, true));
+  TextDetails texts;
+  ASSERT_TRUE(CFSUtil::EnumerateFS("\\walk", "*.*", &texts, true));
+  EXPECT_EQ(texts.seen, all.seen);
+  ASSERT_EQ(texts.facts.size(), all.seen.size());
+  const auto factsOf = [&](const std::string& entry) {
+    return texts.facts[std::find(texts.seen.begin(), texts.seen.end(), entry) - texts.seen.begin()];
+  };
+  EXPECT_EQ(factsOf("\\walk\\a|Two.TXT"), "2 2 true");
+  EXPECT_EQ(factsOf("\\walk\\many|f199.txt"), "4 20 true");
+  // The others come with their names and attributes alone.
+  EXPECT_EQ(factsOf("\\walk|b.dat"), "0 2 false");
+  EXPECT_EQ(factsOf("\\walk\\many|f198.dat"), "0 20 false");
+  EXPECT_EQ(factsOf("\\walk|many"), "0 10 false");
 }
 
 TEST_F(FSUtilDeviceTest, EnumerateFSStopsAtThePathLimit) {
