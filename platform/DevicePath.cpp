@@ -25,8 +25,6 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 // WildMatch on a name and a mask as strings of units, which fold compares
 // without regard to case: UTF-16 units, or the bytes of ASCII text, which
 // are its characters too.
@@ -124,7 +122,7 @@ bool DevicePath::WildMatch(std::string_view name, std::string_view mask) {
   if (mask == "*") return true;
   // '?' stands for one character, so both are compared as UTF-16 units;
   // ASCII text, the usual, without converting it.
-  if (IsAscii(name) && IsAscii(mask)) return MatchUnits(name, mask, FoldAscii);
+  if (IsAscii(name) && IsAscii(mask)) return MatchUnits(name, mask, platform::FoldAscii);
   return MatchUnits(platform::Utf8ToUtf16(name), platform::Utf8ToUtf16(mask), FoldUnit);
 }
 

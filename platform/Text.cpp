@@ -312,8 +312,8 @@ int CompareNoCase(std::string_view a, std::string_view b) {
     const auto a0 = static_cast<unsigned char>(a[i]);
     const auto b0 = static_cast<unsigned char>(b[j]);
     if ((a0 | b0) < 0x80) {
-      const int fa = a0 >= 'A' && a0 <= 'Z' ? a0 + ('a' - 'A') : a0;
-      const int fb = b0 >= 'A' && b0 <= 'Z' ? b0 + ('a' - 'A') : b0;
+      const int fa = FoldAscii(static_cast<char>(a0));
+      const int fb = FoldAscii(static_cast<char>(b0));
       if (fa != fb) return fa < fb ? -1 : 1;
       ++i;
       ++j;

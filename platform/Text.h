@@ -41,6 +41,8 @@ std::string CutUtf16(std::string_view text, size_t maxUnits);
 // they are and never equal a character. Comparing orders by folded code
 // point, so equal texts fold to equal strings and sort together.
 char32_t FoldCodePoint(char32_t c);
+// The same rule for one ASCII character (every other byte stays).
+constexpr char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 std::string FoldCase(std::string_view text);
 int CompareNoCase(std::string_view a, std::string_view b);
 bool EqualsNoCase(std::string_view a, std::string_view b);

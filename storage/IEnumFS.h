@@ -15,9 +15,10 @@ class IEnumFS {
   // Whether EnumItemFS reads more of an entry than its name and attributes
   // (its size, times or identity). brief holds those two alone; an entry
   // not wanted may reach EnumItemFS brief too (see platform::FindDetail),
-  // which spares the walk a look at it. Asked before the entry is handed
-  // out, in no particular order; the answer must depend on nothing else.
-  // Every entry in full unless overridden.
+  // which spares the walk a look at it. Asked of a folder's entries before
+  // the first of them is handed out, in no particular order, so the answer
+  // may not depend on what EnumItemFS has seen. Every entry in full unless
+  // overridden.
   virtual bool WantsDetails(const platform::FindData& /*brief*/, const std::string& /*folder*/) { return true; }
   // A folder of the walk that could not be read in full (too deep to list,
   // not listable, or met again under another name): whatever lies in it

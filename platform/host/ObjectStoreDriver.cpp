@@ -155,8 +155,6 @@ class HostListing {
   size_t m_next = 0;
 };
 
-unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c; }
-
 // The order of a listing: names without regard to case, and names that
 // differ only in case by their bytes.
 bool NameBefore(const std::string& a, const std::string& b) {
@@ -180,9 +178,9 @@ void SortByName(std::vector<FindData>* entries) {
     Key& key = keys[i];
     key.index = i;
     for (size_t j = 0; j < name.size(); ++j) {
-      const auto c = static_cast<unsigned char>(name[j]);
-      if (c >= 0x80) key.ascii = false;
-      if (j < sizeof key.head) key.head |= uint64_t{FoldAscii(c)} << (56 - 8 * j);
+      const char c = name[j];
+      if (static_cast<unsigned char>(c) >= 0x80) key.ascii = false;
+      if (j < sizeof key.head) key.head |= uint64_t{static_cast<unsigned char>(FoldAscii(c))} << (56 - 8 * j);
     }
   }
   std::sort(keys.begin(), keys.end(), [entries](const Key& a, const Key& b) {
@@ -674,10 +672,10 @@ void ObjectStoreDriver::ExamineListed(int fd, std::vector<Examined>* examined, s
   for (const Examined& e : *examined) {
     if (e.found) {
       AddDetails(e.where, e.stored, &(*entries)[e.index]);
-    } else {
-      gone.resize(entries->size());
-      gone[e.index] = true;
+      continue;
     }
+    if (gone.empty()) gone.resize(entries->size());
+    gone[e.index] = true;
   }
   if (gone.empty()) return;
   size_t kept = 0;

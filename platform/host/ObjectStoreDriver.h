@@ -23,6 +23,11 @@ namespace platform::host {
 // call, beneath the store folder the driver was made on; the others name
 // by name, the case-insensitive scans answered from FolderNames.
 //
+// A listing takes each entry's name and kind from the host folder's
+// listing and its attributes from the side table, and looks up on the host
+// only the entries its caller wants in full (FindDetail), relative to the
+// open folder; a large folder's lookups run side by side (HostWorkers).
+//
 // Attributes and times the host cannot hold live in an AttributeTable. A
 // file without an entry has kAttrArchive, a folder kAttrDirectory. Files
 // in ROM (kAttrInRom) cannot be written, deleted or moved; read-only
@@ -63,7 +68,6 @@ class ObjectStoreDriver : public VolumeDriver {
   bool RemoveDirectory(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
   bool ReplaceFile(const std::string& from, const std::string& to) override;
-  // Reads a brief entry from the folder's listing and the side table alone.
   bool List(const std::string& folder, std::vector<FindData>* entries, const FindDetail* detail) override;
   std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
                                  File::Disposition disposition) override;
@@ -73,6 +77,8 @@ class ObjectStoreDriver : public VolumeDriver {
   void DropCaches() override { m_names.Clear(); }
 
  private:
+  using Stored = std::optional<AttributeTable::Entry>;
+
   // Where a driver path lies on the host.
   struct Location {
     std::string host;  // full host path
@@ -104,8 +110,6 @@ class ObjectStoreDriver : public VolumeDriver {
   std::unique_ptr<OpenFile> OpenAsWrittenForReading(const std::vector<std::string>& names) const;
   // Locate that also requires the path to exist (kErrorFileNotFound).
   bool LocateExisting(const std::string& path, Location* out);
-  using Stored = std::optional<AttributeTable::Entry>;
-
   // The side-table entry of an existing path, or its defaults.
   AttributeTable::Entry EntryOf(const Location& where) const;
   // The side-table entry of an existing path, if it has one.
