@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds and runs the object-store benchmark: start-up and shut-down, the
-# notification queue and the database browser on stores of 1,000, 10,000,
-# 100,000 and 300,000 items, against the sqlite3 shell and du -s.
+# notification queue, the database browser, the registry cleanup, the
+# duplicate finder and the large-item, shortcut and cleanup finders on
+# stores and trees of 1,000, 10,000, 100,000 and 300,000 items, against the
+# sqlite3 shell, jdupes, du -s and find.
 # Usage: bench/run-store.sh [BUILD_DIR] [WORK_DIR] [SIZE...]
 # STORE_BENCH_ONLY=WORD times only the rows whose name holds WORD.
 set -eu
