@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -72,17 +73,30 @@ bool Glob(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+// What each byte is to a device name.
+enum class NameByte : uint8_t { kPlain, kRefused, kWildcard, kDot };
+
+constexpr std::array<NameByte, 256> kNameBytes = [] {
+  std::array<NameByte, 256> bytes{};
+  for (size_t c = 0; c < 0x20; ++c) bytes[c] = NameByte::kRefused;
+  for (const char c : std::string_view("<>:\"|\\/")) bytes[static_cast<unsigned char>(c)] = NameByte::kRefused;
+  bytes['*'] = bytes['?'] = NameByte::kWildcard;
+  bytes['.'] = NameByte::kDot;
+  return bytes;
+}();
+
 // Whether a name other than "", "." and ".." is one name the device
 // allows; *wildcard tells whether it holds * or ?.
 bool IsAllowedName(std::string_view name, bool* wildcard) {
   *wildcard = false;
   bool onlyDots = true;
   for (const char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' ||
-        IsSeparator(c))
-      return false;
-    if (c == '*' || c == '?') *wildcard = true;
-    if (c != '.') onlyDots = false;
+    switch (kNameBytes[static_cast<unsigned char>(c)]) {
+      case NameByte::kRefused: return false;
+      case NameByte::kWildcard: *wildcard = true; [[fallthrough]];
+      case NameByte::kPlain: onlyDots = false; break;
+      case NameByte::kDot: break;
+    }
   }
   // A name has at least as many bytes as UTF-16 units.
   return !onlyDots && (name.size() <= kMaxNameUnits || Utf16Length(name) <= kMaxNameUnits);

@@ -27,8 +27,6 @@ namespace platform::host {
 namespace {
 
 constexpr uint32_t kRomBits = kAttrInRom | kAttrRomStaticRef | kAttrRomModule;
-// Entries a listing makes room for at once.
-constexpr size_t kUsualFolderSize = 16;
 constexpr int64_t kTicksPerSecond = 10'000'000;
 constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
 
@@ -127,20 +125,19 @@ std::string KeyOf(const std::vector<std::string>& names) {
   return key;
 }
 
-// The entries of an open host folder, read in large blocks. A read that
-// fails ends the listing, as the end does.
+// The entries of an open host folder, read in large blocks, the first at
+// once. A read that fails ends the listing, as the end does.
 class HostListing {
  public:
-  explicit HostListing(int fd) : m_fd(fd) {}
+  explicit HostListing(int fd) : m_fd(fd) { Read(); }
 
-  // The next entry, "." and ".." among them; nullptr at the end.
+  // The entries of the block read last, "." and ".." among them: all of a
+  // small folder's.
+  size_t EntriesInBlock() const { return m_entries; }
+
+  // The next entry; nullptr at the end.
   const dirent64* Next() {
-    if (m_next >= m_filled) {
-      const ssize_t n = ::getdents64(m_fd, m_block, kBlockSize);
-      if (n <= 0) return nullptr;
-      m_filled = static_cast<size_t>(n);
-      m_next = 0;
-    }
+    if (m_next >= m_filled && !Read()) return nullptr;
     const auto* entry = reinterpret_cast<const dirent64*>(m_block + m_next);
     m_next += entry->d_reclen;
     return entry;
@@ -149,10 +146,20 @@ class HostListing {
  private:
   static constexpr size_t kBlockSize = 32 * 1024;
 
+  bool Read() {
+    const ssize_t n = ::getdents64(m_fd, m_block, kBlockSize);
+    m_filled = n > 0 ? static_cast<size_t>(n) : 0;
+    m_next = 0;
+    m_entries = 0;
+    for (size_t at = 0; at < m_filled; at += reinterpret_cast<const dirent64*>(m_block + at)->d_reclen) ++m_entries;
+    return m_filled > 0;
+  }
+
   int m_fd;
   alignas(dirent64) char m_block[kBlockSize];
   size_t m_filled = 0;
   size_t m_next = 0;
+  size_t m_entries = 0;
 };
 
 // The order of a listing: names without regard to case, and names that
@@ -314,7 +321,7 @@ ObjectStoreDriver::~ObjectStoreDriver() {
 
 bool ObjectStoreDriver::Examine(Location* where) { return ExamineAt(AT_FDCWD, where->host.c_str(), 0, where); }
 
-bool ObjectStoreDriver::ExamineAt(int at, const char* path, int flags, Location* where) {
+bool ObjectStoreDriver::ExamineAt(int at, const char* path, int flags, HostFacts* where) {
   struct statx stx;  // the call writes every field
   where->exists = false;
   if (::statx(at, path, AT_SYMLINK_NOFOLLOW | flags, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) return false;
@@ -420,7 +427,7 @@ ObjectStoreDriver::Stored ObjectStoreDriver::StoredEntry(const Location& where) 
   return where.key.empty() ? std::nullopt : m_table->Find(where.key);
 }
 
-uint32_t ObjectStoreDriver::AttributesFrom(const Location& where, const Stored& stored) {
+uint32_t ObjectStoreDriver::AttributesFrom(const HostFacts& where, const Stored& stored) {
   const uint32_t bits = stored ? stored->attributes : where.folder ? 0u : uint32_t{kAttrArchive};
   if (where.folder) return bits | kAttrDirectory;
   return bits == 0 ? kAttrNormal : bits;
@@ -457,27 +464,27 @@ void ObjectStoreDriver::TimesOf(const Location& where, FileTime* creation, FileT
   TimesFrom(where, StoredEntry(where), creation, access, write);
 }
 
-void ObjectStoreDriver::TimesFrom(const Location& where, const Stored& stored, FileTime* creation, FileTime* access,
-                                  FileTime* write) {
+void ObjectStoreDriver::TimesFrom(const HostFacts& where, const Stored& stored, FileTime* creation,
+                                  FileTime* access, FileTime* write) {
   if (creation) *creation = stored && stored->creation ? *stored->creation : where.creation;
   if (access) *access = stored && stored->access ? *stored->access : where.access;
   if (write) *write = stored && stored->write ? *stored->write : where.write;
 }
 
-FindData ObjectStoreDriver::BriefFindData(const Location& where, const Stored& stored, std::string_view name) {
+FindData ObjectStoreDriver::BriefFindData(const HostFacts& where, const Stored& stored, std::string_view name) {
   FindData data;
   data.dwFileAttributes = AttributesFrom(where, stored);
   data.strFileName = name;
   return data;
 }
 
-FindData ObjectStoreDriver::MakeFindData(const Location& where, const Stored& stored, std::string_view name) {
+FindData ObjectStoreDriver::MakeFindData(const HostFacts& where, const Stored& stored, std::string_view name) {
   FindData data = BriefFindData(where, stored, name);
   AddDetails(where, stored, &data);
   return data;
 }
 
-void ObjectStoreDriver::AddDetails(const Location& where, const Stored& stored, FindData* data) {
+void ObjectStoreDriver::AddDetails(const HostFacts& where, const Stored& stored, FindData* data) {
   data->dwFileAttributes = AttributesFrom(where, stored);
   TimesFrom(where, stored, &data->ftCreationTime, &data->ftLastAccessTime, &data->ftLastWriteTime);
   data->qwFileSize = where.size;
@@ -626,62 +633,67 @@ bool ObjectStoreDriver::List(const std::string& folder, std::vector<FindData>* e
   std::string key;
   const int fd = OpenFolder(folder, &key);
   if (fd < 0) return false;
-  std::vector<Examined> examined;
-  entries->reserve(kUsualFolderSize);
-  examined.reserve(kUsualFolderSize);
-  ReadListing(fd, key, detail, entries, &examined);
-  ExamineListed(fd, &examined, entries);
+  Listing listing;
+  ReadListing(fd, key, detail, &listing);
+  ExamineListed(fd, &listing);
   ::close(fd);
-  SortByName(entries);
+  SortByName(&listing.entries);
+  entries->swap(listing.entries);
   return true;
 }
 
-void ObjectStoreDriver::ReadListing(int fd, const std::string& key, const FindDetail* detail,
-                                    std::vector<FindData>* entries, std::vector<Examined>* examined) const {
-  HostListing listing(fd);
+void ObjectStoreDriver::ReadListing(int fd, const std::string& key, const FindDetail* detail, Listing* listing) const {
+  HostListing host(fd);
+  listing->entries.reserve(host.EntriesInBlock());
+  listing->examined.reserve(host.EntriesInBlock());
   // Most folders have no side-table entries at all.
   const bool anyStored = m_table->HasEntriesBelow(key);
-  Location child;
+  std::string childKey = key.empty() ? std::string() : key + '/';
+  const size_t keyStart = childKey.size();
+  HostFacts child;
   child.exists = true;
-  const size_t keyStart = key.empty() ? 0 : key.size() + 1;
-  child.key = key.empty() ? std::string() : key + '/';
-  while (const dirent64* entry = listing.Next()) {
+  while (const dirent64* entry = host.Next()) {
     const std::string_view name = entry->d_name;
     // The listing tells files and folders from what the store does not
     // show (links, FIFOs, devices); a host that does not say is asked.
     const unsigned char type = entry->d_type;
     if ((type != DT_REG && type != DT_DIR && type != DT_UNKNOWN) || !IsDeviceName(name)) continue;
-    child.key.resize(keyStart);
-    child.key += name;
+    Stored stored;
+    if (anyStored) {
+      childKey.resize(keyStart);
+      childKey += name;
+      stored = m_table->Find(childKey);
+      listing->stored.push_back(stored);
+    }
     child.folder = type == DT_DIR;
-    Stored stored = anyStored ? m_table->Find(child.key) : std::nullopt;
-    entries->push_back(BriefFindData(child, stored, name));
-    if (type == DT_UNKNOWN || !detail || detail->WantsDetails(entries->back()))
-      examined->push_back({entries->size() - 1, std::move(stored), Location(), false});
+    listing->entries.push_back(BriefFindData(child, stored, name));
+    if (type == DT_UNKNOWN || !detail || detail->WantsDetails(listing->entries.back()))
+      listing->examined.push_back({static_cast<uint32_t>(listing->entries.size() - 1), false, HostFacts()});
   }
 }
 
-void ObjectStoreDriver::ExamineListed(int fd, std::vector<Examined>* examined, std::vector<FindData>* entries) {
-  HostWorkers::ForEach(examined->size(), [fd, examined, entries](size_t i) {
-    Examined& e = (*examined)[i];
-    e.found = ExamineAt(fd, (*entries)[e.index].strFileName.c_str(), 0, &e.where);
+void ObjectStoreDriver::ExamineListed(int fd, Listing* listing) {
+  std::vector<FindData>& entries = listing->entries;
+  HostWorkers::ForEach(listing->examined.size(), [fd, listing](size_t i) {
+    Listing::Examined& e = listing->examined[i];
+    e.found = ExamineAt(fd, listing->entries[e.index].strFileName.c_str(), 0, &e.facts);
   });
   // An entry gone since the listing (or no longer a file or folder) is
   // left out.
   std::vector<bool> gone;
-  for (const Examined& e : *examined) {
+  for (const Listing::Examined& e : listing->examined) {
     if (e.found) {
-      AddDetails(e.where, e.stored, &(*entries)[e.index]);
+      AddDetails(e.facts, listing->stored.empty() ? std::nullopt : listing->stored[e.index], &entries[e.index]);
       continue;
     }
-    if (gone.empty()) gone.resize(entries->size());
+    if (gone.empty()) gone.resize(entries.size());
     gone[e.index] = true;
   }
   if (gone.empty()) return;
   size_t kept = 0;
-  for (size_t i = 0; i < entries->size(); ++i)
-    if (!gone[i]) (*entries)[kept++] = std::move((*entries)[i]);
-  entries->resize(kept);
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (!gone[i]) entries[kept++] = std::move(entries[i]);
+  entries.resize(kept);
 }
 
 int ObjectStoreDriver::OpenFolder(const std::string& folder, std::string* key) {

@@ -79,10 +79,8 @@ class ObjectStoreDriver : public VolumeDriver {
  private:
   using Stored = std::optional<AttributeTable::Entry>;
 
-  // Where a driver path lies on the host.
-  struct Location {
-    std::string host;  // full host path
-    std::string key;   // side-table key: '/'-separated, host case; "" = root
+  // What the host tells of an entry.
+  struct HostFacts {
     bool exists = false;
     bool folder = false;
     uint64_t size = 0;
@@ -91,6 +89,11 @@ class ObjectStoreDriver : public VolumeDriver {
     FileTime write = 0;
     FileIdentity identity;  // host device and inode
     timespec changed{};     // the host's change time
+  };
+  // Where a driver path lies on the host.
+  struct Location : HostFacts {
+    std::string host;  // full host path
+    std::string key;   // side-table key: '/'-separated, host case; "" = root
   };
 
   // Finds a path. A missing last name gives exists = false with the name
@@ -119,7 +122,7 @@ class ObjectStoreDriver : public VolumeDriver {
   // The attribute bits of an existing entry (table or default).
   uint32_t StoredBits(const Location& where) const;
   uint32_t AttributesOf(const Location& where) const;
-  static uint32_t AttributesFrom(const Location& where, const Stored& stored);
+  static uint32_t AttributesFrom(const HostFacts& where, const Stored& stored);
   // Writes the attribute bits, dropping the entry when it is the default.
   bool StoreBits(const Location& where, uint32_t bits);
   // Fails with kErrorAccessDenied for entries in ROM and, with
@@ -127,37 +130,41 @@ class ObjectStoreDriver : public VolumeDriver {
   bool CheckWritable(const Location& where, bool readOnlyToo);
   // The listing data of an existing entry: its name and attributes alone
   // (brief), or with the host facts of where.
-  static FindData BriefFindData(const Location& where, const Stored& stored, std::string_view name);
-  static FindData MakeFindData(const Location& where, const Stored& stored, std::string_view name);
+  static FindData BriefFindData(const HostFacts& where, const Stored& stored, std::string_view name);
+  static FindData MakeFindData(const HostFacts& where, const Stored& stored, std::string_view name);
   // Fills the rest from the host facts of where; the attributes again, as
   // the entry may have become a folder or a file since it was listed.
-  static void AddDetails(const Location& where, const Stored& stored, FindData* data);
+  static void AddDetails(const HostFacts& where, const Stored& stored, FindData* data);
   void TimesOf(const Location& where, FileTime* creation, FileTime* access, FileTime* write) const;
-  static void TimesFrom(const Location& where, const Stored& stored, FileTime* creation, FileTime* access,
+  static void TimesFrom(const HostFacts& where, const Stored& stored, FileTime* creation, FileTime* access,
                         FileTime* write);
   // The host folder of a path, opened for listing, and its side-table key;
   // -1 with the last error when the path names no folder.
   int OpenFolder(const std::string& folder, std::string* key);
-  // An entry of a listing to look up on the host.
-  struct Examined {
-    size_t index;  // in the listing
-    Stored stored;
-    Location where;
-    bool found = false;
+  // A listing's entries, brief, with their side-table entries (none when
+  // the folder has none below it) and those to look up on the host.
+  struct Listing {
+    struct Examined {
+      uint32_t index;  // in entries
+      bool found;
+      HostFacts facts;
+    };
+    std::vector<FindData> entries;
+    std::vector<Stored> stored;
+    std::vector<Examined> examined;
   };
-  // Reads the shown entries of the open host folder of key, brief, and
-  // which of them to look up: those detail wants and those whose kind the
-  // listing does not tell.
-  void ReadListing(int fd, const std::string& key, const FindDetail* detail, std::vector<FindData>* entries,
-                   std::vector<Examined>* examined) const;
+  // Reads the shown entries of the open host folder of key, and which of
+  // them to look up: those detail wants and those whose kind the listing
+  // does not tell.
+  void ReadListing(int fd, const std::string& key, const FindDetail* detail, Listing* listing) const;
   // Looks the entries up (a large folder's side by side, HostWorkers) and
   // fills in their details; drops those no longer there.
-  static void ExamineListed(int fd, std::vector<Examined>* examined, std::vector<FindData>* entries);
+  static void ExamineListed(int fd, Listing* listing);
   // Fills the host facts of where.host; false when nothing usable is there.
   static bool Examine(Location* where);
   // The same for path relative to the open host folder at (or an open
   // entry itself, with AT_EMPTY_PATH in flags).
-  static bool ExamineAt(int at, const char* path, int flags, Location* where);
+  static bool ExamineAt(int at, const char* path, int flags, HostFacts* where);
 
   std::string m_root;
   int m_rootFd;  // the store folder, for lookups beneath it; -1 when it could not be opened
