@@ -42,11 +42,37 @@ std::string Part(std::string bytes, bool lower) {
   return Utf16ToUtf8(units);
 }
 
+// A name of plain ASCII is shown as it stands, lower-cased where its flags
+// ask; built in place, it fits the string's own buffer and takes no
+// allocation (every entry of a folder's listing is shown).
+bool PlainDisplay(const uint8_t* bytes, uint8_t caseFlags, std::string* out) {
+  if (bytes[0] == kEscapedE5 || !std::all_of(bytes, bytes + FatShortName::kSize, [](uint8_t c) { return c < 0x80; }))
+    return false;
+  auto append = [out](const uint8_t* part, size_t size, bool lower) {
+    while (size > 0 && part[size - 1] == ' ') --size;
+    for (size_t i = 0; i < size; ++i) {
+      const char c = static_cast<char>(part[i]);
+      out->push_back(lower && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return size;
+  };
+  out->clear();
+  append(bytes, FatShortName::kBaseSize, caseFlags & FatShortName::kLowerBase);
+  const size_t base = out->size();
+  out->push_back('.');
+  if (append(bytes + FatShortName::kBaseSize, FatShortName::kSize - FatShortName::kBaseSize,
+             caseFlags & FatShortName::kLowerExt) == 0)
+    out->resize(base);
+  return true;
+}
+
 }  // namespace
 
 std::string FatShortName::Raw(const uint8_t* bytes) { return OemText(Unescaped(bytes, kSize)); }
 
 std::string FatShortName::Display(const uint8_t* bytes, uint8_t caseFlags) {
+  std::string shown;
+  if (PlainDisplay(bytes, caseFlags, &shown)) return shown;
   const std::string name = Unescaped(bytes, kSize);
   const std::string base = Part(name.substr(0, kBaseSize), caseFlags & kLowerBase);
   const std::string ext = Part(name.substr(kBaseSize), caseFlags & kLowerExt);

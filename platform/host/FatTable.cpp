@@ -35,12 +35,20 @@ bool FatTable::Load() {
   m_bytes = std::move(bytes);
   m_dirtySectors.clear();
   m_fsInfoChanged = false;
-  m_freeCount = 0;
-  for (uint32_t c = kFirstDataCluster; c <= b.MaxCluster(); ++c)
-    if (Get(c) == kFreeCluster) ++m_freeCount;
+  m_freeCount.reset();
+  m_fsInfoCount.reset();
   m_nextFree = kFirstDataCluster;
   if (m_type == 32) LoadFsInfoHint();
   return true;
+}
+
+uint32_t FatTable::FreeCount() {
+  if (!m_freeCount) {
+    uint32_t count = 0;
+    for (uint32_t c = kFirstDataCluster; c <= m_volume.Boot().MaxCluster(); ++c) count += Get(c) == kFreeCluster;
+    m_freeCount = count;
+  }
+  return *m_freeCount;
 }
 
 bool FatTable::LoadFsInfoHint() {
@@ -53,8 +61,7 @@ bool FatTable::LoadFsInfoHint() {
     return false;
   const uint32_t hint = Get32(&sector[fsinfo::kNextFree]);
   if (b.IsValidCluster(hint)) m_nextFree = hint;
-  // A stale free count is put right on the next flush.
-  m_fsInfoChanged = Get32(&sector[fsinfo::kFreeCount]) != m_freeCount;
+  m_fsInfoCount = Get32(&sector[fsinfo::kFreeCount]);
   return true;
 }
 
@@ -95,10 +102,11 @@ void FatTable::Set(uint32_t cluster, uint32_t value) {
       break;
     }
   }
-  if (cluster < kFirstDataCluster) return;
-  if (before == kFreeCluster && value != kFreeCluster) --m_freeCount;
-  if (before != kFreeCluster && value == kFreeCluster) ++m_freeCount;
-  m_fsInfoChanged = m_fsInfoChanged || (before == kFreeCluster) != (value == kFreeCluster);
+  const bool wasFree = before == kFreeCluster;
+  const bool isFree = value == kFreeCluster;
+  if (cluster < kFirstDataCluster || wasFree == isFree) return;
+  if (m_freeCount) *m_freeCount = isFree ? *m_freeCount + 1 : *m_freeCount - 1;
+  m_fsInfoChanged = true;
 }
 
 void FatTable::MarkDirty(uint64_t byteOffset) {
@@ -121,7 +129,7 @@ bool FatTable::Chain(uint32_t first, std::vector<uint32_t>* clusters) const {
 
 bool FatTable::Allocate(uint32_t previous, uint32_t* cluster) {
   const FatBootSector& b = m_volume.Boot();
-  if (m_freeCount == 0) return Fail(kErrorDiskFull);
+  if (FreeCount() == 0) return Fail(kErrorDiskFull);
   uint32_t candidate = b.IsValidCluster(m_nextFree) ? m_nextFree : kFirstDataCluster;
   for (uint32_t tried = 0; tried < b.clusterCount; ++tried) {
     if (Get(candidate) == kFreeCluster) {
@@ -153,8 +161,10 @@ bool FatTable::Flush() {
     }
     it = m_dirtySectors.erase(it);
   }
-  if (m_type == 32 && m_fsInfoChanged) return WriteFsInfo();
-  return true;
+  if (m_type != 32) return true;
+  // A stale free count is put right on the first flush.
+  const bool stale = m_fsInfoCount && *m_fsInfoCount != FreeCount();
+  return !(m_fsInfoChanged || stale) || WriteFsInfo();
 }
 
 bool FatTable::WriteFsInfo() {
@@ -166,10 +176,11 @@ bool FatTable::WriteFsInfo() {
   if (Get32(&sector[fsinfo::kLeadSignature]) != fsinfo::kLeadValue ||
       Get32(&sector[fsinfo::kStructSignature]) != fsinfo::kStructValue)
     return true;
-  Put32(&sector[fsinfo::kFreeCount], m_freeCount);
+  Put32(&sector[fsinfo::kFreeCount], FreeCount());
   Put32(&sector[fsinfo::kNextFree], m_nextFree);
   if (!m_volume.WriteSectors(b.fsInfoSector, 1, sector.data())) return false;
   m_fsInfoChanged = false;
+  m_fsInfoCount = FreeCount();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -11,18 +12,19 @@ namespace platform::host {
 // The file allocation table of a volume, held in memory. Changes are
 // collected and written to every FAT copy (only the active one when the
 // FAT32 mirroring is off) by Flush, together with the FAT32 FSINFO free
-// count and hint.
+// count and hint. The free clusters are counted when first needed (a
+// mount that only reads never needs them).
 class FatTable {
  public:
   explicit FatTable(FatVolume& volume) : m_volume(volume) {}
 
-  // Reads the active FAT and counts the free clusters; drops unflushed changes.
+  // Reads the active FAT; drops unflushed changes.
   bool Load();
   bool Flush();
 
   uint32_t Get(uint32_t cluster) const;
   void Set(uint32_t cluster, uint32_t value);
-  uint32_t FreeCount() const { return m_freeCount; }
+  uint32_t FreeCount();
 
   // The clusters of a chain in order. Ends at an end-of-chain mark; a
   // free, reserved, bad or out-of-range link, or a chain longer than the
@@ -46,7 +48,8 @@ class FatTable {
   int m_type = 0;
   std::vector<uint8_t> m_bytes;  // the FAT's bytes that cover the volume's clusters
   std::set<uint32_t> m_dirtySectors;
-  uint32_t m_freeCount = 0;
+  std::optional<uint32_t> m_freeCount;    // not counted yet
+  std::optional<uint32_t> m_fsInfoCount;  // the count a usable FSINFO sector holds
   uint32_t m_nextFree = 2;
   bool m_fsInfoChanged = false;
 };

@@ -579,6 +579,26 @@ TEST_F(FatFileSystemTest, OpenFilesShareOneStateAndDieWithTheDriver) {
   EXPECT_EQ(ReadFile(*fs, "shared.txt"), "hello");
 }
 
+// The free clusters are counted when first asked for, and a stale count in
+// the FSINFO sector is put right by the first change, even one that takes
+// no cluster.
+TEST_F(FatFileSystemTest, StaleFreeCountIsPutRightByTheFirstChange) {
+  Make("-F 32 -s 1", 40 * kMB);
+  const FatBootSector boot = BootSectorOfImage();
+  const size_t count = size_t{boot.fsInfoSector} * boot.bytesPerSector + fatlayout::fsinfo::kFreeCount;
+  Put16(count, 12345);
+  Put16(count + 2, 0);
+  ASSERT_NE(fatimage::Check(m_image).exitCode, 0);
+
+  auto fs = MountImage(m_image);
+  uint64_t total = 0, free = 0;
+  ASSERT_TRUE(fs->GetFreeSpace(&total, &free));
+  EXPECT_EQ(free, total - boot.ClusterBytes()) << "only the root folder's cluster is taken";
+  ASSERT_TRUE(WriteFile(*fs, "empty.txt", ""));
+  fs.reset();
+  ExpectClean(m_image);
+}
+
 TEST_F(FatFileSystemTest, LooksUpOneEntryAsTheListingShowsIt) {
   {
     auto fs = MountImage(m_image);
