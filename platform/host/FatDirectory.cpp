@@ -26,12 +26,6 @@ bool Fail(uint32_t error) {
   return false;
 }
 
-ShortName NameOf(const uint8_t* slot) {
-  ShortName name;
-  std::memcpy(name.data(), slot + dir::kName, dir::kNameLength);
-  return name;
-}
-
 bool IsLongNameSlot(const uint8_t* slot) {
   return (slot[dir::kAttributes] & dir::kAttrLongNameMask) == dir::kAttrLongName;
 }
@@ -40,8 +34,10 @@ bool IsFree(const uint8_t* slot) { return slot[0] == dir::kEndMarker || slot[0] 
 
 bool HasName(const uint8_t* slot, const char* name) { return std::memcmp(slot, name, dir::kNameLength) == 0; }
 
-// Long-name slots gathered in front of a short entry.
-class LongNameCollector {
+// Long-name slots gathered in front of a short entry: whether they form
+// one complete long name bound to it, and where that name starts. The
+// name itself is read from the slots when it is asked for.
+class LongNameRun {
  public:
   void Reset() { m_active = false; }
 
@@ -49,37 +45,47 @@ class LongNameCollector {
     const uint8_t order = slot[dir::kLfnOrder] & dir::kLfnOrderMask;
     if (slot[dir::kLfnOrder] & dir::kLfnLastFlag) {
       m_active = order >= 1 && order <= dir::kLfnMaxSlots;
-      m_units.assign(size_t{order} * dir::kLfnCharsPerSlot, 0);
       m_checksum = slot[dir::kLfnChecksum];
       m_first = index;
     } else if (!m_active || order != m_expected || slot[dir::kLfnChecksum] != m_checksum) {
       m_active = false;
     }
     if (!m_active) return;
-    for (size_t k = 0; k < dir::kLfnCharsPerSlot; ++k)
-      m_units[(order - 1) * dir::kLfnCharsPerSlot + k] = Get16(slot + dir::kLfnCharOffsets[k]);
     m_expected = static_cast<uint8_t>(order - 1);
+    if (order == 1) m_empty = Get16(slot + dir::kLfnCharOffsets[0]) == 0;
   }
 
-  // The long name that belongs to a short entry, if one is complete.
-  bool Take(const ShortName& shortName, std::string* name, size_t* first) {
-    const bool complete = m_active && m_expected == 0 && m_checksum == dir::ShortNameChecksum(shortName.data());
+  // Where the long name of a short entry starts, if one is complete.
+  bool Take(const uint8_t* shortEntry, size_t* first) {
+    const bool complete = m_active && m_expected == 0 && m_checksum == dir::ShortNameChecksum(shortEntry);
     m_active = false;
-    if (!complete) return false;
-    const size_t end = std::find(m_units.begin(), m_units.end(), u'\0') - m_units.begin();
-    if (end == 0) return false;
-    *name = Utf16ToUtf8(std::u16string_view(m_units.data(), end));
+    if (!complete || m_empty) return false;
     *first = m_first;
     return true;
   }
 
  private:
   bool m_active = false;
+  bool m_empty = false;  // the name ends before its first character
   uint8_t m_expected = 0;
   uint8_t m_checksum = 0;
   size_t m_first = 0;
-  std::u16string m_units;
 };
+
+// The long name in the slots first..last-1: they stand in reverse order,
+// the first part nearest the short entry at last, and the name ends at a
+// NUL or with its last slot.
+std::string LongName(const std::vector<uint8_t>& data, size_t first, size_t last) {
+  std::u16string units;
+  for (size_t slot = last; slot-- > first;) {
+    for (const size_t offset : dir::kLfnCharOffsets) {
+      const uint16_t unit = Get16(&data[slot * dir::kEntrySize + offset]);
+      if (unit == 0) return Utf16ToUtf8(units);
+      units.push_back(unit);
+    }
+  }
+  return Utf16ToUtf8(units);
+}
 
 }  // namespace
 
@@ -134,13 +140,14 @@ bool FatDirectory::Load(uint32_t firstCluster) {
   m_clusters = std::move(clusters);
   m_sectors = std::move(sectors);
   m_data = std::move(data);
+  m_damaged = false;
   Parse();
   return true;
 }
 
 void FatDirectory::Parse() {
   m_entries.clear();
-  LongNameCollector longName;
+  LongNameRun longName;
   for (size_t i = 0; i < SlotCount(); ++i) {
     const uint8_t* slot = &m_data[i * dir::kEntrySize];
     if (slot[0] == dir::kEndMarker) break;
@@ -157,21 +164,58 @@ void FatDirectory::Parse() {
       longName.Reset();
       continue;
     }
-    FatDirEntry entry;
+    FatDirEntry& entry = m_entries.emplace_back();
     std::memcpy(entry.raw.data(), slot, dir::kEntrySize);
-    const ShortName shortName = NameOf(slot);
-    entry.shortText = FatShortName::Display(shortName.data(), slot[dir::kCaseFlags]);
     entry.slot = i;
     entry.firstSlot = i;
-    if (!longName.Take(shortName, &entry.name, &entry.firstSlot)) entry.name = entry.shortText;
-    m_entries.push_back(std::move(entry));
+    longName.Take(slot, &entry.firstSlot);
   }
+  m_names.clear();
 }
 
+size_t FatDirectory::IndexOf(size_t slot) const {
+  const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), slot,
+                                   [](const FatDirEntry& entry, size_t s) { return entry.slot < s; });
+  return it != m_entries.end() && it->slot == slot ? static_cast<size_t>(it - m_entries.begin()) : m_entries.size();
+}
+
+const FatDirEntry* FatDirectory::EntryAt(size_t slot) const {
+  const size_t index = IndexOf(slot);
+  return index < m_entries.size() ? &m_entries[index] : nullptr;
+}
+
+size_t FatDirectory::Bytes() const {
+  return m_data.size() + m_sectors.size() * sizeof(uint64_t) + m_entries.size() * sizeof(FatDirEntry) +
+         m_names.size() * sizeof(Names);
+}
+
+std::string FatDirectory::NameOf(const FatDirEntry& entry) const {
+  if (entry.HasLongName()) return LongName(m_data, entry.firstSlot, entry.slot);
+  return FatShortName::Display(entry.raw.data(), entry.raw[dir::kCaseFlags]);
+}
+
+const std::string& FatDirectory::NameAt(size_t index) const {
+  const FatDirEntry& entry = m_entries[index];
+  if (!entry.HasLongName()) return ShortTextAt(index);
+  std::optional<std::string>& name = m_names[index].longName;
+  if (!name) name = LongName(m_data, entry.firstSlot, entry.slot);
+  return *name;
+}
+
+const std::string& FatDirectory::ShortTextAt(size_t index) const {
+  std::optional<std::string>& text = m_names[index].shortText;
+  if (!text) text = FatShortName::Display(m_entries[index].raw.data(), m_entries[index].raw[dir::kCaseFlags]);
+  return *text;
+}
+
+// The names a search compares are kept for the next search; a listing
+// builds its own.
 const FatDirEntry* FatDirectory::Find(std::string_view name, const FatDirEntry* ignore) const {
-  for (const FatDirEntry& entry : m_entries) {
+  m_names.resize(m_entries.size());
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    const FatDirEntry& entry = m_entries[i];
     if (ignore && entry.slot == ignore->slot) continue;
-    if (EqualsNoCase(entry.name, name) || EqualsNoCase(entry.shortText, name)) return &entry;
+    if (EqualsNoCase(NameAt(i), name) || (entry.HasLongName() && EqualsNoCase(ShortTextAt(i), name))) return &entry;
   }
   return nullptr;
 }
@@ -268,10 +312,23 @@ bool FatDirectory::Remove(const FatDirEntry& entry) {
   return true;
 }
 
+// An entry that keeps its name and stays a file or folder keeps its place
+// among the entries and its long name; the rest of the directory is not
+// parsed again (every write to a file rewrites its entry).
 bool FatDirectory::Rewrite(const FatDirEntry& entry) {
-  std::memcpy(&m_data[entry.slot * dir::kEntrySize], entry.raw.data(), dir::kEntrySize);
+  uint8_t* slot = &m_data[entry.slot * dir::kEntrySize];
+  const bool sameName = std::memcmp(slot, entry.raw.data(), dir::kNameLength) == 0 &&
+                        ((slot[dir::kAttributes] ^ entry.raw[dir::kAttributes]) & dir::kAttrVolumeLabel) == 0;
+  const bool sameCase = slot[dir::kCaseFlags] == entry.raw[dir::kCaseFlags];
+  std::memcpy(slot, entry.raw.data(), dir::kEntrySize);
   if (!WriteSlots(entry.slot, 1)) return false;
-  Parse();
+  const size_t index = IndexOf(entry.slot);
+  if (!sameName || index == m_entries.size()) {
+    Parse();
+    return true;
+  }
+  m_entries[index].raw = entry.raw;
+  if (!sameCase && index < m_names.size()) m_names[index].shortText.reset();
   return true;
 }
 
@@ -287,19 +344,16 @@ bool FatDirectory::SetParentLink(uint32_t parentCluster) {
   return true;  // a directory without ".." has nothing to repoint
 }
 
-void FatDirectory::SlotLocation(size_t slot, uint64_t* sector, uint32_t* offset) const {
-  const uint32_t bytesPerSector = m_volume->SectorSize();
-  const size_t byte = slot * dir::kEntrySize;
-  *sector = m_sectors[byte / bytesPerSector];
-  *offset = static_cast<uint32_t>(byte % bytesPerSector);
-}
-
 bool FatDirectory::WriteSlots(size_t first, size_t count) {
   const uint32_t bytesPerSector = m_volume->SectorSize();
   const size_t firstSector = first * dir::kEntrySize / bytesPerSector;
   const size_t lastSector = ((first + count) * dir::kEntrySize - 1) / bytesPerSector;
-  for (size_t s = firstSector; s <= lastSector; ++s)
-    if (!m_volume->WriteSectors(m_sectors[s], 1, &m_data[s * bytesPerSector])) return false;
+  for (size_t s = firstSector; s <= lastSector; ++s) {
+    if (!m_volume->WriteSectors(m_sectors[s], 1, &m_data[s * bytesPerSector])) {
+      m_damaged = true;
+      return false;
+    }
+  }
   return true;
 }
 

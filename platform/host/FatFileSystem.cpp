@@ -137,7 +137,7 @@ class FatFileSystem::FatFile : public OpenFile {
 };
 
 FatFileSystem::FatFileSystem(std::unique_ptr<FatVolume> volume)
-    : m_volume(std::move(volume)), m_table(std::make_unique<FatTable>(*m_volume)) {
+    : m_volume(std::move(volume)), m_table(std::make_unique<FatTable>(*m_volume)), m_folders(*m_volume, *m_table) {
   static std::atomic<uint64_t> mounts{0};
   m_volumeIdentity = kCardIdentity | ++mounts;
 }
@@ -165,6 +165,7 @@ void FatFileSystem::DropCaches() {
   const std::lock_guard lock(m_mutex);
   DetachNodes();
   m_claims.reset();
+  m_folders.Clear();
   std::string error;
   m_failed = !m_volume->Reload(&error) || !m_table->Load();
 }
@@ -183,8 +184,15 @@ bool FatFileSystem::Finish(bool ok) {
   m_claims.reset();
   if (ok && m_table->Flush()) return true;
   const uint32_t error = LastErrorCode();
+  // A kept folder may have grown into clusters the FAT no longer gives it.
+  m_folders.Clear();
   m_table->Load();
   return Fail(error);
+}
+
+void FatFileSystem::FreeClusters(const std::vector<uint32_t>& clusters) {
+  m_table->Free(clusters);
+  m_folders.Forget(clusters);
 }
 
 bool FatFileSystem::Locate(const std::string& path, Location* out) {
@@ -199,19 +207,20 @@ bool FatFileSystem::Locate(const std::string& path, Location* out) {
   out->pathClusters.assign(1, cluster);
   out->root = names.empty();
   out->entry.reset();
-  if (out->root) return out->parent.Load(cluster);
   for (size_t i = 0; i + 1 < names.size(); ++i) {
-    FatDirectory dir = NewDirectory();
-    if (!dir.Load(cluster)) return false;
-    const FatDirEntry* entry = dir.Find(names[i]);
+    const std::shared_ptr<FatDirectory> dir = m_folders.Get(cluster);
+    if (!dir) return false;
+    const FatDirEntry* entry = dir->Find(names[i]);
     if (!entry || !entry->IsDirectory()) return Fail(kErrorPathNotFound);
     cluster = ClusterOf(*entry);
     if (cluster == 0 || OnPath(out->pathClusters, cluster)) return Fail(kErrorInvalidData);
     out->pathClusters.push_back(cluster);
   }
-  if (!out->parent.Load(cluster)) return false;
+  out->parent = m_folders.Get(cluster);
+  if (!out->parent) return false;
+  if (out->root) return true;
   out->name = names.back();
-  if (const FatDirEntry* entry = out->parent.Find(out->name)) out->entry = *entry;
+  if (const FatDirEntry* entry = out->parent->Find(out->name)) out->entry = *entry;
   return true;
 }
 
@@ -251,9 +260,7 @@ bool FatFileSystem::FinishRemoval(const std::vector<uint32_t>& chain) {
 }
 
 bool FatFileSystem::IsOpen(const FatDirectory& dir, const FatDirEntry& entry) {
-  NodeKey key;
-  dir.SlotLocation(entry.slot, &key.first, &key.second);
-  const auto it = m_nodes.find(key);
+  const auto it = m_nodes.find(NodeKey(dir.FirstCluster(), entry.slot));
   return it != m_nodes.end() && !it->second.expired();
 }
 
@@ -269,13 +276,13 @@ FindData FatFileSystem::FindDataOf(const FatDirectory& dir, const FatDirEntry& e
   // A file is its chain; one without clusters is its entry.
   const uint64_t place = (uint64_t{dir.FirstCluster()} << kEntryPlaceShift) | entry.slot;
   data.identity = {m_volumeIdentity, ClusterOf(entry) != 0 ? ClusterOf(entry) : kCardIdentity | place};
-  data.strFileName = entry.name;
+  data.strFileName = dir.NameOf(entry);
   return data;
 }
 
 bool FatFileSystem::GetFileInfo(const std::string& path, FindData* data) {
   const std::lock_guard lock(m_mutex);
-  Location where(NewDirectory());
+  Location where;
   if (!LocateExisting(path, &where)) return false;
   if (where.root) {
     *data = FindData();
@@ -283,31 +290,31 @@ bool FatFileSystem::GetFileInfo(const std::string& path, FindData* data) {
     data->dwOID = RootCluster();
     data->identity = {m_volumeIdentity, kCardIdentity};
   } else {
-    *data = FindDataOf(where.parent, *where.entry);
+    *data = FindDataOf(*where.parent, *where.entry);
   }
   return true;
 }
 
 uint32_t FatFileSystem::GetAttributes(const std::string& path) {
   const std::lock_guard lock(m_mutex);
-  Location where(NewDirectory());
+  Location where;
   if (!LocateExisting(path, &where)) return kInvalidFileAttributes;
   return where.root ? uint32_t{kAttrDirectory} : AttributesOf(*where.entry);
 }
 
 bool FatFileSystem::SetAttributes(const std::string& path, uint32_t attributes) {
   const std::lock_guard lock(m_mutex);
-  Location where(NewDirectory());
+  Location where;
   if (!LocateExisting(path, &where)) return false;
   if (where.root) return Fail(kErrorAccessDenied);
   FatDirEntry entry = *where.entry;
   entry.SetAttributes(static_cast<uint8_t>((entry.Attributes() & ~kChangeableBits) | (attributes & kChangeableBits)));
-  return where.parent.Rewrite(entry);
+  return where.parent->Rewrite(entry);
 }
 
 bool FatFileSystem::GetTimes(const std::string& path, FileTime* creation, FileTime* access, FileTime* write) {
   const std::lock_guard lock(m_mutex);
-  Location where(NewDirectory());
+  Location where;
   if (!LocateExisting(path, &where)) return false;
   const FatDirEntry entry = where.root ? FatDirEntry() : *where.entry;
   if (creation) *creation = StampToFileTime(entry.Created());
@@ -323,33 +330,33 @@ bool FatFileSystem::SetTimes(const std::string& path, const FileTime* creation, 
   if ((creation && !FileTimeToStamp(*creation, &created)) || (access && !FileTimeToStamp(*access, &accessed)) ||
       (write && !FileTimeToStamp(*write, &written)))
     return Fail(kErrorInvalidParameter);
-  Location where(NewDirectory());
+  Location where;
   if (!LocateExisting(path, &where)) return false;
   if (where.root || (where.entry->Attributes() & dir::kAttrReadOnly)) return Fail(kErrorAccessDenied);
   FatDirEntry entry = *where.entry;
   if (creation) entry.SetCreated(created);
   if (access) entry.SetAccessDate(accessed.date);
   if (write) entry.SetWritten(written);
-  return where.parent.Rewrite(entry);
+  return where.parent->Rewrite(entry);
 }
 
 bool FatFileSystem::DeleteFile(const std::string& path) {
   const std::lock_guard lock(m_mutex);
-  Location where(NewDirectory());
+  Location where;
   if (!LocateExisting(path, &where)) return false;
   if (where.root || where.entry->IsDirectory() || (where.entry->Attributes() & dir::kAttrReadOnly))
     return Fail(kErrorAccessDenied);
-  if (IsOpen(where.parent, *where.entry)) return Fail(kErrorSharingViolation);
+  if (IsOpen(*where.parent, *where.entry)) return Fail(kErrorSharingViolation);
   std::vector<uint32_t> chain;
   if (!ChainOf(*where.entry, &chain) || !CheckUnshared(chain)) return false;
-  if (!where.parent.Remove(*where.entry)) return Finish(false);
-  m_table->Free(chain);
+  if (!where.parent->Remove(*where.entry)) return Finish(false);
+  FreeClusters(chain);
   return FinishRemoval(chain);
 }
 
 bool FatFileSystem::CreateDirectory(const std::string& path) {
   const std::lock_guard lock(m_mutex);
-  Location where(NewDirectory());
+  Location where;
   if (!Locate(path, &where)) return false;
   if (where.root || where.entry) return Fail(kErrorAlreadyExists);
   uint32_t cluster = 0;
@@ -358,13 +365,13 @@ bool FatFileSystem::CreateDirectory(const std::string& path) {
   model.raw = NewEntryModel(dir::kAttrDirectory);
   model.SetFirstCluster(cluster);
   std::vector<uint8_t> contents(m_volume->ClusterBytes(), 0);
-  FatDirectory::WriteDotEntries(contents.data(), model.raw, cluster, ParentLinkOf(where.parent));
+  FatDirectory::WriteDotEntries(contents.data(), model.raw, cluster, ParentLinkOf(*where.parent));
   if (!m_volume->WriteClusterSectors(cluster, 0, BootSector().sectorsPerCluster, contents.data()) ||
       !m_table->Flush())
     return Finish(false);
   FatDirEntry added;
-  if (!where.parent.Add(where.name, model.raw, nullptr, &added)) {
-    m_table->Free({cluster});
+  if (!where.parent->Add(where.name, model.raw, nullptr, &added)) {
+    FreeClusters({cluster});
     const uint32_t error = LastErrorCode();
     m_table->Flush();
     return Fail(error);
@@ -374,30 +381,30 @@ bool FatFileSystem::CreateDirectory(const std::string& path) {
 
 bool FatFileSystem::RemoveDirectory(const std::string& path) {
   const std::lock_guard lock(m_mutex);
-  Location where(NewDirectory());
+  Location where;
   if (!LocateExisting(path, &where)) return false;
   if (where.root || !where.entry->IsDirectory() || (where.entry->Attributes() & dir::kAttrReadOnly))
     return Fail(kErrorAccessDenied);
-  FatDirectory folder = NewDirectory();
   if (ClusterOf(*where.entry) == 0) return Fail(kErrorInvalidData);
-  if (!folder.Load(ClusterOf(*where.entry))) return false;
-  if (!folder.Entries().empty()) return Fail(kErrorDirNotEmpty);
+  const std::shared_ptr<FatDirectory> folder = m_folders.Get(ClusterOf(*where.entry));
+  if (!folder) return false;
+  if (!folder->Entries().empty()) return Fail(kErrorDirNotEmpty);
   std::vector<uint32_t> chain;
   if (!ChainOf(*where.entry, &chain) || !CheckUnshared(chain)) return false;
-  if (!where.parent.Remove(*where.entry)) return Finish(false);
-  m_table->Free(chain);
+  if (!where.parent->Remove(*where.entry)) return Finish(false);
+  FreeClusters(chain);
   return FinishRemoval(chain);
 }
 
 bool FatFileSystem::MoveFile(const std::string& from, const std::string& to) {
   const std::lock_guard lock(m_mutex);
-  Location source(NewDirectory());
+  Location source;
   if (!LocateExisting(from, &source)) return false;
   if (source.root) return Fail(kErrorAccessDenied);
-  if (IsOpen(source.parent, *source.entry)) return Fail(kErrorSharingViolation);
-  Location target(NewDirectory());
+  if (IsOpen(*source.parent, *source.entry)) return Fail(kErrorSharingViolation);
+  Location target;
   if (!Locate(to, &target)) return false;
-  const bool sameFolder = target.parent.FirstCluster() == source.parent.FirstCluster();
+  const bool sameFolder = target.parent->FirstCluster() == source.parent->FirstCluster();
   if (target.root || (target.entry && !(sameFolder && target.entry->slot == source.entry->slot)))
     return Fail(kErrorAlreadyExists);
   const bool folder = source.entry->IsDirectory();
@@ -407,32 +414,32 @@ bool FatFileSystem::MoveFile(const std::string& from, const std::string& to) {
 
   // The new entry is written before the old one goes, so an interrupted
   // move leaves two names rather than none.
-  FatDirectory& destination = sameFolder ? source.parent : target.parent;
+  FatDirectory& destination = sameFolder ? *source.parent : *target.parent;
   FatDirEntry added;
   if (!destination.Add(target.name, source.entry->raw, sameFolder ? &*source.entry : nullptr, &added))
     return Finish(false);
   if (folder && !sameFolder && cluster != 0) {
-    FatDirectory moved = NewDirectory();
-    if (!moved.Load(cluster) || !moved.SetParentLink(ParentLinkOf(target.parent))) return Finish(false);
+    const std::shared_ptr<FatDirectory> moved = m_folders.Get(cluster);
+    if (!moved || !moved->SetParentLink(ParentLinkOf(*target.parent))) return Finish(false);
   }
-  if (!source.parent.Remove(*source.entry)) return Finish(false);
+  if (!source.parent->Remove(*source.entry)) return Finish(false);
   return Finish(true);
 }
 
 bool FatFileSystem::ReplaceFile(const std::string& from, const std::string& to) {
   const std::lock_guard lock(m_mutex);
-  Location source(NewDirectory());
+  Location source;
   if (!LocateExisting(from, &source)) return false;
   if (source.root || source.entry->IsDirectory()) return Fail(kErrorAccessDenied);
-  if (IsOpen(source.parent, *source.entry)) return Fail(kErrorSharingViolation);
-  Location target(NewDirectory());
+  if (IsOpen(*source.parent, *source.entry)) return Fail(kErrorSharingViolation);
+  Location target;
   if (!Locate(to, &target)) return false;
   if (!target.root && !target.entry) return MoveFile(from, to);
   if (target.root || target.entry->IsDirectory() || (target.entry->Attributes() & dir::kAttrReadOnly))
     return Fail(kErrorAccessDenied);
-  const bool sameFolder = target.parent.FirstCluster() == source.parent.FirstCluster();
+  const bool sameFolder = target.parent->FirstCluster() == source.parent->FirstCluster();
   if (sameFolder && target.entry->slot == source.entry->slot) return true;
-  if (IsOpen(target.parent, *target.entry)) return Fail(kErrorSharingViolation);
+  if (IsOpen(*target.parent, *target.entry)) return Fail(kErrorSharingViolation);
   std::vector<uint32_t> oldChain;
   if (!ChainOf(*target.entry, &oldChain) || !CheckUnshared(oldChain)) return false;
 
@@ -444,9 +451,9 @@ bool FatFileSystem::ReplaceFile(const std::string& from, const std::string& to) 
   std::copy(source.entry->raw.begin() + dir::kAttributes, source.entry->raw.end(),
             replaced.raw.begin() + dir::kAttributes);
   replaced.raw[dir::kCaseFlags] = target.entry->raw[dir::kCaseFlags];
-  FatDirectory& targetFolder = sameFolder ? source.parent : target.parent;
-  if (!source.parent.Remove(*source.entry) || !targetFolder.Rewrite(replaced)) return Finish(false);
-  m_table->Free(oldChain);
+  FatDirectory& targetFolder = sameFolder ? *source.parent : *target.parent;
+  if (!source.parent->Remove(*source.entry) || !targetFolder.Rewrite(replaced)) return Finish(false);
+  FreeClusters(oldChain);
   return Finish(true) && Device().Flush();
 }
 
@@ -454,18 +461,18 @@ bool FatFileSystem::ReplaceFile(const std::string& from, const std::string& to) 
 bool FatFileSystem::List(const std::string& folder, std::vector<FindData>* entries, const FindDetail*) {
   const std::lock_guard lock(m_mutex);
   entries->clear();
-  Location where(NewDirectory());
+  Location where;
   if (!LocateExisting(folder, &where)) return false;
-  FatDirectory listed = NewDirectory();
-  if (where.root) {
-    listed = where.parent;
-  } else {
+  std::shared_ptr<FatDirectory> listed = where.parent;
+  if (!where.root) {
     if (!where.entry->IsDirectory()) return Fail(kErrorPathNotFound);
     const uint32_t cluster = ClusterOf(*where.entry);
     if (cluster == 0 || OnPath(where.pathClusters, cluster)) return Fail(kErrorInvalidData);
-    if (!listed.Load(cluster)) return false;
+    listed = m_folders.Get(cluster);
+    if (!listed) return false;
   }
-  for (const FatDirEntry& entry : listed.Entries()) entries->push_back(FindDataOf(listed, entry));
+  entries->reserve(listed->Entries().size());
+  for (const FatDirEntry& entry : listed->Entries()) entries->push_back(FindDataOf(*listed, entry));
   return true;
 }
 
@@ -487,7 +494,7 @@ std::unique_ptr<OpenFile> FatFileSystem::Open(const std::string& path, File::Acc
     return nullptr;
   }
   const bool write = access & File::kWrite;
-  Location where(NewDirectory());
+  Location where;
   if (!Locate(path, &where)) return nullptr;
   if (where.root || (where.entry && where.entry->IsDirectory())) {
     Fail(kErrorAccessDenied);
@@ -514,14 +521,14 @@ std::unique_ptr<OpenFile> FatFileSystem::Open(const std::string& path, File::Acc
   }
   if (!exists) {
     FatDirEntry added;
-    if (!where.parent.Add(where.name, NewEntryModel(dir::kAttrArchive), nullptr, &added)) {
+    if (!where.parent->Add(where.name, NewEntryModel(dir::kAttrArchive), nullptr, &added)) {
       Finish(false);
       return nullptr;
     }
     if (!Finish(true)) return nullptr;
     where.entry = added;
   }
-  std::shared_ptr<Node> node = NodeFor(where.parent, *where.entry);
+  std::shared_ptr<Node> node = NodeFor(*where.parent, *where.entry);
   if (!node || (truncate && !Resize(*node, 0))) return nullptr;
   const bool always = disposition == File::kCreateAlways || disposition == File::kOpenAlways;
   SetLastErrorCode(always && exists ? kErrorAlreadyExists : kErrorSuccess);
@@ -529,14 +536,13 @@ std::unique_ptr<OpenFile> FatFileSystem::Open(const std::string& path, File::Acc
 }
 
 std::shared_ptr<FatFileSystem::Node> FatFileSystem::NodeFor(const FatDirectory& dir, const FatDirEntry& entry) {
-  NodeKey key;
-  dir.SlotLocation(entry.slot, &key.first, &key.second);
+  const NodeKey key(dir.FirstCluster(), entry.slot);
   if (auto existing = m_nodes[key].lock()) return existing;
   auto node = std::make_shared<Node>();
   if (!ChainOf(entry, &node->chain)) return nullptr;
   node->fs = this;
-  node->entrySector = key.first;
-  node->entryOffset = key.second;
+  node->folder = key.first;
+  node->slot = key.second;
   node->size = entry.Size();
   m_nodes[key] = node;
   return node;
@@ -593,6 +599,8 @@ bool FatFileSystem::WriteData(Node& node, uint64_t position, const uint8_t* data
     const uint32_t within = static_cast<uint32_t>(at % clusterBytes);
     const size_t count = std::min<size_t>(size - done, clusterBytes - within);
     const uint32_t cluster = node.chain[at / clusterBytes];
+    // On a damaged card a file's clusters can be a folder's too.
+    if (at / clusterBytes < chainBefore) m_folders.Forget({&cluster, 1});
     const uint32_t firstSector = within / sectorSize;
     const uint32_t sectors = static_cast<uint32_t>((within + count - 1) / sectorSize) - firstSector + 1;
     const uint32_t offset = within - firstSector * sectorSize;
@@ -639,15 +647,16 @@ bool FatFileSystem::Resize(Node& node, uint64_t size) {
   // The entry lets go of the clusters before they are freed.
   if (!UpdateEntry(node, true)) return false;
   if (keep > 0) m_table->EndChainAt(node.chain.back());
-  m_table->Free(freed);
+  FreeClusters(freed);
   return Finish(true);
 }
 
 bool FatFileSystem::UpdateEntry(const Node& node, bool written) {
-  std::vector<uint8_t> sector(m_volume->SectorSize());
-  if (!m_volume->ReadSectors(node.entrySector, 1, sector.data())) return false;
-  FatDirEntry entry;
-  std::memcpy(entry.raw.data(), &sector[node.entryOffset], dir::kEntrySize);
+  const std::shared_ptr<FatDirectory> folder = m_folders.Get(node.folder);
+  if (!folder) return false;
+  const FatDirEntry* kept = folder->EntryAt(node.slot);
+  if (!kept) return Fail(kErrorInvalidData);
+  FatDirEntry entry = *kept;
   entry.SetFirstCluster(node.chain.empty() ? 0 : node.chain.front());
   entry.SetSize(node.size);
   if (written) {
@@ -656,8 +665,7 @@ bool FatFileSystem::UpdateEntry(const Node& node, bool written) {
     entry.SetAccessDate(now.date);
     entry.SetAttributes(entry.Attributes() | dir::kAttrArchive);
   }
-  std::memcpy(&sector[node.entryOffset], entry.raw.data(), dir::kEntrySize);
-  return m_volume->WriteSectors(node.entrySector, 1, sector.data());
+  return folder->Rewrite(entry);
 }
 
 }  // namespace platform::host

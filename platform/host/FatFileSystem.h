@@ -12,6 +12,7 @@
 #include "platform/host/BlockDevice.h"
 #include "platform/host/FatClusterClaims.h"
 #include "platform/host/FatDirectory.h"
+#include "platform/host/FatFolderCache.h"
 #include "platform/host/FatTable.h"
 #include "platform/host/FatVolume.h"
 #include "platform/host/VolumeDriver.h"
@@ -28,7 +29,10 @@ namespace platform::host {
 // free ones). No cluster that another entry's chain also uses is ever
 // freed: deleting, replacing or shortening a file of a cross-linked card
 // fails with kErrorDiskCorrupt and changes nothing, as the card needs a
-// disk check. Calls from several threads are serialised.
+// disk check. The FAT and the folders read are kept (FatFolderCache), so
+// that finding a path costs no reads; what is changed beside the driver
+// (the FAT engine moving chains through the raw device) shows after
+// DropCaches (a soft reset). Calls from several threads are serialised.
 class FatFileSystem : public VolumeDriver {
  public:
   // Mounts the FAT volume at the start of the device; nullptr with a
@@ -62,18 +66,17 @@ class FatFileSystem : public VolumeDriver {
   // What the open handles of one file share.
   struct Node {
     FatFileSystem* fs = nullptr;  // none once the driver forgot its state
-    uint64_t entrySector = 0;     // the short entry's place
-    uint32_t entryOffset = 0;
+    uint32_t folder = 0;          // the first cluster of the folder holding the entry
+    size_t slot = 0;              // the short entry's slot in it
     uint32_t size = 0;
     std::vector<uint32_t> chain;
   };
-  using NodeKey = std::pair<uint64_t, uint32_t>;
+  using NodeKey = std::pair<uint32_t, size_t>;  // folder, slot
 
   // Where a path lies: its parent directory and its entry, if it exists.
   struct Location {
-    explicit Location(FatDirectory dir) : parent(std::move(dir)) {}
     bool root = false;
-    FatDirectory parent;
+    std::shared_ptr<FatDirectory> parent;
     std::optional<FatDirEntry> entry;
     std::string name;                   // the last name as given
     std::vector<uint32_t> pathClusters;  // the directories from the root to the parent
@@ -89,10 +92,11 @@ class FatFileSystem : public VolumeDriver {
   uint32_t ClusterOf(const FatDirEntry& entry) const;
   // The ".." link a child of this directory holds (0 for the root).
   uint32_t ParentLinkOf(const FatDirectory& dir) const;
-  FatDirectory NewDirectory() { return FatDirectory(*m_volume, *m_table); }
   // Flushes the FAT after a successful change; after a failed one forgets
-  // the unwritten FAT changes. Keeps the failure's error.
+  // the unwritten FAT changes and the kept folders. Keeps the failure's error.
   bool Finish(bool ok);
+  // Frees clusters in the FAT; no kept folder holds them any more.
+  void FreeClusters(const std::vector<uint32_t>& clusters);
   bool ChainOf(const FatDirEntry& entry, std::vector<uint32_t>* chain);
   // Fails with kErrorDiskCorrupt when a cluster of an entry's chain is
   // another chain's too, so that freeing the chain would free it.
@@ -115,6 +119,7 @@ class FatFileSystem : public VolumeDriver {
 
   std::unique_ptr<FatVolume> m_volume;
   std::unique_ptr<FatTable> m_table;
+  FatFolderCache m_folders;
   std::map<NodeKey, std::weak_ptr<Node>> m_nodes;
   // Built on the first delete, dropped by every other change (Finish).
   std::optional<FatClusterClaims> m_claims;

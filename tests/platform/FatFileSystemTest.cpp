@@ -332,6 +332,14 @@ class FatFileSystemTest : public testing::Test {
       Put16((boot.FirstFatSector() + copy * boot.fatSectors) * boot.bytesPerSector + cluster * 2, value);
   }
 
+  // FAT entry `cluster` of a FAT16 image.
+  uint16_t Fat16(uint32_t cluster) {
+    const FatBootSector boot = BootSectorOfImage();
+    const std::string bytes = fatimage::ReadHostFile(m_image);
+    return fatlayout::Get16(
+        reinterpret_cast<const uint8_t*>(&bytes[boot.FirstFatSector() * boot.bytesPerSector + cluster * 2]));
+  }
+
   // The first cluster of a folder, as the driver reads it.
   uint32_t FolderCluster(const std::string& path) {
     FindData data;
@@ -579,6 +587,90 @@ TEST_F(FatFileSystemTest, OpenFilesShareOneStateAndDieWithTheDriver) {
   EXPECT_EQ(ReadFile(*fs, "shared.txt"), "hello");
 }
 
+// Changes that grow a folder past its cluster (512-byte clusters hold 16
+// entries), move a folder (its ".." changes), rename across folders,
+// rewrite entries and free chains.
+void ChangeTheCard(VolumeDriver& fs) {
+  fs.CreateDirectory("Photos");
+  fs.CreateDirectory("Photos\\Holiday 2004");
+  for (int i = 0; i < 7; ++i)
+    WriteFile(fs, "Photos\\Holiday 2004\\Picture number " + std::to_string(i) + ".jpeg", Pattern(700, i));
+  fs.MoveFile("Photos\\Holiday 2004", "Holiday");
+  fs.MoveFile("Holiday\\Picture number 1.jpeg", "Photos\\One.jpeg");
+  fs.SetAttributes("Photos\\One.jpeg", kAttrHidden | kAttrArchive);
+  fs.DeleteFile("Holiday\\Picture number 2.jpeg");
+  WriteFile(fs, "Holiday\\Picture number 3.jpeg", "shorter");
+  fs.CreateDirectory("gone");
+  fs.RemoveDirectory("gone");
+}
+
+// The driver keeps the folders it has read. After its own changes, and
+// after a change that failed at any sector write, it lists and reads what
+// the card holds.
+TEST_F(FatFileSystemTest, KeptFoldersStayWhatTheCardHolds) {
+  const std::string pristine = fatimage::ReadHostFile(m_image);
+  bool reachedEveryWrite = false;
+  for (int skip = 0; !reachedEveryWrite && !HasFailure(); ++skip) {
+    SCOPED_TRACE("the write after " + std::to_string(skip) + " fails");
+    fatimage::WriteHostFile(m_image, pristine);
+    auto fs = MountImage(m_image);
+    ASSERT_TRUE(fs);
+    TestHooks::FailRequest("BlockDevice::Write", kErrorWriteFault, 1, skip);
+    ChangeTheCard(*fs);
+    uint32_t error = kErrorSuccess;
+    reachedEveryWrite = TestHooks::ShouldFail("BlockDevice::Write", &error);
+    TestHooks::Reset();
+    ExpectSameAsMtools(*fs, m_image);
+  }
+  EXPECT_TRUE(reachedEveryWrite);
+  ExpectClean(m_image);
+}
+
+// On a card whose chains cross, a folder that shares a cluster with
+// another folder or with a file lists what the card holds after writes
+// through any of them.
+TEST_F(FatFileSystemTest, FoldersOfCrossedChainsListWhatTheCardHolds) {
+  // 512-byte clusters of 16 entries: ONE's one cluster is full, TWO and
+  // THREE have a second.
+  const std::map<std::string, int> files = {{"ONE", 14}, {"TWO", 20}, {"THREE", 20}};
+  {
+    auto fs = MountImage(m_image);
+    for (const auto& [folder, count] : files) {
+      ASSERT_TRUE(fs->CreateDirectory(folder));
+      for (int i = 0; i < count; ++i) ASSERT_TRUE(WriteFile(*fs, folder + "\\F" + std::to_string(i), "x"));
+    }
+    ASSERT_TRUE(WriteFile(*fs, "DATA.BIN", Pattern(512, 1)));
+  }
+  // ONE goes on into TWO's second cluster; DATA.BIN is THREE's second.
+  PatchFat16(FolderCluster("ONE"), Fat16(FolderCluster("TWO")));
+  const FatBootSector boot = BootSectorOfImage();
+  const size_t data = EntryOffset(fatimage::ReadHostFile(m_image), size_t{boot.FirstRootSector()} * boot.bytesPerSector,
+                                  boot.rootEntries * 32, "DATA    BIN");
+  Put16(data + 26, Fat16(FolderCluster("THREE")));
+
+  auto fs = MountImage(m_image);
+  ASSERT_TRUE(fs);
+  auto expectAsRead = [&](const std::string& what) {
+    auto fresh = MountImage(m_image);
+    for (const auto& [folder, count] : files) {
+      std::vector<FindData> ours, theirs;
+      ASSERT_EQ(fs->List(folder, &ours), fresh->List(folder, &theirs)) << what << ", " << folder;
+      ASSERT_EQ(ours.size(), theirs.size()) << what << ", " << folder;
+      for (size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_EQ(ours[i].strFileName, theirs[i].strFileName) << what << ", " << folder;
+        EXPECT_EQ(ours[i].qwFileSize, theirs[i].qwFileSize) << what << ", " << folder;
+      }
+    }
+  };
+  expectAsRead("before any change");
+  ASSERT_TRUE(WriteFile(*fs, "TWO\\NEW", "y"));
+  expectAsRead("after a file was added to TWO");
+  ASSERT_TRUE(WriteFile(*fs, "ONE\\OTHER", "z"));
+  expectAsRead("after a file was added to ONE");
+  ASSERT_TRUE(WriteFile(*fs, "DATA.BIN", Pattern(512, 2), File::kOpenExisting));
+  expectAsRead("after DATA.BIN was written");
+}
+
 // The free clusters are counted when first asked for, and a stale count in
 // the FSINFO sector is put right by the first change, even one that takes
 // no cluster.
@@ -597,6 +689,23 @@ TEST_F(FatFileSystemTest, StaleFreeCountIsPutRightByTheFirstChange) {
   ASSERT_TRUE(WriteFile(*fs, "empty.txt", ""));
   fs.reset();
   ExpectClean(m_image);
+}
+
+// A soft reset forgets what the driver read: a change made beside it (as
+// the defragmenter moves chains through the raw device) shows afterwards.
+TEST_F(FatFileSystemTest, DroppedCachesReadTheCardAfresh) {
+  {
+    auto fs = MountImage(m_image);
+    ASSERT_TRUE(fs->CreateDirectory("Photos"));
+    ASSERT_TRUE(WriteFile(*fs, "Photos\\before.txt", "x"));
+  }
+  auto fs = MountImage(m_image);
+  std::vector<FindData> listed;
+  ASSERT_TRUE(fs->List("Photos", &listed));
+  ASSERT_EQ(fatimage::PutFile(m_image, "Photos/after.txt", "from mtools").exitCode, 0);
+  ASSERT_EQ(fatimage::MakeFolder(m_image, "Music").exitCode, 0);
+  fs->DropCaches();
+  ExpectSameAsMtools(*fs, m_image);
 }
 
 TEST_F(FatFileSystemTest, LooksUpOneEntryAsTheListingShowsIt) {
