@@ -1,8 +1,8 @@
 // The card folder's own FAT driver (the platform's, not the engine's):
 // the input is the start of a card; its folder is listed to a bounded
 // depth and the start of the first files of every folder read, as a user
-// browsing it would. (Each open finds its file from the root again, so
-// reading every file would parse a folder once per file it holds.)
+// browsing it would. (A few files of a folder reach every read path; the
+// rest would repeat them at the cost of a chain each.)
 #include <cstdint>
 #include <string>
 #include <vector>
