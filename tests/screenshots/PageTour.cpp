@@ -14,6 +14,7 @@
 #include "fat/FATVolume.h"
 #include "picker/CFSComboBox.h"
 #include "platform/TestHooks.h"
+#include "platform/host/DeviceDescription.h"
 #include "platform/host/HostDevice.h"
 #include "storage/FSUtil.h"
 #include "ui/controls/CChartCtrl.h"
@@ -68,6 +69,7 @@
 namespace {
 
 
+using platform::host::DeviceDescription;
 using platform::host::HostDevice;
 
 PageVisitor g_visit;
@@ -427,6 +429,42 @@ void RenderFATModulePages(const QString& suffix) {
   defragReport.hide();
 }
 
+// The defragment page on a card that lies on read-only media, and the box
+// that refuses it: the device is opened again with its second card marked
+// read only, and the boot sequence run again on it.
+void RenderReadOnlyCard(const QString& suffix) {
+  const std::string folder = HostDevice::Current()->Folder();
+  const std::string file = folder + "/" + HostDevice::kDescriptionFile;
+  DeviceDescription description;
+  std::string error;
+  HostDevice::Close();
+  if (!DeviceDescription::Load(file, &description, &error) || description.cards.size() < 2) {
+    std::cerr << "klemmick_screenshots: " << error << "\n";
+    return;
+  }
+  description.cards[1].bReadOnly = true;
+  if (!description.Save(file, &error) || !HostDevice::Open(folder, &error)) {
+    std::cerr << "klemmick_screenshots: " << error << "\n";
+    return;
+  }
+  CKlemmickDlg launcher;
+  // The start-menu question of the launcher is answered No, unseen.
+  CMessageBoxService::SetAnswerer([&](const MessageBoxRequest& request) {
+    if (request.nKind != kBoxWarning) return MessageBoxAnswer{kBoxResultNo, false};
+    CMessageBoxDlg box(request.nKind, request.text, request.title, request.subtitle, nullptr, request.nRememberID != 0);
+    box.show();
+    QCoreApplication::processEvents();
+    Visit(box, "messagebox-read-only-" + suffix);
+    return MessageBoxAnswer{kBoxResultClose, false};
+  });
+  CDlg_Defragment defragment("\\Storage Card2");
+  defragment.show();
+  WaitFor([&] { return defragment.IsOpened() && defragment.NextButton()->isEnabled(); });
+  Visit(defragment, "defragment-read-only-" + suffix);
+  defragment.done(kPageCancel);
+  CMessageBoxService::SetAnswerer([](const MessageBoxRequest&) { return MessageBoxAnswer{kBoxResultNo, false}; });
+}
+
 // The registry cleanup, notification queue and database browser pages on
 // the demo device, with their reports. The registry cleanup deletes the
 // findings it ticks, so that its report shows them and the backup; the
@@ -604,5 +642,6 @@ void TourPages(int nWidth, int nHeight, const PageVisitor& visit) {
     RenderCleanupPages(size);
     RenderPages(size);
   }
+  RenderReadOnlyCard(size);
   g_visit = nullptr;
 }

@@ -12,6 +12,7 @@ class QWidget;
 // reports, the volume chooser and the message boxes. Each is handed to
 // visit, shown, with a name that ends in the screen's size. The modules
 // run for real: the demo cards are defragmented, and the cleanup deletes
-// what its rule sets find.
+// what its rule sets find. Last, the device is opened again with its
+// second card on read-only media.
 using PageVisitor = std::function<void(QWidget& page, const QString& name)>;
 void TourPages(int nWidth, int nHeight, const PageVisitor& visit);

@@ -172,6 +172,35 @@ TEST_F(DefragmentPageTest, StopEndsTheRunAfterTheCurrentItem) {
   EXPECT_EQ(nStopBoxes, 1);
 }
 
+// A card on read-only media is measured and shown, then refused at once
+// in one box that names the medium: nothing is asked, run or moved.
+TEST_F(DefragmentPageTest, ReadOnlyMediaAreRefusedInOneBox) {
+  m_device.MakeCardReadOnly("card2.img");
+  m_boxes.Answer(kBoxWarning, 0, kBoxResultClose);
+  const std::string before = fatimage::ReadHostFile(Card());
+  CKlemmickDlg launcher;
+  Defragment page("\\Storage Card2");
+  page.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return page.IsOpened() && page.NextButton()->isEnabled(); }));
+  EXPECT_TRUE(page.IsReadOnly());
+  EXPECT_GT(page.Current().dwFiles, 0u);
+  EXPECT_FALSE(page.StartButton()->isEnabled());
+  EXPECT_EQ(page.MainStatus()->text().toStdString(), "Read-only media");
+  page.OnStartStop();
+  EXPECT_FALSE(page.HasRun());
+  page.done(kPageNext);
+  std::vector<MessageBoxRequest> refusals;
+  for (const MessageBoxRequest& asked : m_boxes.Asked()) {
+    EXPECT_NE(asked.nKind, kBoxYesNoWarning) << "a run was offered";
+    if (asked.subtitle == "Read-only media") refusals.push_back(asked);
+  }
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0].nKind, kBoxWarning);
+  EXPECT_TRUE(refusals[0].text.startsWith("Volume \"Storage Card2\" lies on read-only media (DSK2:)"))
+      << refusals[0].text.toStdString();
+  EXPECT_EQ(fatimage::ReadHostFile(Card()), before);
+}
+
 std::vector<uint8_t> Cells(const CFATGfx& map) {
   std::vector<uint8_t> cells;
   for (uint32_t i = 0; i < map.GetMapSize(); ++i) cells.push_back(map.GetCell(i));

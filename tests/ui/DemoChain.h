@@ -51,6 +51,15 @@ class DemoDevice : public TestDevice {
   // "card2.img" over the whole card).
   std::string CardImage(const char* name) const { return (Folder() / "cards" / name).string(); }
 
+  // Reopens the device with a demo card that no one may write.
+  void MakeCardReadOnly(const char* name) {
+    platform::host::HostDevice::Close();
+    std::filesystem::permissions(CardImage(name),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read);
+    Open();
+  }
+
  private:
   struct DemoFolder {
     DemoFolder() {

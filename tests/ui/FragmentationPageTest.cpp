@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Cfg.h"
+#include "tests/FatImageTools.h"
 #include "tests/ui/DemoChain.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
 #include "tests/ui/UiTestDevice.h"
@@ -126,6 +127,31 @@ TEST_F(FragmentationPageTest, ChecksHighlightsDefragmentsOneItemAndReports) {
   // No to the soft reset keeps the recommendation for the next FAT chain.
   EXPECT_EQ(g_Cfg.dwSoftResetRecommended, 1u);
   EXPECT_EQ(m_boxes.Asked().back().subtitle.toStdString(), "A soft reset is recommended");
+}
+
+// On read-only media the page checks and lists as ever; defragmenting an
+// item is refused in one box that names the medium, and nothing moves.
+TEST_F(FragmentationPageTest, ReadOnlyMediaRefuseTheDefragmentationOfAnItem) {
+  m_device.MakeCardReadOnly("card2.img");
+  m_boxes.Answer(kBoxWarning, 0, kBoxResultClose);
+  const std::string before = fatimage::ReadHostFile(m_device.CardImage("card2.img"));
+  CKlemmickDlg launcher;
+  Status page("\\Storage Card2");
+  page.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return page.IsChecked() && page.NextButton()->isEnabled(); }));
+  CSortListCtrl& list = *page.List();
+  const int nRows = list.GetItemCount();
+  ASSERT_GT(nRows, 0);
+  list.setCurrentItem(list.topLevelItem(0));
+  const size_t nAsked = m_boxes.Asked().size();
+  page.OnDefragmentItem();
+  ASSERT_EQ(m_boxes.Asked().size(), nAsked + 1);
+  EXPECT_EQ(m_boxes.Asked().back().subtitle.toStdString(), "Read-only media");
+  EXPECT_TRUE(m_boxes.Asked().back().text.contains("read-only media (DSK2:)"));
+  EXPECT_EQ(list.GetItemCount(), nRows);
+  EXPECT_FALSE(page.IsRebootNeeded());
+  page.done(kPageNext);
+  EXPECT_EQ(fatimage::ReadHostFile(m_device.CardImage("card2.img")), before);
 }
 
 TEST(FragmentationReportTest, ErrorRowsFollowTheCacheRows) {

@@ -18,6 +18,7 @@
 #include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageHelpers.h"
 #include "ui/modules/defrag/DefragStrings.h"
+#include "ui/modules/defrag/ReadOnlyMediaBox.h"
 
 namespace {
 
@@ -149,17 +150,21 @@ void CDlg_Defragment::OnStartTimer() {
   CFATDefrag check;
   check.CheckFragmentation(&m_vol, nullptr);
   m_current = check.Statistics();
+  // Nothing can be moved on read-only media: the page says so at once and
+  // offers no run, as the defragmenter would refuse it.
+  m_bReadOnly = m_vol.pDevice->ReadOnly();
   ResetDisplay();
+  if (m_bReadOnly) ShowReadOnlyMediaBox(m_strVolume, this);
 }
 
 void CDlg_Defragment::ResetDisplay() {
   for (CGradientProgressCtrl* bar : {m_pMainBar, m_pExtBar}) bar->SetPos(0);
-  SetStatus(m_pMainStatus, LoadQText(kStrReady));
+  SetStatus(m_pMainStatus, LoadQText(m_bReadOnly ? kStrReadOnlyMediaHeader : kStrReady));
   SetStatus(m_pExtStatus, QString());
   m_pStart->setText(FormatPageText(kStrStartButton, m_strVolume));
   m_bRunning = false;
   EnableNavigation(true);
-  m_pStart->setEnabled(m_bOpened);
+  m_pStart->setEnabled(m_bOpened && !m_bReadOnly);
   m_pMainBar->repaint();
   m_pExtBar->repaint();
   repaint();
@@ -168,7 +173,7 @@ void CDlg_Defragment::ResetDisplay() {
 void CDlg_Defragment::OnStartStop() {
   if (m_bRunning) {
     RequestStop();
-  } else if (m_bOpened) {
+  } else if (m_bOpened && !m_bReadOnly) {
     Run();
   }
 }

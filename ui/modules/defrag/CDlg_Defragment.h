@@ -54,6 +54,8 @@ class CDlg_Defragment : public CWizardPage, public IProgressSink {
   const std::string& VolumeName() const { return m_strVolume; }
 
   bool IsOpened() const { return m_bOpened; }
+  // The card lies on read-only media: it is measured, never run.
+  bool IsReadOnly() const { return m_bReadOnly; }
   bool IsRunning() const { return m_bRunning; }
   bool HasRun() const { return m_bHasRun; }
   QPushButton* StartButton() const { return m_pStart; }
@@ -97,6 +99,7 @@ class CDlg_Defragment : public CWizardPage, public IProgressSink {
   std::string m_strVolume;
   FATVOLUME m_vol;
   bool m_bOpened = false;
+  bool m_bReadOnly = false;
   CFATGfx m_gfx;
   CFATDefrag m_defrag;
   FRAGSTATS m_current;

@@ -47,6 +47,8 @@ enum DefragStringId : uint32_t {
   kStrDefragItemText = 32953,  // "Defragmenting \"%s\", please wait..."
   kStrDefragItemTitle = 32954,
   kStrErrorRow = 33057,
+  kStrReadOnlyMedia = 35903,        // "Volume \"%s\" lies on read-only media (%s)..."
+  kStrReadOnlyMediaHeader = 35904,
   kStrStorageCardSubtitle = 36100,  // "Storage card: '%s'"
   kStrFragReportTitle = 36101,
   kStrFragReportSubtitle = 36102,

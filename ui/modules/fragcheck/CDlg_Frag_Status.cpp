@@ -16,6 +16,7 @@
 #include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageHelpers.h"
 #include "ui/modules/defrag/DefragStrings.h"
+#include "ui/modules/defrag/ReadOnlyMediaBox.h"
 
 namespace {
 
@@ -257,6 +258,10 @@ void CDlg_Frag_Status::OnRefresh() {
 void CDlg_Frag_Status::OnDefragmentItem() {
   const int nRow = m_pList->GetFirstSelected();
   if (nRow < 0 || !m_bOpened) return;
+  if (m_vol.pDevice->ReadOnly()) {
+    ShowReadOnlyMediaBox(m_strVolume, this);
+    return;
+  }
   const std::string name = m_pList->GetItemText(nRow, kColName).toStdString();
   const std::string folder = m_pList->GetItemText(nRow, kColPath).toStdString();
   repaint();
