@@ -14,10 +14,11 @@ constexpr const char* kDisableStorageIdKey = "DisableGetStorageIDIOCTL";
 
 // A value outside the range of its setting becomes the nearest end of it.
 uint32_t KeptInRange(const SettingDef& def, uint32_t value) {
+  const SettingRange& range = def.range;
   const auto signedValue = static_cast<int32_t>(value);
-  if (def.nMin == def.nMax || (signedValue >= def.nMin && signedValue <= def.nMax)) return value;
-  const int32_t kept = signedValue < def.nMin ? def.nMin : def.nMax;
-  LogWarning("  Setting '%s' is outside %d to %d, using %d", def.pchKey, def.nMin, def.nMax, kept);
+  if (range.nMin == range.nMax || (signedValue >= range.nMin && signedValue <= range.nMax)) return value;
+  const int32_t kept = signedValue < range.nMin ? range.nMin : range.nMax;
+  LogWarning("  Setting '%s' is outside %d to %d, using %d", def.pchKey, range.nMin, range.nMax, kept);
   return static_cast<uint32_t>(kept);
 }
 
@@ -60,7 +61,7 @@ const std::vector<SettingDef>& CCfg::Settings() {
     return S{key, S::kProfile, S::kDword, value, def, true};
   };
   auto ranged = [](const char* key, int32_t* value, int32_t def, int32_t min, int32_t max) {
-    return S{key, S::kProfile, S::kDword, value, def, true, min, max};
+    return S{key, S::kProfile, S::kDword, value, def, true, {min, max}};
   };
   AppLogSettings& log = g_AppLogSettings;
   auto logFlag = [](const char* key, uint32_t* value) { return S{key, S::kProfile, S::kDword, value, 0, false}; };
@@ -161,6 +162,12 @@ int32_t CCfg::DefaultOf(const void* pValue) {
   for (const SettingDef& def : Settings())
     if (def.pValue == pValue) return def.nDefault;
   return 0;
+}
+
+SettingRange CCfg::RangeOf(const void* pValue) {
+  for (const SettingDef& def : Settings())
+    if (def.pValue == pValue) return def.range;
+  return {};
 }
 
 bool CCfg::LoadSettings() {

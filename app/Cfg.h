@@ -140,6 +140,13 @@ enum SettingsChange : uint32_t {
   kChangeClearType = 0x200,
 };
 
+// The values a setting that sizes or divides something is kept to: the
+// ones its page offers. nMin = nMax = 0: any value.
+struct SettingRange {
+  int32_t nMin = 0;
+  int32_t nMax = 0;
+};
+
 // One persisted setting: where it lives and where it sits in memory.
 struct SettingDef {
   enum Scope { kGlobal, kProfile };
@@ -150,10 +157,7 @@ struct SettingDef {
   void* pValue;         // uint32_t/int32_t, uint8_t or std::string
   int32_t nDefault;     // the built-in default, for kDword and kByte
   bool bLoadedBySettings;  // read by LoadSettings (the log values are read by the log)
-  // A value that sizes or divides something is kept to the range its page
-  // offers; nMin = nMax = 0: any value.
-  int32_t nMin = 0;
-  int32_t nMax = 0;
+  SettingRange range = {};
 };
 
 class CCfg {
@@ -196,6 +200,8 @@ class CCfg {
   // The built-in default of the setting held at pValue, a member of this
   // object or of the log settings.
   int32_t DefaultOf(const void* pValue);
+  // The range the setting held at pValue is kept to, which its page offers.
+  SettingRange RangeOf(const void* pValue);
 
  private:
   std::vector<SettingDef> m_settings;

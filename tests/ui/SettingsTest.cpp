@@ -418,6 +418,36 @@ TEST_F(SettingsTest, FATMapValuesShowAsTheirEntries) {
   }
 }
 
+// The lists offer their entries in order; those of a setting kept to a
+// range run over all of it and no further.
+TEST_F(SettingsTest, ListsOfferTheirEntries) {
+  const auto powers = [](int32_t nFrom, int32_t nTo) {
+    std::vector<std::string> texts;
+    for (int32_t n = nFrom; n <= nTo; n *= 2) texts.push_back(std::to_string(n));
+    return texts;
+  };
+  const struct {
+    int nPage;
+    uint32_t nControl;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {Sheet::kPageDefrag, 1146, {"5%",  "10%", "15%", "20%",  "25%",  "30%",  "35%",  "40%",  "45%",  "50%",
+                                  "60%", "70%", "80%", "90%", "100%", "120%", "150%", "200%", "250%", "300%"}},
+      {Sheet::kPageDefrag, 1139, {"All", "5%", "10%", "15%", "20%", "25%", "30%", "35%", "40%", "45%", "50%",
+                                  "60%", "70%", "80%", "90%"}},
+      {Sheet::kPageFATCache, 1149, powers(16, 65536)},
+      {Sheet::kPageCache, 1149, powers(4, 4096)},
+      {Sheet::kPageFATMap, 1157, {"Smaller", "Small", "Default", "Large", "Larger"}},
+  };
+  Sheet sheet;
+  for (const auto& c : cases) {
+    QComboBox* list = List(sheet, c.nPage, c.nControl);
+    std::vector<std::string> texts;
+    for (int i = 0; i < list->count(); ++i) texts.push_back(list->itemText(i).toStdString());
+    EXPECT_EQ(texts, c.texts) << c.nControl;
+  }
+}
+
 TEST_F(SettingsTest, AValueNoEntryStandsForIsKept) {
   g_Cfg.caches.nFATCacheInitSize = 1000;
   Sheet sheet;

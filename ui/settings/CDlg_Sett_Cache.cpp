@@ -9,9 +9,6 @@ namespace {
 
 using Page = CDlg_Sett_Cache;
 
-constexpr int32_t kSmallestSize = 4;
-constexpr int32_t kLargestSize = 4096;
-
 constexpr PlacementRecord kNarrow[] = {
     {Page::kIdEnable, 2, 22, 156, 10, 0, 0, kFont8},
     {Page::kIdInitSizeLabel, 10, 37, 45, 8, 0, 0, kFont8},
@@ -35,7 +32,8 @@ CDlg_Sett_Cache::CDlg_Sett_Cache(QWidget* pParent)
   CacheSettings& caches = g_Cfg.caches;
   AddCheckBox(kIdEnable, kStrSettClusterCacheEnable, &caches.dwClusterCacheEnable);
   AddLabel(kIdInitSizeLabel, kStrSettTryToCache);
-  AddList(kIdInitSize, PowerOfTwoEntries(kSmallestSize, kLargestSize), &caches.nClusterCacheInitSize);
+  const SettingRange sizes = g_Cfg.RangeOf(&caches.nClusterCacheInitSize);
+  AddList(kIdInitSize, PowerOfTwoEntries(sizes.nMin, sizes.nMax), &caches.nClusterCacheInitSize);
   AddLabel(kIdClustersLabel, kStrSettClusters);
   RegisterTables(kPortraitTable.data(), kLandscapeTable.data(), kSquareTable.data());
 }

@@ -8,8 +8,7 @@ namespace {
 
 using Page = CDlg_Sett_FAT_Bitmap;
 
-constexpr int kCellSizes = 5;      // "Smaller" ... "Larger", values 1 to 5
-constexpr int kRefreshSteps = 4;   // "Fast" ... "Slower", 250 ms apart
+constexpr int kRefreshSteps = 4;  // "Fast" ... "Slower", 250 ms apart
 constexpr int32_t kRefreshStep = 250;
 enum RefreshEntry : int { kRefreshFast = 0, kRefreshSlow = 2, kRefreshSlower = 3 };
 
@@ -29,9 +28,10 @@ constexpr auto kPortraitTable = SettingsTable(kNarrow, kScreenPortrait);
 constexpr auto kLandscapeTable = SettingsTable(kWide, kScreenLandscape);
 constexpr auto kSquareTable = SettingsTable(kNarrow, kScreenSquare);
 
-std::vector<CSettingsPage::ListEntry> StepEntries(uint32_t nFirstText, int nCount, int32_t nStep) {
+// nCount entries of consecutive texts, of the values nFirst, nFirst + nStep ...
+std::vector<CSettingsPage::ListEntry> StepEntries(uint32_t nFirstText, int nCount, int32_t nFirst, int32_t nStep) {
   std::vector<CSettingsPage::ListEntry> entries;
-  for (int i = 0; i < nCount; ++i) entries.push_back({LoadQText(nFirstText + i), (i + 1) * nStep});
+  for (int i = 0; i < nCount; ++i) entries.push_back({LoadQText(nFirstText + i), nFirst + i * nStep});
   return entries;
 }
 
@@ -42,10 +42,13 @@ CDlg_Sett_FAT_Bitmap::CDlg_Sett_FAT_Bitmap(QWidget* pParent)
                     pParent) {
   FATMapSettings& map = g_Cfg.fatMap;
   AddLabel(kIdCellSizeLabel, kStrSettCellSize);
-  AddList(kIdCellSize, StepEntries(kStrSettCellSizeFirst, kCellSizes, 1), &map.nCellSize, CellSizeEntry);
+  // "Smaller" ... "Larger", one a cell size.
+  const SettingRange cells = g_Cfg.RangeOf(&map.nCellSize);
+  AddList(kIdCellSize, StepEntries(kStrSettCellSizeFirst, cells.nMax - cells.nMin + 1, cells.nMin, 1), &map.nCellSize,
+          CellSizeEntry);
   AddLabel(kIdRefreshTimeLabel, kStrSettRefreshTime);
-  AddList(kIdRefreshTime, StepEntries(kStrSettRefreshFirst, kRefreshSteps, kRefreshStep), &map.nRefreshTime,
-          RefreshTimeEntry);
+  AddList(kIdRefreshTime, StepEntries(kStrSettRefreshFirst, kRefreshSteps, kRefreshStep, kRefreshStep),
+          &map.nRefreshTime, RefreshTimeEntry);
   RegisterTables(kPortraitTable.data(), kLandscapeTable.data(), kSquareTable.data());
 }
 

@@ -9,9 +9,6 @@ namespace {
 
 using Page = CDlg_Sett_FAT_Cache;
 
-constexpr int32_t kSmallestSize = 16;
-constexpr int32_t kLargestSize = 65536;
-
 constexpr PlacementRecord kNarrow[] = {
     {Page::kIdEnable, 2, 22, 156, 10, 0, 0, kFont8},
     {Page::kIdEntireFAT, 10, 34, 148, 10, 0, 0, kFont8},
@@ -45,7 +42,8 @@ CDlg_Sett_FAT_Cache::CDlg_Sett_FAT_Cache(QWidget* pParent)
   AddCheckBox(kIdReadOnDemand, kStrSettFATCacheReadOnDemand, &caches.dwFATCacheIsReadOnDemand);
   AddCheckBox(kIdWriteBack, kStrSettFATCacheWriteBack, &caches.dwFATCacheIsWriteBack);
   AddLabel(kIdInitSizeLabel, kStrSettTryToCache);
-  AddList(kIdInitSize, PowerOfTwoEntries(kSmallestSize, kLargestSize), &caches.nFATCacheInitSize);
+  const SettingRange sizes = g_Cfg.RangeOf(&caches.nFATCacheInitSize);
+  AddList(kIdInitSize, PowerOfTwoEntries(sizes.nMin, sizes.nMax), &caches.nFATCacheInitSize);
   AddLabel(kIdSectorsLabel, kStrSettSectors);
   RegisterTables(kPortraitTable.data(), kLandscapeTable.data(), kSquareTable.data());
 }

@@ -44,14 +44,25 @@ constexpr auto kPortraitTable = SettingsTable(kPortrait, kScreenPortrait);
 constexpr auto kLandscapeTable = SettingsTable(kLandscape, kScreenLandscape);
 constexpr auto kSquareTable = SettingsTable(kSquare, kScreenSquare);
 
-constexpr int32_t kGrowthPercents[] = {5,  10, 15, 20, 25, 30,  35,  40,  45,  50,  60,
-                                       70, 80, 90, 100, 120, 150, 200, 250, 300};
-constexpr int32_t kTriggerPercents[] = {5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 60, 70, 80, 90};
+// Percentage lists step the wider the higher they go: by 5 below 50, by 10
+// below 100, then to 120, 150 and on by 50.
+constexpr struct {
+  int32_t nBelow;
+  int32_t nStep;
+} kPercentSteps[] = {{50, 5}, {100, 10}, {120, 20}, {150, 30}, {INT32_MAX, 50}};
+constexpr int32_t kFirstTrigger = 5;
+constexpr int32_t kLastTrigger = 90;
 
-template <size_t N>
-std::vector<CSettingsPage::ListEntry> PercentEntries(const int32_t (&percents)[N]) {
+int32_t PercentStep(int32_t nPercent) {
+  for (const auto& step : kPercentSteps)
+    if (nPercent < step.nBelow) return step.nStep;
+  return kPercentSteps[std::size(kPercentSteps) - 1].nStep;
+}
+
+std::vector<CSettingsPage::ListEntry> PercentEntries(int32_t nFirst, int32_t nLast) {
   std::vector<CSettingsPage::ListEntry> entries;
-  for (int32_t nPercent : percents) entries.push_back({FormatPageText(kStrSettPercent, nPercent), nPercent});
+  for (int32_t nPercent = nFirst; nPercent <= nLast; nPercent += PercentStep(nPercent))
+    entries.push_back({FormatPageText(kStrSettPercent, nPercent), nPercent});
   return entries;
 }
 
@@ -65,12 +76,13 @@ CDlg_Sett_Defrag::CDlg_Sett_Defrag(QWidget* pParent)
           {{LoadQText(kStrSettPolicyDefault), kPolicyDefault}, {LoadQText(kStrSettPolicyServer), kPolicyServer}},
           &defrag.dwPolicy);
   AddLabel(kIdFileGrowthLabel, kStrSettFileGrowth);
-  AddList(kIdFileGrowth, PercentEntries(kGrowthPercents), &defrag.nFileGrowth);
+  const SettingRange growth = g_Cfg.RangeOf(&defrag.nFileGrowth);
+  AddList(kIdFileGrowth, PercentEntries(growth.nMin, growth.nMax), &defrag.nFileGrowth);
   AddCheckBox(kIdDefragmentFiles, kStrSettDefragFiles, &defrag.dwDefragmentFiles);
   AddCheckBox(kIdDefragmentFolders, kStrSettDefragFolders, &defrag.dwDefragmentFolders);
   AddLabel(kIdTriggerLabel, kStrSettTrigger);
   std::vector<ListEntry> triggers = {{LoadQText(kStrSettTriggerAll), 0}};
-  for (const ListEntry& entry : PercentEntries(kTriggerPercents)) triggers.push_back(entry);
+  for (const ListEntry& entry : PercentEntries(kFirstTrigger, kLastTrigger)) triggers.push_back(entry);
   AddList(kIdTrigger, std::move(triggers), &defrag.nFragmentationTrigger);
   RegisterTables(kPortraitTable.data(), kLandscapeTable.data(), kSquareTable.data());
 }
