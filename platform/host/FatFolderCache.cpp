@@ -26,7 +26,7 @@ std::shared_ptr<FatDirectory> FatFolderCache::Get(uint32_t firstCluster) {
 }
 
 bool FatFolderCache::Note(uint32_t firstCluster, Kept* kept) {
-  m_bytes += kept->folder->Bytes() - kept->bytes;
+  m_bytes = m_bytes - kept->bytes + kept->folder->Bytes();
   kept->bytes = kept->folder->Bytes();
   const std::vector<uint32_t>& clusters = kept->folder->Clusters();
   for (; kept->clustersNoted < clusters.size(); ++kept->clustersNoted) {
