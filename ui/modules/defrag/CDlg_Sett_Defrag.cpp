@@ -49,14 +49,15 @@ constexpr auto kSquareTable = SettingsTable(kSquare, kScreenSquare);
 constexpr struct {
   int32_t nBelow;
   int32_t nStep;
-} kPercentSteps[] = {{50, 5}, {100, 10}, {120, 20}, {150, 30}, {INT32_MAX, 50}};
+} kPercentSteps[] = {{50, 5}, {100, 10}, {120, 20}, {150, 30}};
+constexpr int32_t kWidestPercentStep = 50;
 constexpr int32_t kFirstTrigger = 5;
 constexpr int32_t kLastTrigger = 90;
 
 int32_t PercentStep(int32_t nPercent) {
   for (const auto& step : kPercentSteps)
     if (nPercent < step.nBelow) return step.nStep;
-  return kPercentSteps[std::size(kPercentSteps) - 1].nStep;
+  return kWidestPercentStep;
 }
 
 std::vector<CSettingsPage::ListEntry> PercentEntries(int32_t nFirst, int32_t nLast) {
