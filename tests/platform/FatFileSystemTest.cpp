@@ -654,7 +654,7 @@ TEST_F(FatFileSystemTest, FoldersOfCrossedChainsListWhatTheCardHolds) {
     auto fresh = MountImage(m_image);
     for (const auto& [folder, count] : files) {
       std::vector<FindData> ours, theirs;
-      ASSERT_EQ(fs->List(folder, &ours), fresh->List(folder, &theirs)) << what << ", " << folder;
+      ASSERT_EQ(fs->List(folder, &ours, nullptr), fresh->List(folder, &theirs, nullptr)) << what << ", " << folder;
       ASSERT_EQ(ours.size(), theirs.size()) << what << ", " << folder;
       for (size_t i = 0; i < ours.size(); ++i) {
         EXPECT_EQ(ours[i].strFileName, theirs[i].strFileName) << what << ", " << folder;
@@ -701,7 +701,7 @@ TEST_F(FatFileSystemTest, DroppedCachesReadTheCardAfresh) {
   }
   auto fs = MountImage(m_image);
   std::vector<FindData> listed;
-  ASSERT_TRUE(fs->List("Photos", &listed));
+  ASSERT_TRUE(fs->List("Photos", &listed, nullptr));
   ASSERT_EQ(fatimage::PutFile(m_image, "Photos/after.txt", "from mtools").exitCode, 0);
   ASSERT_EQ(fatimage::MakeFolder(m_image, "Music").exitCode, 0);
   fs->DropCaches();
