@@ -24,6 +24,7 @@
 #include "bench/BenchDevice.h"
 #include "platform/host/DeviceFactory.h"
 #include "platform/host/HostDevice.h"
+#include "resources/StringIds.h"
 #include "tools/cleanup/FSCollect.h"
 #include "tools/duplicates/CFSDupFileEnumerator.h"
 #include "ui/controls/CSortListCtrl.h"
@@ -32,7 +33,6 @@
 #include "ui/frame/PageHelpers.h"
 #include "ui/modules/cleanup/CDlg_File_Cleanup.h"
 #include "ui/modules/finders/CDlg_File_Enumerator.h"
-#include "ui/modules/finders/FinderStrings.h"
 
 namespace {
 

@@ -7,17 +7,6 @@
 
 namespace {
 
-enum : uint32_t {
-  kStrEntryNotUpdated = 33053,
-  kStrFolderNotMoved = 33054,
-  kStrFileNotMoved = 33055,
-  kStrNoFreeChain = 33056,
-  kStrError = 33057,
-  kStrDamagedChain = 35900,
-  kStrOldChainNotFreed = 35901,
-  kStrMediumFailed = 35902,
-};
-
 constexpr const char* kBytes = " bytes";
 
 // Errors of the medium itself rather than of the volume on it: the card
@@ -132,7 +121,7 @@ std::vector<Row> CDefragReport::CacheRows(const FATVOLUME& v) {
 
 std::vector<Row> CDefragReport::ErrorRows(const std::vector<std::string>& errors) {
   std::vector<Row> rows;
-  const std::string strLabel = LoadStringText(kStrError);
+  const std::string strLabel = LoadStringText(kStrDefragError);
   for (const std::string& error : errors) rows.push_back({strLabel, kText, error, 0, "", kStyleError});
   return rows;
 }

@@ -522,7 +522,7 @@ void CDsk::ReleaseMemory() {
 
 std::string CDsk::GetCardTypeText(uint32_t code) {
   const uint32_t first = 1;
-  const uint32_t last = first + (kStrCardTypeLast - kStrCardTypeFirst);
+  const uint32_t last = first + (kStrCardTypePcmcia - kStrCardTypeCompactFlash);
   if (code < first || code > last) return LoadStringText(kStrNotAvailable);
-  return LoadStringText(kStrCardTypeFirst + (code - first));
+  return LoadStringText(kStrCardTypeCompactFlash + (code - first));
 }

@@ -10,7 +10,6 @@
 #include "ui/frame/CPageChain.h"
 #include "ui/frame/CWizardPage.h"
 #include "ui/frame/Dispatcher.h"
-#include "ui/frame/UiStrings.h"
 
 namespace {
 

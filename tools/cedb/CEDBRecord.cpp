@@ -6,7 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
-#include "tools/cedb/CEDBStrings.h"
+#include "resources/StringIds.h"
 
 using platform::PropertyValue;
 

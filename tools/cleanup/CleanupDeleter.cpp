@@ -4,13 +4,13 @@
 #include <algorithm>
 
 #include "app/AppLog.h"
+#include "app/ProtectedPaths.h"
 #include "app/StringTable.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "resources/StringIds.h"
 #include "storage/FSUtil.h"
-#include "tools/cleanup/CleanupStrings.h"
-#include "app/ProtectedPaths.h"
 
 namespace {
 
@@ -36,9 +36,10 @@ void DeleteFiles(const std::vector<CollectResult>& results, const std::vector<bo
     if (item.bFolder || !checked[i]) continue;
     const uint64_t size = CFSUtil::GetFileSize(item.strPath);
     if (pProgress)
-      pProgress->OnDeleting(FormatText(LoadStringText(kStrDeletingFile), CFSUtil::GetFileNamePart(item.strPath)),
-                            FormatText(LoadStringText(kStrDeletingFileDetails), ++number, pOutcome->dwMatchingFiles,
-                                       SizeText(size), SizeText(pOutcome->qwBytesReclaimed)));
+      pProgress->OnDeleting(
+          FormatText(LoadStringText(kStrCleanupDeletingFile), CFSUtil::GetFileNamePart(item.strPath)),
+          FormatText(LoadStringText(kStrCleanupDeletingFileDetails), ++number, pOutcome->dwMatchingFiles,
+                     SizeText(size), SizeText(pOutcome->qwBytesReclaimed)));
     LogNotice("  Deleting file '%s' (%I64d bytes)...", item.strPath, size);
     std::string error = Refusal(item, protectedPaths);
     if (error.empty() && !platform::FileSystem::DeleteFile(item.strPath))
@@ -69,9 +70,9 @@ void DeleteFolders(const std::vector<CollectResult>& results, const std::vector<
   for (size_t i : order) {
     const CollectResult& item = results[i];
     if (pProgress)
-      pProgress->OnDeleting(FormatText(LoadStringText(kStrDeletingFolder), CFSUtil::GetFileNamePart(item.strPath)),
-                            FormatText(LoadStringText(kStrDeletingFolderDetails), ++number,
-                                       pOutcome->dwMatchingFolders));
+      pProgress->OnDeleting(
+          FormatText(LoadStringText(kStrCleanupDeletingFolder), CFSUtil::GetFileNamePart(item.strPath)),
+          FormatText(LoadStringText(kStrCleanupDeletingFolderDetails), ++number, pOutcome->dwMatchingFolders));
     LogNotice("  Deleting folder '%s'...", item.strPath);
     std::string error = Refusal(item, protectedPaths);
     if (error.empty() && !platform::FileSystem::RemoveDirectory(item.strPath))

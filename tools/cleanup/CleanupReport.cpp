@@ -3,9 +3,9 @@
 
 #include "app/FormatText.h"
 #include "app/StringTable.h"
+#include "resources/StringIds.h"
 #include "storage/FSUtil.h"
 #include "tools/cleanup/CleanupDeleter.h"
-#include "tools/cleanup/CleanupStrings.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ std::vector<CleanupReportRow> CleanupReportRows(const CleanupOutcome& o) {
   figure(kStrRowDeletedFiles, std::to_string(o.dwDeletedFiles));
   figure(kStrRowDeletedFolders, std::to_string(o.dwDeletedFolders));
   figure(kStrRowSpaceReclaimed, SizeText(o.qwBytesReclaimed));
-  if (!o.failed.empty()) figure(kStrRowFailed, std::to_string(o.failed.size()));
+  if (!o.failed.empty()) figure(kStrCleanupRowFailed, std::to_string(o.failed.size()));
   if (!o.deleted.empty()) {
-    figure(kStrRowDeleted, std::to_string(o.dwDeletedFiles + o.dwDeletedFolders));
+    figure(kStrCleanupRowDeleted, std::to_string(o.dwDeletedFiles + o.dwDeletedFolders));
     for (const CleanupOutcome::Deleted& item : o.deleted) {
       const std::string name = CFSUtil::GetFileNamePart(item.strPath);
       if (item.bFolder) {
@@ -42,7 +42,7 @@ std::vector<CleanupReportRow> CleanupReportRows(const CleanupOutcome& o) {
     }
   }
   if (!o.failed.empty()) {
-    figure(kStrRowFailed, std::to_string(o.failed.size()));
+    figure(kStrCleanupRowFailed, std::to_string(o.failed.size()));
     for (const CleanupOutcome::Failed& item : o.failed)
       rows.push_back({CleanupReportRow::kFailedItem,
                       FormatText(LoadStringText(kStrRowItem), KindText(item.bFolder), item.strPath), item.strError});

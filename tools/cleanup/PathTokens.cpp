@@ -5,8 +5,8 @@
 #include "app/StringTable.h"
 #include "app/System.h"
 #include "platform/Text.h"
+#include "resources/StringIds.h"
 #include "storage/FSUtil.h"
-#include "tools/cleanup/CleanupStrings.h"
 
 namespace {
 

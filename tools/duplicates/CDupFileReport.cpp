@@ -2,7 +2,7 @@
 
 #include "app/SizeText.h"
 #include "app/StringTable.h"
-#include "tools/duplicates/DupFileStrings.h"
+#include "resources/StringIds.h"
 
 std::vector<CDupFileReport::Row> CDupFileReport::Rows(const Figures& f) {
   std::vector<Row> rows = {

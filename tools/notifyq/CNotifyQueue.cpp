@@ -10,7 +10,7 @@
 #include "platform/LastError.h"
 #include "platform/Notifications.h"
 #include "platform/Text.h"
-#include "tools/notifyq/NotifyQStrings.h"
+#include "resources/StringIds.h"
 
 using platform::NotificationInfo;
 using platform::NotificationTrigger;
@@ -68,7 +68,13 @@ std::string EventName(uint32_t dwEvent) {
 std::string EventDescription(uint32_t dwEvent) {
   if (!IsKnownEvent(dwEvent)) return LoadStringText(kStrNotAvailable);
   if (dwEvent == kEventWithoutText) return "";
-  return LoadStringText(kStrEventDescriptionFirst + dwEvent);
+  // The texts of the events follow in event order.
+  return LoadStringText(kStrEventTimeChange + (dwEvent - platform::kNotificationEventTimeChange));
+}
+
+// The texts of the trigger types follow in type order.
+std::string TypeDescription(const TriggerType& type) {
+  return LoadStringText(kStrTriggerEvent + (type.dwType - platform::kCntEvent));
 }
 
 std::string TimeText(const platform::SystemTime& time) {
@@ -90,7 +96,7 @@ std::string OrNotAvailable(const std::optional<std::string>& text) {
 
 void LogNotification(const TriggerType& type, const NotificationTrigger& trigger, const std::string& start,
                      const std::string& end, const std::optional<UserNotification>& user) {
-  LogNotice("    Type: %s (%s)", type.pchName, LoadStringText(kStrTypeDescriptionFirst + type.dwType));
+  LogNotice("    Type: %s (%s)", type.pchName, TypeDescription(type));
   if (type.dwType == platform::kCntEvent) {
     LogNotice("    Event: %s (%s)", EventName(trigger.dwEvent), EventDescription(trigger.dwEvent));
   } else {
@@ -134,7 +140,7 @@ NOTIFICATIONROW MakeRow(const TriggerType& type, const NotificationInfo& info, u
   std::string& when = row.columns[NOTIFICATIONROW::kColWhen];
   when = bEvent ? EventDescription(trigger.dwEvent) : start;
   if (type.dwType == platform::kCntPeriod) when += kPeriodSeparator + end;
-  row.columns[NOTIFICATIONROW::kColType] = LoadStringText(kStrTypeDescriptionFirst + type.dwType);
+  row.columns[NOTIFICATIONROW::kColType] = TypeDescription(type);
 
   const std::optional<UserNotification>& user = info.userNotification;
   if (!user) {
@@ -246,8 +252,8 @@ bool CNotifyQueue::Delete(uint32_t hNotification) {
 std::vector<std::pair<std::string, std::string>> CNotifyQueue::ReportRows(int32_t nListed, int32_t nDuplicates,
                                                                           int32_t nDeleted, uint64_t qwReclaimed) {
   const auto count = [](int32_t n) { return n == -1 ? LoadStringText(kStrNotAvailable) : std::to_string(n); };
-  return {{LoadStringText(kStrRowScanned), count(nListed)},
-          {LoadStringText(kStrRowDuplicates), count(nDuplicates)},
-          {LoadStringText(kStrRowDeleted), count(nDeleted)},
-          {LoadStringText(kStrRowReclaimed), std::to_string(qwReclaimed) + LoadStringText(kStrSizeBytes)}};
+  return {{LoadStringText(kStrQueueRowScanned), count(nListed)},
+          {LoadStringText(kStrQueueRowDuplicates), count(nDuplicates)},
+          {LoadStringText(kStrQueueRowDeleted), count(nDeleted)},
+          {LoadStringText(kStrQueueRowReclaimed), std::to_string(qwReclaimed) + LoadStringText(kStrSizeBytes)}};
 }

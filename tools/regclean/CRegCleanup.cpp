@@ -11,9 +11,9 @@
 #include "platform/ErrorCodes.h"
 #include "platform/FileAttributes.h"
 #include "platform/Text.h"
+#include "resources/StringIds.h"
 #include "storage/FSUtil.h"
 #include "tools/regclean/CRegEmptyKeyEnumerator.h"
-#include "tools/regclean/RegCleanStrings.h"
 #include "tools/regclean/SystemKeys.h"
 
 using platform::kHKeyClassesRoot;
@@ -147,7 +147,7 @@ void CRegCleanup::SetEntries(std::vector<REGCLEANUPENTRY>* pEntries) {
 
 std::string CRegCleanup::ReasonText(uint32_t dwReason, std::string_view argument) {
   const uint32_t nID = kStrReasonNone + dwReason;
-  if (dwReason == kReasonNone || nID > kStrReasonLast) return LoadStringText(kStrReasonNone);
+  if (dwReason == kReasonNone || nID > kStrReasonEmptyKey) return LoadStringText(kStrReasonNone);
   return FormatText(LoadStringText(nID), argument);
 }
 

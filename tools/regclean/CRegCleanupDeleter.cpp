@@ -9,19 +9,19 @@
 #include "app/AppLog.h"
 #include "app/Lifecycle.h"
 #include "app/RegHelpers.h"
+#include "app/StringTable.h"
 #include "platform/Clock.h"
 #include "platform/DevicePath.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "resources/StringIds.h"
 #include "storage/FSUtil.h"
-#include "app/StringTable.h"
 #include "tools/regclean/CFileCheck.h"
 #include "tools/regclean/CRegCleanup.h"
 #include "tools/regclean/CRegCleanupReport.h"
 #include "tools/regclean/CRegKeySet.h"
-#include "tools/regclean/RegCleanStrings.h"
 
 using platform::kErrorSuccess;
 

@@ -6,8 +6,8 @@
 #include "app/StringTable.h"
 #include "platform/DevicePath.h"
 #include "platform/Text.h"
+#include "resources/StringIds.h"
 #include "tools/regclean/CRegCleanup.h"
-#include "tools/regclean/RegCleanStrings.h"
 
 namespace {
 

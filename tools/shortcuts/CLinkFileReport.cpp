@@ -1,7 +1,7 @@
 #include "tools/shortcuts/CLinkFileReport.h"
 
 #include "app/StringTable.h"
-#include "tools/shortcuts/LinkFileStrings.h"
+#include "resources/StringIds.h"
 
 std::vector<CLinkFileReport::Row> CLinkFileReport::Rows(const Figures& f) {
   std::vector<Row> rows = {

@@ -9,8 +9,8 @@
 #include "app/FormatText.h"
 #include "app/StringTable.h"
 #include "platform/Clock.h"
+#include "resources/StringIds.h"
 #include "ui/controls/ControlScale.h"
-#include "ui/controls/ControlStrings.h"
 #include "ui/controls/DrawHelpers.h"
 #include "ui/controls/FontCache.h"
 

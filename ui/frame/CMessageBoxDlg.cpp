@@ -5,12 +5,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "resources/StringIds.h"
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/FontCache.h"
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/frame/UiStrings.h"
 
 namespace {
 

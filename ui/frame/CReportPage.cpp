@@ -2,13 +2,13 @@
 
 #include "app/Sounds.h"
 #include "app/StringTable.h"
+#include "resources/StringIds.h"
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/CSortListCtrl.h"
 #include "ui/controls/FontCache.h"
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/CWaitWindow.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/frame/UiStrings.h"
 
 namespace {
 

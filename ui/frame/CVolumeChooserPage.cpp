@@ -8,6 +8,7 @@
 
 #include "app/Cfg.h"
 #include "app/StringTable.h"
+#include "resources/StringIds.h"
 #include "storage/Dsk.h"
 #include "storage/FSUtil.h"
 #include "ui/controls/CFlatButton.h"
@@ -16,7 +17,6 @@
 #include "ui/controls/FontCache.h"
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/frame/UiStrings.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ uint64_t ShownSize(const FATINFO& volume) {
 
 CVolumeChooserPage::CVolumeChooserPage(int nMode, QWidget* pParent) : CWizardPage(pParent), m_nMode(nMode) {
   const int nModeIndex = (nMode >= kModeDefragment && nMode <= kModeFormat) ? nMode - 1 : 0;
-  SetHeader(LoadQText(kStrChooserTitleFirst + 2 * nModeIndex), LoadQText(kStrChooserTitleFirst + 2 * nModeIndex + 1),
+  SetHeader(LoadQText(kStrChooserDefragTitle + 2 * nModeIndex), LoadQText(kStrChooserDefragTitle + 2 * nModeIndex + 1),
             DrawUiIcon(kModeIcons[nModeIndex], Scaled(kHeaderIconSize)), kSeparatorButtons);
 
   m_pList = new CSortListCtrl(this);

@@ -5,9 +5,9 @@
 #include "app/Sounds.h"
 #include "app/StringTable.h"
 #include "app/System.h"
+#include "resources/StringIds.h"
 #include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/frame/UiStrings.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "app/Cfg.h"
 #include "platform/Device.h"
+#include "resources/StringIds.h"
 #include "ui/controls/CDeviceStyle.h"
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/ControlScale.h"
@@ -13,7 +14,6 @@
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/PageHelpers.h"
 #include "ui/frame/TextFit.h"
-#include "ui/frame/UiStrings.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ QRect DialogUnitsToPixels(int nLeft, int nTop, int nWidth, int nHeight) {
 
 QString ButtonRoleText(uint32_t nRole) {
   if (nRole < kRoleNext || nRole > kRoleDelete) return QString();
-  return LoadQText(kStrRoleFirst + (nRole - kRoleNext));
+  return LoadQText(kStrRoleNext + (nRole - kRoleNext));
 }
 
 QPixmap ButtonRoleIcon(uint32_t nRole, bool bPressed) {

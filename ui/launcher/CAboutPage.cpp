@@ -5,11 +5,11 @@
 
 #include "app/Lifecycle.h"
 #include "app/StringTable.h"
+#include "resources/StringIds.h"
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/FontCache.h"
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/frame/UiStrings.h"
 
 namespace {
 

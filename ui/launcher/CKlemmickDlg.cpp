@@ -14,6 +14,7 @@
 #include "app/StringTable.h"
 #include "boot/BootSequence.h"
 #include "platform/Device.h"
+#include "resources/StringIds.h"
 #include "ui/controls/CHeaderBarCtrl.h"
 #include "ui/controls/CTapAndHold.h"
 #include "ui/controls/DrawHelpers.h"
@@ -22,14 +23,13 @@
 #include "ui/frame/PageFrame.h"
 #include "ui/frame/PageHelpers.h"
 #include "ui/frame/TextFit.h"
-#include "ui/frame/UiStrings.h"
 #include "ui/launcher/CAboutPage.h"
 #include "ui/launcher/CDisplayOrientation.h"
 #include "ui/launcher/CShellIntegration.h"
-#include "ui/modules/finders/FinderDrivers.h"
-#include "ui/modules/cleanup/FileCleanupDriver.h"
-#include "ui/modules/format/FormatDriver.h"
 #include "ui/modules/cedb/CEDBDriver.h"
+#include "ui/modules/cleanup/FileCleanupDriver.h"
+#include "ui/modules/finders/FinderDrivers.h"
+#include "ui/modules/format/FormatDriver.h"
 #include "ui/modules/fragcheck/FATModuleDrivers.h"
 #include "ui/modules/notifyq/NotifyQueueDriver.h"
 #include "ui/modules/regclean/RegistryCleanupDriver.h"
@@ -170,7 +170,7 @@ void CKlemmickDlg::CreateMenus() {
   m_pRotateMenu = view->addMenu(LoadQText(kStrMenuRotate));
   for (uint32_t i = 0; i <= CDisplayOrientation::kCmdLandscape270 - CDisplayOrientation::kCmdRotateCW; ++i) {
     const uint32_t nCommand = CDisplayOrientation::kCmdRotateCW + i;
-    QAction* action = addCommand(m_pRotateMenu, kStrMenuRotateFirst + i, nCommand);
+    QAction* action = addCommand(m_pRotateMenu, kStrMenuRotateCW + i, nCommand);
     action->setCheckable(nCommand >= CDisplayOrientation::kCmdPortrait0);
     m_rotateActions.push_back(action);
   }

@@ -6,11 +6,11 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "resources/StringIds.h"
 #include "tools/shortcuts/CFSBadLnkEnumerator.h"
 #include "tools/shortcuts/LinkFile.h"
 #include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/frame/UiStrings.h"
 
 namespace {
 

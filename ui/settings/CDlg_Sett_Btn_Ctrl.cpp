@@ -3,7 +3,7 @@
 #include <QCheckBox>
 
 #include "app/Cfg.h"
-#include "ui/frame/UiStrings.h"
+#include "resources/StringIds.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <QStackedWidget>
 #include <QTabBar>
 
+#include "resources/StringIds.h"
 #include "ui/controls/FontCache.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/frame/UiStrings.h"
 #include "ui/modules/defrag/CDlg_Sett_Defrag.h"
 #include "ui/modules/defrag/CDlg_Sett_Defrag2.h"
 #include "ui/settings/CDlg_Sett_Btn_Ctrl.h"
@@ -55,7 +55,7 @@ CDlg_Sett_Container::CDlg_Sett_Container(QWidget* pParent) : QDialog(pParent) {
 // Pages are added in tab order; their tab titles follow each other in the
 // string table.
 void CDlg_Sett_Container::AddPage(CSettingsPage* pPage) {
-  m_pTabs->addTab(LoadQText(kStrSettTabFirst + static_cast<uint32_t>(m_pages.size())));
+  m_pTabs->addTab(LoadQText(kStrSettTabShell + static_cast<uint32_t>(m_pages.size())));
   m_pages.push_back(pPage);
   m_pStack->addWidget(pPage);
   connect(pPage, &CSettingsPage::Closing, this, [this](bool bOK) { done(bOK ? kResultOK : kResultCancel); });

@@ -4,7 +4,7 @@
 #include "app/Cfg.h"
 #include "picker/CFSComboBox.h"
 #include "picker/FSInitParams.h"
-#include "ui/frame/UiStrings.h"
+#include "resources/StringIds.h"
 
 namespace {
 
@@ -75,7 +75,9 @@ CDlg_Sett_Debug::CDlg_Sett_Debug(QWidget* pParent)
 
   uint32_t* levels[] = {&log.dwLogEmerg, &log.dwLogAlert, &log.dwLogCrit,   &log.dwLogErr,
                         &log.dwLogWarn,  &log.dwLogNotice, &log.dwLogInfo, &log.dwLogDebug};
-  for (uint32_t i = 0; i <= kIdLogDebug - kIdLogEmerg; ++i) AddCheckBox(kIdLogEmerg + i, kStrSettLogFirst + i, levels[i]);
+  // The boxes and their texts follow in level order.
+  for (uint32_t i = 0; i <= kIdLogDebug - kIdLogEmerg; ++i)
+    AddCheckBox(kIdLogEmerg + i, kStrSettLogEmergencies + i, levels[i]);
   AddCheckBox(kIdTruncateLog, kStrSettTruncateLog, &log.dwTruncateLog);
   RegisterTables(kPortraitTable.data(), kLandscapeTable.data(), kSquareTable.data());
 }

@@ -1,8 +1,8 @@
 #include "ui/settings/CDlg_Sett_FAT_Bitmap.h"
 
 #include "app/Cfg.h"
+#include "resources/StringIds.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/frame/UiStrings.h"
 
 namespace {
 
@@ -44,10 +44,10 @@ CDlg_Sett_FAT_Bitmap::CDlg_Sett_FAT_Bitmap(QWidget* pParent)
   AddLabel(kIdCellSizeLabel, kStrSettCellSize);
   // "Smaller" ... "Larger", one a cell size.
   const SettingRange cells = g_Cfg.RangeOf(&map.nCellSize);
-  AddList(kIdCellSize, StepEntries(kStrSettCellSizeFirst, cells.nMax - cells.nMin + 1, cells.nMin, 1), &map.nCellSize,
+  AddList(kIdCellSize, StepEntries(kStrSettCellSmaller, cells.nMax - cells.nMin + 1, cells.nMin, 1), &map.nCellSize,
           CellSizeEntry);
   AddLabel(kIdRefreshTimeLabel, kStrSettRefreshTime);
-  AddList(kIdRefreshTime, StepEntries(kStrSettRefreshFirst, kRefreshSteps, kRefreshStep, kRefreshStep),
+  AddList(kIdRefreshTime, StepEntries(kStrSettRefreshFast, kRefreshSteps, kRefreshStep, kRefreshStep),
           &map.nRefreshTime, RefreshTimeEntry);
   RegisterTables(kPortraitTable.data(), kLandscapeTable.data(), kSquareTable.data());
 }

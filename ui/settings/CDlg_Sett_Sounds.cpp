@@ -1,7 +1,7 @@
 #include "ui/settings/CDlg_Sett_Sounds.h"
 
 #include "app/Cfg.h"
-#include "ui/frame/UiStrings.h"
+#include "resources/StringIds.h"
 
 namespace {
 

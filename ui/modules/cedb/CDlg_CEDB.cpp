@@ -7,6 +7,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "resources/StringIds.h"
 #include "tools/cedb/CEDBRecord.h"
 #include "tools/cedb/DBWalks.h"
 #include "ui/controls/CFlatButton.h"
@@ -15,7 +16,6 @@
 #include "ui/controls/FontCache.h"
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/modules/cedb/CEDBStrings.h"
 
 namespace {
 
@@ -33,9 +33,9 @@ struct ColumnLook {
   Qt::Alignment align;
   int nKind;
 };
-const ColumnLook kDatabaseColumns[] = {{kStrColDatabase, 80, Qt::AlignLeft, CSortListCtrl::kKindText},
-                                       {kStrColRecords, 50, Qt::AlignRight, CSortListCtrl::kKindNumber},
-                                       {kStrColSize, 50, Qt::AlignRight, CSortListCtrl::kKindNumber}};
+const ColumnLook kDatabaseColumns[] = {{kStrBrowserColDatabase, 80, Qt::AlignLeft, CSortListCtrl::kKindText},
+                                       {kStrBrowserColRecords, 50, Qt::AlignRight, CSortListCtrl::kKindNumber},
+                                       {kStrBrowserColSize, 50, Qt::AlignRight, CSortListCtrl::kKindNumber}};
 
 using Page = CDlg_CEDB;
 

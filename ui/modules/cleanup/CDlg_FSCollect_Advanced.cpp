@@ -9,10 +9,10 @@
 #include <charconv>
 
 #include "platform/Clock.h"
+#include "resources/StringIds.h"
 #include "tools/cleanup/FSCollect.h"
 #include "ui/controls/FontCache.h"
 #include "ui/controls/LocalDateTime.h"
-#include "ui/modules/cleanup/CleanupPageStrings.h"
 
 namespace {
 
@@ -109,10 +109,10 @@ CDlg_FSCollect_Advanced::CDlg_FSCollect_Advanced(CFSCollect* pFSCollect, QWidget
   AddCheckBox(kIdSkipCards, kStrSkipCards);
   AddCheckBox(kIdMinSizeBox, kStrMinSize);
   m_pMinSize = AddTextField(kIdMinSize);
-  AddLabel(kIdMinSizeUnit, kStrBytesUnit);
+  AddLabel(kIdMinSizeUnit, kStrCleanupBytesUnit);
   AddCheckBox(kIdMaxSizeBox, kStrMaxSize);
   m_pMaxSize = AddTextField(kIdMaxSize);
-  AddLabel(kIdMaxSizeUnit, kStrBytesUnit);
+  AddLabel(kIdMaxSizeUnit, kStrCleanupBytesUnit);
   AddCheckBox(kIdBeforeBox, kStrAccessedBefore);
   m_pBefore = AddControl(kIdBefore, new QDateTimeEdit(this));
   AddCheckBox(kIdAfterBox, kStrAccessedAfter);

@@ -4,11 +4,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "resources/StringIds.h"
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/FontCache.h"
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/modules/cleanup/CleanupPageStrings.h"
 
 namespace {
 
@@ -51,10 +51,10 @@ const PlacementRecord kSquare[] = {
 
 CDlg_FSCollect_FileRule::CDlg_FSCollect_FileRule(const FileRule& rule, bool bExclude, QWidget* pParent)
     : CCleanupFormPage(pParent), m_rule(rule) {
-  const uint32_t nTitle = kStrFileRuleTitleFirst + (bExclude ? 2 : 0);
+  const uint32_t nTitle = kStrFileIncludeRuleTitle + (bExclude ? 2 : 0);
   SetHeader(LoadQText(nTitle), LoadQText(nTitle + 1), DrawUiIcon(UiIcon::kFile, Scaled(kHeaderIconSize)),
             kSeparatorButtons);
-  AddLabel(kIdNameLabel, kStrLabelRuleName);
+  AddLabel(kIdNameLabel, kStrRuleColName);
   m_pName = AddTextField(kIdName);
   AddLabel(kIdMaskLabel, kStrLabelFileMask);
   m_pMask = AddMaskField(kIdMask);

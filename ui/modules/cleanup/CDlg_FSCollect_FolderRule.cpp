@@ -5,11 +5,11 @@
 #include <QLineEdit>
 
 #include "picker/CFSComboBox.h"
+#include "resources/StringIds.h"
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/FontCache.h"
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/modules/cleanup/CleanupPageStrings.h"
 
 namespace {
 
@@ -78,12 +78,12 @@ const BoxText kBoxes[] = {
 
 CDlg_FSCollect_FolderRule::CDlg_FSCollect_FolderRule(const FolderRule& rule, bool bExclude, QWidget* pParent)
     : CCleanupFormPage(pParent), m_rule(rule), m_bExclude(bExclude) {
-  const uint32_t nTitle = kStrFolderRuleTitleFirst + (bExclude ? 2 : 0);
+  const uint32_t nTitle = kStrFolderIncludeRuleTitle + (bExclude ? 2 : 0);
   SetHeader(LoadQText(nTitle), LoadQText(nTitle + 1), DrawUiIcon(UiIcon::kFolder, Scaled(kHeaderIconSize)),
             kSeparatorButtons);
-  AddLabel(kIdNameLabel, kStrLabelRuleName);
+  AddLabel(kIdNameLabel, kStrRuleColName);
   m_pName = AddTextField(kIdName);
-  AddLabel(kIdFolderLabel, kStrLabelFolder);
+  AddLabel(kIdFolderLabel, kStrCleanupColFolder);
   m_pFolder = AddFolderPicker(kIdFolder);
   for (const BoxText& box : kBoxes) AddCheckBox(box.nID, box.nTextID)->setChecked(rule.*box.pValue);
   m_pOk = AddDialogButtons();

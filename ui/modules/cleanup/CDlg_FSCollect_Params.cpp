@@ -6,9 +6,9 @@
 #include <QPushButton>
 
 #include "picker/CFSComboBox.h"
+#include "resources/StringIds.h"
 #include "tools/cleanup/FSCollect.h"
 #include "ui/controls/FontCache.h"
-#include "ui/modules/cleanup/CleanupPageStrings.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/StringTable.h"
+#include "resources/StringIds.h"
 #include "tools/cleanup/FSCollect.h"
 #include "ui/controls/CSortListCtrl.h"
 #include "ui/controls/FontCache.h"
@@ -13,7 +14,6 @@
 #include "ui/frame/PageHelpers.h"
 #include "ui/modules/cleanup/CDlg_FSCollect_FileRule.h"
 #include "ui/modules/cleanup/CDlg_FSCollect_FolderRule.h"
-#include "ui/modules/cleanup/CleanupPageStrings.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ const PlacementRecord kPortrait[] = {{Page::kIdList, 2, 20, 156, 126, 0, 0, kFon
 const PlacementRecord kLandscape[] = {{Page::kIdList, 2, 20, 209, 77, 0, 0, kFont8}, {}};
 const PlacementRecord kSquare[] = {{Page::kIdList, 2, 20, 156, 77, 0, 0, kFont8}, {}};
 
-const uint32_t kColumns[] = {kStrColRuleName, kStrColType, kStrColEnabled, kStrColParameters};
+const uint32_t kColumns[] = {kStrRuleColName, kStrRuleColType, kStrRuleColEnabled, kStrRuleColParameters};
 
 // The add command of each kind, in kind order.
 const uint32_t kAddCommands[] = {Page::kCmdAddIncludeFolder, Page::kCmdAddIncludeFile, Page::kCmdAddExcludeFolder,
@@ -55,7 +55,7 @@ QAction* AddCommand(QMenu* pMenu, uint32_t nTextID, uint32_t nCommand) {
 }
 
 // The text of each add command, in command order 33100 to 33103.
-uint32_t AddText(uint32_t nCommand) { return kStrMenuAddRuleFirst + (nCommand - Page::kCmdAddIncludeFolder); }
+uint32_t AddText(uint32_t nCommand) { return kStrMenuAddIncludeFolderRule + (nCommand - Page::kCmdAddIncludeFolder); }
 
 }  // namespace
 
@@ -75,46 +75,46 @@ CDlg_FSCollect_RuleList::CDlg_FSCollect_RuleList(CFSCollect* pFSCollect, QWidget
 
 void CDlg_FSCollect_RuleList::BuildMenus() {
   m_pRowMenu = new QMenu(this);
-  QMenu* pAdd = m_pRowMenu->addMenu(LoadQText(kStrMenuAdd));
+  QMenu* pAdd = m_pRowMenu->addMenu(LoadQText(kStrRuleMenuAdd));
   for (uint32_t nCommand : {kCmdAddIncludeFolder, kCmdAddExcludeFolder}) AddCommand(pAdd, AddText(nCommand), nCommand);
   pAdd->addSeparator();
   for (uint32_t nCommand : {kCmdAddIncludeFile, kCmdAddExcludeFile}) AddCommand(pAdd, AddText(nCommand), nCommand);
-  QMenu* pControl = m_pRowMenu->addMenu(LoadQText(kStrMenuControl));
+  QMenu* pControl = m_pRowMenu->addMenu(LoadQText(kStrRuleMenuControl));
   AddCommand(pControl, kStrMenuEnableRule, kCmdEnableRule);
-  AddCommand(pControl, kStrMenuEnableSelected, kCmdEnableSelected);
-  AddCommand(pControl, kStrMenuEnableAll, kCmdEnableAll);
+  AddCommand(pControl, kStrMenuEnableSelectedRules, kCmdEnableSelected);
+  AddCommand(pControl, kStrMenuEnableAllRules, kCmdEnableAll);
   pControl->addSeparator();
   AddCommand(pControl, kStrMenuDisableRule, kCmdDisableRule);
-  AddCommand(pControl, kStrMenuDisableSelected, kCmdDisableSelected);
-  AddCommand(pControl, kStrMenuDisableAll, kCmdDisableAll);
-  QMenu* pDelete = m_pRowMenu->addMenu(LoadQText(kStrMenuDelete));
+  AddCommand(pControl, kStrMenuDisableSelectedRules, kCmdDisableSelected);
+  AddCommand(pControl, kStrMenuDisableAllRules, kCmdDisableAll);
+  QMenu* pDelete = m_pRowMenu->addMenu(LoadQText(kStrRuleMenuDelete));
   AddCommand(pDelete, kStrMenuDeleteRule, kCmdDeleteRule);
-  AddCommand(pDelete, kStrMenuDeleteSelected, kCmdDeleteSelected);
-  AddCommand(pDelete, kStrMenuDeleteAll, kCmdDeleteAll);
+  AddCommand(pDelete, kStrMenuDeleteSelectedRules, kCmdDeleteSelected);
+  AddCommand(pDelete, kStrMenuDeleteAllRules, kCmdDeleteAll);
   m_pRowMenu->addSeparator();
-  AddCommand(m_pRowMenu, kStrMenuSelectAll, kCmdSelectAll);
-  AddCommand(m_pRowMenu, kStrMenuUnselectAll, kCmdUnselectAll);
-  AddCommand(m_pRowMenu, kStrMenuInvertSelection, kCmdInvertSelection);
+  AddCommand(m_pRowMenu, kStrCleanupMenuSelectAll, kCmdSelectAll);
+  AddCommand(m_pRowMenu, kStrCleanupMenuUnselectAll, kCmdUnselectAll);
+  AddCommand(m_pRowMenu, kStrCleanupMenuInvertSelection, kCmdInvertSelection);
   m_pRowMenu->addSeparator();
   AddCommand(m_pRowMenu, kStrMenuEditRule, kCmdEditRule);
 
   m_pEmptyMenu = new QMenu(this);
-  QMenu* pEmptyAdd = m_pEmptyMenu->addMenu(LoadQText(kStrMenuAdd));
+  QMenu* pEmptyAdd = m_pEmptyMenu->addMenu(LoadQText(kStrRuleMenuAdd));
   for (uint32_t nCommand : {kCmdAddExcludeFolder, kCmdAddIncludeFolder, kCmdAddIncludeFile, kCmdAddExcludeFile})
     AddCommand(pEmptyAdd, AddText(nCommand), nCommand);
-  QMenu* pEmptyControl = m_pEmptyMenu->addMenu(LoadQText(kStrMenuControl));
-  AddCommand(pEmptyControl, kStrMenuEnableSelected, kCmdEnableSelected);
-  AddCommand(pEmptyControl, kStrMenuEnableAll, kCmdEnableAll);
+  QMenu* pEmptyControl = m_pEmptyMenu->addMenu(LoadQText(kStrRuleMenuControl));
+  AddCommand(pEmptyControl, kStrMenuEnableSelectedRules, kCmdEnableSelected);
+  AddCommand(pEmptyControl, kStrMenuEnableAllRules, kCmdEnableAll);
   pEmptyControl->addSeparator();
-  AddCommand(pEmptyControl, kStrMenuDisableSelected, kCmdDisableSelected);
-  AddCommand(pEmptyControl, kStrMenuDisableAll, kCmdDisableAll);
-  QMenu* pEmptyDelete = m_pEmptyMenu->addMenu(LoadQText(kStrMenuDelete));
-  AddCommand(pEmptyDelete, kStrMenuDeleteSelected, kCmdDeleteSelected);
-  AddCommand(pEmptyDelete, kStrMenuDeleteAll, kCmdDeleteAll);
+  AddCommand(pEmptyControl, kStrMenuDisableSelectedRules, kCmdDisableSelected);
+  AddCommand(pEmptyControl, kStrMenuDisableAllRules, kCmdDisableAll);
+  QMenu* pEmptyDelete = m_pEmptyMenu->addMenu(LoadQText(kStrRuleMenuDelete));
+  AddCommand(pEmptyDelete, kStrMenuDeleteSelectedRules, kCmdDeleteSelected);
+  AddCommand(pEmptyDelete, kStrMenuDeleteAllRules, kCmdDeleteAll);
   m_pEmptyMenu->addSeparator();
-  AddCommand(m_pEmptyMenu, kStrMenuSelectAll, kCmdSelectAll);
-  AddCommand(m_pEmptyMenu, kStrMenuInvertSelection, kCmdInvertSelection);
-  AddCommand(m_pEmptyMenu, kStrMenuUnselectAll, kCmdUnselectAll);
+  AddCommand(m_pEmptyMenu, kStrCleanupMenuSelectAll, kCmdSelectAll);
+  AddCommand(m_pEmptyMenu, kStrCleanupMenuInvertSelection, kCmdInvertSelection);
+  AddCommand(m_pEmptyMenu, kStrCleanupMenuUnselectAll, kCmdUnselectAll);
 
   for (QMenu* pMenu : {m_pRowMenu, m_pEmptyMenu})
     connect(pMenu, &QMenu::triggered, this, [this](QAction* pAction) {
@@ -147,7 +147,7 @@ void CDlg_FSCollect_RuleList::Fill() {
     const std::string& parameters =
         bFolder ? Folders(rule.kind)[rule.index].strPath : Files(rule.kind)[rule.index].strMask;
     const int nRow = m_pList->AddItem(-1, QString::fromStdString(name), rule.kind);
-    m_pList->SetItemText(nRow, 1, LoadQText(kStrTypeFirst + rule.kind));
+    m_pList->SetItemText(nRow, 1, LoadQText(kStrRuleIncludeFolder + rule.kind));
     m_pList->SetItemText(nRow, 2, LoadQText(Enabled(rule) ? kStrYes : kStrNo));
     m_pList->SetItemText(nRow, 3, QString::fromStdString(parameters));
     m_pList->SetItemData(nRow, (static_cast<uintptr_t>(rule.kind) << kKindShift) | rule.index);

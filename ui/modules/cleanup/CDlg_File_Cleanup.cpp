@@ -13,6 +13,7 @@
 #include "app/System.h"
 #include "platform/LastError.h"
 #include "platform/Thread.h"
+#include "resources/StringIds.h"
 #include "storage/FSUtil.h"
 #include "tools/cleanup/RuleSetFolder.h"
 #include "ui/controls/CFlatButton.h"
@@ -23,11 +24,9 @@
 #include "ui/frame/CWaitWindow.h"
 #include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/frame/UiStrings.h"
 #include "ui/modules/cleanup/CDlg_FSCollect_Advanced.h"
 #include "ui/modules/cleanup/CDlg_FSCollect_Params.h"
 #include "ui/modules/cleanup/CDlg_FSCollect_RuleList.h"
-#include "ui/modules/cleanup/CleanupPageStrings.h"
 
 namespace {
 
@@ -76,9 +75,9 @@ void AddCommand(QMenu* pMenu, uint32_t nTextID, uint32_t nCommand) {
 }
 
 void AddSelectionCommands(QMenu* pMenu) {
-  AddCommand(pMenu, kStrMenuSelectAll, Page::kCmdSelectAll);
-  AddCommand(pMenu, kStrMenuUnselectAll, Page::kCmdUnselectAll);
-  AddCommand(pMenu, kStrMenuInvertSelection, Page::kCmdInvertSelection);
+  AddCommand(pMenu, kStrCleanupMenuSelectAll, Page::kCmdSelectAll);
+  AddCommand(pMenu, kStrCleanupMenuUnselectAll, Page::kCmdUnselectAll);
+  AddCommand(pMenu, kStrCleanupMenuInvertSelection, Page::kCmdInvertSelection);
 }
 
 }  // namespace
@@ -163,7 +162,7 @@ void CDlg_File_Cleanup::done(int nResult) {
 // Header, the Next button's text and the list's menus of a step.
 void CDlg_File_Cleanup::SetStep(int nStep) {
   m_nStep = nStep;
-  SetHeader(LoadQText(kStrCleanupTitle), LoadQText(kStrStepSubtitleFirst + nStep),
+  SetHeader(LoadQText(kStrCleanupTitle), LoadQText(kStrCleanupStepRuleSets + nStep),
             DrawUiIcon(UiIcon::kCleanup, Scaled(kHeaderIconSize)), kSeparatorButtons);
   ApplyButtonRole(m_pNext, nStep == kStepResults ? kRoleDelete : kRoleNext, false);
   SetContextMenus(nStep != kStepCollecting);
@@ -183,8 +182,8 @@ void CDlg_File_Cleanup::SetUpRuleSetList() {
   const QSignalBlocker blocker(m_pList);
   m_pList->DeleteAllItems();
   while (m_pList->GetColumnCount() > 0) m_pList->DeleteColumn(0);
-  m_pList->InsertColumn(-1, LoadQText(kStrColName));
-  m_pList->InsertColumn(-1, LoadQText(kStrColSize));
+  m_pList->InsertColumn(-1, LoadQText(kStrCleanupColName));
+  m_pList->InsertColumn(-1, LoadQText(kStrCleanupColSize));
   m_pList->SetColumnKind(kColumnSize, CSortListCtrl::kKindSize);
   m_pList->SetExtendedStyle(CSortListCtrl::kExCheckBoxes | CSortListCtrl::kExFullRowSelect);
   m_pList->SetAlternateColors(true);
@@ -193,8 +192,8 @@ void CDlg_File_Cleanup::SetUpRuleSetList() {
 
 void CDlg_File_Cleanup::SetUpResultList() {
   SetUpRuleSetList();
-  m_pList->InsertColumn(-1, LoadQText(kStrColFolder));
-  m_pList->InsertColumn(-1, LoadQText(kStrColMatchingRules));
+  m_pList->InsertColumn(-1, LoadQText(kStrCleanupColFolder));
+  m_pList->InsertColumn(-1, LoadQText(kStrCleanupColMatchingRules));
   m_pList->CreateImageLists(IsHighResolution());
   const int nIconSize = Scaled(kSmallIconSize);
   for (UiIcon icon : {UiIcon::kFile, UiIcon::kFolder}) m_pList->AddSmallIcon(QIcon(DrawUiIcon(icon, nIconSize)));
@@ -300,7 +299,7 @@ bool CDlg_File_Cleanup::CreateNewRuleset() {
     CMessageBoxService::Show(kBoxError,
                              FormatPageText(kStrSaveFailed, collect.GetName(),
                                             platform::ErrorCodeText(platform::LastErrorCode())),
-                             LoadQText(kStrErrorTitle), LoadQText(kStrSaveFailedHeading), 0, this);
+                             LoadQText(kStrCleanupErrorTitle), LoadQText(kStrSaveFailedHeading), 0, this);
   LogInfo("CDlg_File_Cleanup::CreateNewRuleset()");
   return bSaved;
 }
@@ -310,7 +309,7 @@ bool CDlg_File_Cleanup::EditRuleset(const std::string& strFile, std::string* pNe
   CFSCollect collect;
   if (!collect.LoadFromFile(strFile)) {
     LogError("CDlg_File_Cleanup::EditRuleset() Could not load ruleset from file %s...", strFile);
-    CMessageBoxService::Show(kBoxError, FormatPageText(kStrLoadFailed, strFile), LoadQText(kStrErrorTitle),
+    CMessageBoxService::Show(kBoxError, FormatPageText(kStrLoadFailed, strFile), LoadQText(kStrCleanupErrorTitle),
                              LoadQText(kStrLoadFailedHeading), 0, this);
     return false;
   }
@@ -319,7 +318,7 @@ bool CDlg_File_Cleanup::EditRuleset(const std::string& strFile, std::string* pNe
     CMessageBoxService::Show(kBoxError,
                              FormatPageText(kStrSaveFailed, collect.GetName(),
                                             platform::ErrorCodeText(platform::LastErrorCode())),
-                             LoadQText(kStrErrorTitle), LoadQText(kStrSaveFailedHeading), 0, this);
+                             LoadQText(kStrCleanupErrorTitle), LoadQText(kStrSaveFailedHeading), 0, this);
     return false;
   }
   LogInfo("CDlg_File_Cleanup::EditRuleset()");
@@ -347,7 +346,7 @@ void CDlg_File_Cleanup::OnDeleteRuleset() {
       CMessageBoxService::Show(kBoxError,
                                FormatPageText(kStrDeleteFailed, entry.strName,
                                               platform::ErrorCodeText(platform::LastErrorCode())),
-                               LoadQText(kStrErrorTitle), LoadQText(kStrDeleteFailedHeading), 0, this);
+                               LoadQText(kStrCleanupErrorTitle), LoadQText(kStrDeleteFailedHeading), 0, this);
     }
   }
   LogInfo("CDlg_File_Cleanup::OnDeleteRuleset()");
@@ -443,10 +442,10 @@ void CDlg_File_Cleanup::OnNext() {
   }
   if (m_nStep != kStepResults) return;
   const int nChecked = m_pList->CountChecked();
-  const std::string items = Word(nChecked, kStrItemWord, kStrItemsWord);
+  const std::string items = Word(nChecked, kStrCleanupItemWord, kStrCleanupItemsWord);
   const int nAnswer =
-      CMessageBoxService::Show(kBoxYesNoWarning, FormatPageText(kStrConfirmDelete, nChecked, items, items),
-                               LoadQText(kStrWarningTitle), LoadQText(kStrConfirmHeading), 0, this);
+      CMessageBoxService::Show(kBoxYesNoWarning, FormatPageText(kStrCleanupConfirmDelete, nChecked, items, items),
+                               LoadQText(kStrCleanupWarningTitle), LoadQText(kStrCleanupConfirmHeading), 0, this);
   if (nAnswer != kBoxResultYes) return;
   LogNotice("  Moving to delete phase...");
   DeleteSelectedFiles();
@@ -651,11 +650,11 @@ void CDlg_File_Cleanup::OnResultsShown() {
   PauseWorker();
   const CleanupOutcome& o = m_outcome;
   const QString text = FormatPageText(
-      kStrMatchesSummary, o.dwMatchingFiles, Word(o.dwMatchingFiles, kStrFileWord, kStrFilesWord),
-      o.dwMatchingFolders, Word(o.dwMatchingFolders, kStrFolderWord, kStrFoldersWord), o.qwTotalBytes,
+      kStrMatchesSummary, o.dwMatchingFiles, Word(o.dwMatchingFiles, kStrCleanupFileWord, kStrCleanupFilesWord),
+      o.dwMatchingFolders, Word(o.dwMatchingFolders, kStrCleanupFolderWord, kStrCleanupFoldersWord), o.qwTotalBytes,
       SizeText(o.qwTotalBytes).toStdString());
-  CMessageBoxService::Show(kBoxInformation, text, LoadQText(kStrNoticeTitle), LoadQText(kStrMatchesHeading),
-                           kSummaryRememberID, this);
+  CMessageBoxService::Show(kBoxInformation, text, LoadQText(kStrCleanupNoticeTitle),
+                           LoadQText(kStrCleanupMatchesHeading), kSummaryRememberID, this);
 }
 
 void CDlg_File_Cleanup::DeleteSelectedFiles() {

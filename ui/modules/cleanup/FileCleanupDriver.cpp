@@ -1,16 +1,14 @@
 #include "ui/modules/cleanup/FileCleanupDriver.h"
 
+#include "resources/StringIds.h"
 #include "tools/cleanup/CleanupDeleter.h"
 #include "tools/cleanup/CleanupReport.h"
-#include "tools/cleanup/CleanupStrings.h"
 #include "ui/frame/CPageChain.h"
 #include "ui/frame/CReportPage.h"
 #include "ui/frame/CWaitWindow.h"
 #include "ui/frame/Dispatcher.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/frame/UiStrings.h"
 #include "ui/modules/cleanup/CDlg_File_Cleanup.h"
-#include "ui/modules/cleanup/CleanupPageStrings.h"
 
 namespace {
 
@@ -26,7 +24,7 @@ int RowStyle(CleanupReportRow::Kind kind) {
 }  // namespace
 
 void FillCleanupReport(CReportPage* pReport, const CleanupOutcome& outcome) {
-  pReport->SetTitles(LoadQText(kStrReportTitle), LoadQText(kStrReportSubtitle));
+  pReport->SetTitles(LoadQText(kStrCleanupReportTitle), LoadQText(kStrCleanupReportSubtitle));
   for (const CleanupReportRow& row : CleanupReportRows(outcome))
     pReport->AddRow(QString::fromStdString(row.strLabel), QString::fromStdString(row.strValue), RowStyle(row.kind));
 }

@@ -5,10 +5,11 @@
 #include <algorithm>
 
 #include "app/StringTable.h"
+#include "defrag/DefragReport.h"
 #include "fat/FATEngine.h"
 #include "fat/FATHelper.h"
-#include "defrag/DefragReport.h"
 #include "platform/Clock.h"
+#include "resources/StringIds.h"
 #include "storage/FSUtil.h"
 #include "ui/controls/CFATMapCtrl.h"
 #include "ui/controls/CFlatButton.h"
@@ -17,7 +18,6 @@
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/modules/defrag/DefragStrings.h"
 #include "ui/modules/defrag/ReadOnlyMediaBox.h"
 
 namespace {
@@ -159,7 +159,7 @@ void CDlg_Defragment::OnStartTimer() {
 
 void CDlg_Defragment::ResetDisplay() {
   for (CGradientProgressCtrl* bar : {m_pMainBar, m_pExtBar}) bar->SetPos(0);
-  SetStatus(m_pMainStatus, LoadQText(m_bReadOnly ? kStrReadOnlyMediaHeader : kStrReady));
+  SetStatus(m_pMainStatus, LoadQText(m_bReadOnly ? kStrReadOnlyMediaHeader : kStrDefragReady));
   SetStatus(m_pExtStatus, QString());
   m_pStart->setText(FormatPageText(kStrStartButton, m_strVolume));
   m_bRunning = false;

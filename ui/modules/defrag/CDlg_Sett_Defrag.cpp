@@ -3,8 +3,8 @@
 #include <QComboBox>
 
 #include "app/Cfg.h"
+#include "resources/StringIds.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/frame/UiStrings.h"
 
 namespace {
 

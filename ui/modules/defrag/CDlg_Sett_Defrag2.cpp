@@ -1,7 +1,7 @@
 #include "ui/modules/defrag/CDlg_Sett_Defrag2.h"
 
 #include "app/Cfg.h"
-#include "ui/frame/UiStrings.h"
+#include "resources/StringIds.h"
 
 namespace {
 

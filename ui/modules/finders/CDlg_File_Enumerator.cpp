@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
+#include "resources/StringIds.h"
 #include "storage/FSUtil.h"
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/CGradientProgressCtrl.h"
@@ -18,8 +19,6 @@
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/frame/UiStrings.h"
-#include "ui/modules/finders/FinderStrings.h"
 
 namespace {
 
@@ -78,19 +77,20 @@ ModeLook LookOf(int nMode) {
   switch (nMode) {
     case Page::kModeDuplicates:
       return {UiIcon::kDuplicates,
-              {kStrColFile, kStrColFolder, kStrColSize, kStrColDuplicateOf},
+              {kStrFinderColFile, kStrFinderColFolder, kStrFinderColSize, kStrFinderColDuplicateOf},
               {K::kKindText, K::kKindText, K::kKindSize, K::kKindText}};
     case Page::kModeShortcuts:
       return {UiIcon::kBadLinks,
-              {kStrColLinkFile, kStrColLinkPath, kStrColTarget, kStrColIssue, kStrColAutoFix},
+              {kStrFinderColLinkFile, kStrFinderColLinkPath, kStrFinderColTarget, kStrFinderColIssue,
+               kStrFinderColAutoFix},
               {K::kKindText, K::kKindText, K::kKindText, K::kKindText, K::kKindText}};
     case Page::kModeLargeFiles:
       return {UiIcon::kLargeFiles,
-              {kStrColFile, kStrColSize, kStrColUses, kStrColFolder},
+              {kStrFinderColFile, kStrFinderColSize, kStrFinderColUses, kStrFinderColFolder},
               {K::kKindText, K::kKindSize, K::kKindFloat, K::kKindText}};
     default:
       return {UiIcon::kLargeFolders,
-              {kStrColFolder, kStrColSize, kStrColUses, kStrColFiles, kStrColSubFolders},
+              {kStrFinderColFolder, kStrFinderColSize, kStrFinderColUses, kStrFinderColFiles, kStrFinderColSubFolders},
               {K::kKindText, K::kKindSize, K::kKindFloat, K::kKindNumber, K::kKindNumber}};
   }
 }
@@ -124,7 +124,7 @@ bool CDlg_File_Enumerator::Throttle::Due(bool bForce) {
 
 CDlg_File_Enumerator::CDlg_File_Enumerator(int nMode, QWidget* pParent)
     : CWizardPage(pParent), m_nMode(nMode), m_waitWindow(this) {
-  const uint32_t nTitle = kStrPageTitleFirst + 2 * (nMode - 1);
+  const uint32_t nTitle = kStrDupPageTitle + 2 * (nMode - 1);
   SetHeader(LoadQText(nTitle), LoadQText(nTitle + 1), DrawUiIcon(LookOf(nMode).icon, Scaled(kHeaderIconSize)),
             kSeparatorButtons);
   m_pMainStatus = new QLabel(this);
@@ -267,7 +267,7 @@ void CDlg_File_Enumerator::FillList(size_t nEntries, const std::function<void(si
 }
 
 void CDlg_File_Enumerator::EndScan() {
-  SetLine(m_pMainStatus, &m_mainLine, LoadQText(kStrReady), true);
+  SetLine(m_pMainStatus, &m_mainLine, LoadQText(kStrFinderReady), true);
   SetLine(m_pExtStatus, &m_extLine, QString(), true);
   EndWait();
   m_bBusy = false;
@@ -341,8 +341,9 @@ void CDlg_File_Enumerator::ScanShortcuts() {
     m_pList->SetItemData(nRow, i);
     m_pList->SetItemText(nRow, 1, Q(entry.strFolder));
     m_pList->SetItemText(nRow, 2, Q(entry.strTarget));
-    m_pList->SetItemText(nRow, 3,
-                         LoadQText(entry.dwIssue <= kIssueAccessDenied ? kStrIssueFirst + entry.dwIssue : kStrNotAvailable));
+    // The issue texts follow in issue order.
+    const uint32_t nIssue = entry.dwIssue <= kIssueAccessDenied ? kStrIssueTooSmall + entry.dwIssue : kStrNotAvailable;
+    m_pList->SetItemText(nRow, 3, LoadQText(nIssue));
     m_pList->SetItemText(nRow, 4, entry.bFixable ? FormatPageText(kStrFixTarget, entry.strAltTarget)
                                                  : LoadQText(kStrFixNotPossible));
     if (entry.bFixable) ++m_results.dwFixable;
@@ -449,7 +450,7 @@ void CDlg_File_Enumerator::Notify(const char* pszText1, const char* pszText2, ui
       break;
     case kEventDupScanEnd:
       ShowFinalBars();
-      SetLine(m_pMainStatus, &m_mainLine, LoadQText(kStrReady), true);
+      SetLine(m_pMainStatus, &m_mainLine, LoadQText(kStrFinderReady), true);
       SetLine(m_pExtStatus, &m_extLine, QString(), true);
       break;
     case kEventLargeFileScanStart:
@@ -631,7 +632,7 @@ void CDlg_File_Enumerator::OnFixShortcut(int nRow) {
   if (nRow < 0 || nRow >= m_pList->GetItemCount()) return;
   const LinkFileEntry& entry = m_linkFinder.Entries()[EntryOf(nRow)];
   if (!entry.bFixable) {
-    CMessageBoxService::Show(kBoxWarning, FormatPageText(kStrCannotFix, entry.FullPath()), LoadQText(kStrError),
+    CMessageBoxService::Show(kBoxWarning, FormatPageText(kStrCannotFix, entry.FullPath()), LoadQText(kStrFinderError),
                              LoadQText(kStrCannotFixHeader), 0, this);
     return;
   }
@@ -648,7 +649,7 @@ void CDlg_File_Enumerator::OnFixSelected() {
     if (!m_pList->GetCheck(nRow)) continue;
     const LinkFileEntry& entry = m_linkFinder.Entries()[EntryOf(nRow)];
     if (!entry.bFixable) {
-      CMessageBoxService::Show(kBoxWarning, FormatPageText(kStrCannotFix, entry.FullPath()), LoadQText(kStrError),
+      CMessageBoxService::Show(kBoxWarning, FormatPageText(kStrCannotFix, entry.FullPath()), LoadQText(kStrFinderError),
                                LoadQText(kStrCannotFixHeader), 0, this);
       continue;
     }

@@ -3,9 +3,9 @@
 #include <QPushButton>
 
 #include "app/Cfg.h"
+#include "resources/StringIds.h"
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/modules/finders/FinderStrings.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/SizeText.h"
+#include "resources/StringIds.h"
 #include "storage/FSUtil.h"
 #include "tools/duplicates/CDupFileReport.h"
 #include "tools/shortcuts/CLinkFileReport.h"
@@ -16,7 +17,6 @@
 #include "ui/modules/finders/CDlg_Sett_Duplicates.h"
 #include "ui/modules/finders/CDlg_Sett_LargeFiles.h"
 #include "ui/modules/finders/CDlg_Sett_LargeFolders.h"
-#include "ui/modules/finders/FinderStrings.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "app/SizeText.h"
 #include "platform/LastError.h"
+#include "resources/StringIds.h"
 #include "storage/Dsk.h"
 #include "storage/FSUtil.h"
 #include "ui/controls/CFlatButton.h"
@@ -19,7 +20,6 @@
 #include "ui/frame/CWaitWindow.h"
 #include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/modules/format/FormatStrings.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "app/AppLog.h"
 #include "defrag/DefragReport.h"
 #include "fat/FATHelper.h"
+#include "resources/StringIds.h"
 #include "storage/FSUtil.h"
 #include "ui/controls/CFATMapCtrl.h"
 #include "ui/controls/CFlatButton.h"
@@ -15,7 +16,6 @@
 #include "ui/frame/CWaitWindow.h"
 #include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/modules/defrag/DefragStrings.h"
 #include "ui/modules/defrag/ReadOnlyMediaBox.h"
 
 namespace {
@@ -37,12 +37,12 @@ struct ColumnLook {
   int nKind;
 };
 const ColumnLook kColumns[] = {
-    {kStrColFile, 80, Qt::AlignLeft, CSortListCtrl::kKindText},
-    {kStrColFragmentation, 25, Qt::AlignRight, CSortListCtrl::kKindFloat},
-    {kStrColStartCluster, 25, Qt::AlignRight, CSortListCtrl::kKindNumber},
-    {kStrColSize, 25, Qt::AlignRight, CSortListCtrl::kKindNumber},
-    {kStrColFragClusters, 25, Qt::AlignRight, CSortListCtrl::kKindNumber},
-    {kStrColFullPath, 40, Qt::AlignLeft, CSortListCtrl::kKindText},
+    {kStrDefragColFile, 80, Qt::AlignLeft, CSortListCtrl::kKindText},
+    {kStrDefragColFragmentation, 25, Qt::AlignRight, CSortListCtrl::kKindFloat},
+    {kStrDefragColStartCluster, 25, Qt::AlignRight, CSortListCtrl::kKindNumber},
+    {kStrDefragColSize, 25, Qt::AlignRight, CSortListCtrl::kKindNumber},
+    {kStrDefragColFragClusters, 25, Qt::AlignRight, CSortListCtrl::kKindNumber},
+    {kStrDefragColFullPath, 40, Qt::AlignLeft, CSortListCtrl::kKindText},
 };
 
 const PlacementRecord kPortraitTable[] = {
@@ -161,8 +161,8 @@ void CDlg_Frag_Status::OnStartTimer() {
     EndWait();
     m_pMap->SetNotAvailable(true);
     EnableButtons(true);
-    CMessageBoxService::Show(kBoxWarning, FormatPageText(kStrNoRawCheck, m_strVolume), LoadQText(kStrWarningTitle),
-                             QString(), 0, this);
+    CMessageBoxService::Show(kBoxWarning, FormatPageText(kStrNoRawCheck, m_strVolume),
+                             LoadQText(kStrDefragWarningTitle), QString(), 0, this);
     repaint();
     return;
   }

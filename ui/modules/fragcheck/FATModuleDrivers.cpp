@@ -2,6 +2,7 @@
 
 #include "app/Cfg.h"
 #include "defrag/DefragReport.h"
+#include "resources/StringIds.h"
 #include "storage/FSUtil.h"
 #include "ui/controls/CGradientProgressCtrl.h"
 #include "ui/frame/CPageChain.h"
@@ -10,7 +11,6 @@
 #include "ui/frame/Dispatcher.h"
 #include "ui/frame/PageHelpers.h"
 #include "ui/modules/defrag/CDlg_Defragment.h"
-#include "ui/modules/defrag/DefragStrings.h"
 #include "ui/modules/fragcheck/CDlg_Frag_Status.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "app/AppLog.h"
 #include "platform/Clock.h"
 #include "platform/LastError.h"
+#include "resources/StringIds.h"
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/CGradientProgressCtrl.h"
 #include "ui/controls/CSortListCtrl.h"
@@ -15,7 +16,6 @@
 #include "ui/frame/CWaitWindow.h"
 #include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/modules/notifyq/NotifyQStrings.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ CDlg_Notify_Queue::CDlg_Notify_Queue(const NotificationQueueSettings& settings, 
 
 void CDlg_Notify_Queue::SetUpList() {
   for (size_t c = 0; c < NOTIFICATIONROW::kColumns; ++c)
-    m_pList->InsertColumn(-1, LoadQText(kStrColumnFirst + c), Qt::AlignLeft, Scaled(kColumnWidths[c]));
+    m_pList->InsertColumn(-1, LoadQText(kStrQueueColApplication + c), Qt::AlignLeft, Scaled(kColumnWidths[c]));
   m_pList->SetExtendedStyle(CSortListCtrl::kExFullRowSelect | CSortListCtrl::kExCheckBoxes);
   m_pList->SetAlternateColors(true);
   m_pList->CreateImageLists(IsHighResolution());
@@ -123,17 +123,17 @@ void CDlg_Notify_Queue::SetUpList() {
 
 QMenu* CDlg_Notify_Queue::CreateMenu(bool bOnItem) {
   auto* pMenu = new QMenu(this);
-  connect(pMenu->addAction(LoadQText(kStrMenuSelectAll)), &QAction::triggered, this, &Page::OnSelectAll);
-  connect(pMenu->addAction(LoadQText(kStrMenuUnselectAll)), &QAction::triggered, this, &Page::OnUnselectAll);
-  connect(pMenu->addAction(LoadQText(kStrMenuInvert)), &QAction::triggered, this, &Page::OnInvertSelection);
+  connect(pMenu->addAction(LoadQText(kStrQueueMenuSelectAll)), &QAction::triggered, this, &Page::OnSelectAll);
+  connect(pMenu->addAction(LoadQText(kStrQueueMenuUnselectAll)), &QAction::triggered, this, &Page::OnUnselectAll);
+  connect(pMenu->addAction(LoadQText(kStrQueueMenuInvert)), &QAction::triggered, this, &Page::OnInvertSelection);
   pMenu->addSeparator();
-  connect(pMenu->addAction(LoadQText(kStrMenuSelectDuplicates)), &QAction::triggered, this,
+  connect(pMenu->addAction(LoadQText(kStrQueueMenuSelectDuplicates)), &QAction::triggered, this,
           &Page::OnSelectDuplicates);
   pMenu->addSeparator();
-  if (bOnItem) connect(pMenu->addAction(LoadQText(kStrMenuDelete)), &QAction::triggered, this, &Page::OnDelete);
-  connect(pMenu->addAction(LoadQText(kStrMenuDeleteSelected)), &QAction::triggered, this, &Page::OnDeleteSelected);
+  if (bOnItem) connect(pMenu->addAction(LoadQText(kStrQueueMenuDelete)), &QAction::triggered, this, &Page::OnDelete);
+  connect(pMenu->addAction(LoadQText(kStrQueueMenuDeleteSelected)), &QAction::triggered, this, &Page::OnDeleteSelected);
   pMenu->addSeparator();
-  connect(pMenu->addAction(LoadQText(kStrMenuRefresh)), &QAction::triggered, this, &Page::OnRefresh);
+  connect(pMenu->addAction(LoadQText(kStrQueueMenuRefresh)), &QAction::triggered, this, &Page::OnRefresh);
   return pMenu;
 }
 
@@ -221,7 +221,7 @@ void CDlg_Notify_Queue::AddRows(const std::vector<NOTIFICATIONROW>& rows) {
 void CDlg_Notify_Queue::ShowScanResult() {
   if (m_nListed == kUnknown) {
     CMessageBoxService::Show(kBoxError, FormatPageText(kStrScanFailed, platform::ErrorCodeText(m_dwScanError)),
-                             LoadQText(kStrErrorTitle), LoadQText(kStrScanFailedHeading), 0, this);
+                             LoadQText(kStrQueueErrorTitle), LoadQText(kStrScanFailedHeading), 0, this);
     return;
   }
   if (!m_settings.dwCheckDuplicates) return;
@@ -230,8 +230,8 @@ void CDlg_Notify_Queue::ShowScanResult() {
   const std::string was = Word(m_nListed, kStrWas, kStrWere);
   if (m_nDuplicates == 0) {
     CMessageBoxService::Show(kBoxSuccess, FormatPageText(kStrNoDuplicatesScanned, m_nListed, notifications, was),
-                             LoadQText(kStrNoticeTitle), LoadQText(kStrScanFinishedHeading), kScanFinishedRememberID,
-                             this);
+                             LoadQText(kStrQueueNoticeTitle), LoadQText(kStrScanFinishedHeading),
+                             kScanFinishedRememberID, this);
     return;
   }
   const QString text = FormatPageText(kStrDuplicatesQuestion, m_nListed, notifications, was, m_nDuplicates,
@@ -274,14 +274,14 @@ void CDlg_Notify_Queue::OnInvertSelection() { m_pList->InvertChecks(); }
 void CDlg_Notify_Queue::OnSelectDuplicates() {
   const int n = CheckDuplicates(true);
   if (n == 0) {
-    CMessageBoxService::Show(kBoxInformation, LoadQText(kStrNoDuplicatesText), LoadQText(kStrNoticeTitle),
+    CMessageBoxService::Show(kBoxInformation, LoadQText(kStrNoDuplicatesText), LoadQText(kStrQueueNoticeTitle),
                              LoadQText(kStrNoDuplicatesHeading), kNoneMarkedRememberID, this);
     return;
   }
   CMessageBoxService::Show(kBoxInformation,
                            FormatPageText(kStrMarkedText, n, Word(n, kStrNotification, kStrNotifications),
                                           Word(n, kStrWas, kStrWere)),
-                           LoadQText(kStrNoticeTitle), LoadQText(kStrMarkedHeading), kMarkedRememberID, this);
+                           LoadQText(kStrQueueNoticeTitle), LoadQText(kStrMarkedHeading), kMarkedRememberID, this);
 }
 
 // Clears the row's notification; true when it is gone. The row stays.
@@ -299,8 +299,8 @@ void CDlg_Notify_Queue::OnDelete() {
   if (m_bScanning) return;
   const int nRow = m_pList->GetHoldItem();
   if (nRow < 0 || m_records.count(static_cast<uint32_t>(m_pList->GetItemData(nRow))) == 0) return;
-  if (CMessageBoxService::Show(kBoxYesNoWarning, LoadQText(kStrConfirmOne), LoadQText(kStrWarningTitle),
-                               LoadQText(kStrConfirmHeading), 0, this) != kBoxResultYes)
+  if (CMessageBoxService::Show(kBoxYesNoWarning, LoadQText(kStrConfirmOne), LoadQText(kStrQueueWarningTitle),
+                               LoadQText(kStrQueueConfirmHeading), 0, this) != kBoxResultYes)
     return;
   if (DeleteRow(nRow)) m_pList->DeleteItem(nRow);
 }
@@ -312,7 +312,8 @@ void CDlg_Notify_Queue::OnDeleteSelected() {
   const std::string notifications = Word(n, kStrNotification, kStrNotifications);
   if (CMessageBoxService::Show(kBoxYesNoWarning,
                                FormatPageText(kStrConfirmMany, n, notifications, notifications, notifications),
-                               LoadQText(kStrWarningTitle), LoadQText(kStrConfirmHeading), 0, this) != kBoxResultYes)
+                               LoadQText(kStrQueueWarningTitle), LoadQText(kStrQueueConfirmHeading), 0,
+                               this) != kBoxResultYes)
     return;
   DeleteSelection();
 }

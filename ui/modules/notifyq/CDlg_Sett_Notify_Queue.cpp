@@ -3,9 +3,9 @@
 #include <QPushButton>
 
 #include "app/Cfg.h"
+#include "resources/StringIds.h"
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/modules/notifyq/NotifyQStrings.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ std::vector<CCheckBoxPage::Box> Boxes() {
 }  // namespace
 
 CDlg_Sett_Notify_Queue::CDlg_Sett_Notify_Queue(QWidget* pParent)
-    : CCheckBoxPage(LoadQText(kStrQueueTitle), LoadQText(kStrSettSubtitle),
+    : CCheckBoxPage(LoadQText(kStrQueueTitle), LoadQText(kStrQueueSettSubtitle),
                     DrawUiIcon(UiIcon::kNotifications, Scaled(kHeaderIconSize)), Boxes(), pParent) {}
 
 void CDlg_Sett_Notify_Queue::UpdateControls() {

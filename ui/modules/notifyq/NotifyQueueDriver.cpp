@@ -1,6 +1,7 @@
 #include "ui/modules/notifyq/NotifyQueueDriver.h"
 
 #include "app/Cfg.h"
+#include "resources/StringIds.h"
 #include "tools/notifyq/CNotifyQueue.h"
 #include "ui/frame/CPageChain.h"
 #include "ui/frame/CReportPage.h"
@@ -8,11 +9,10 @@
 #include "ui/frame/PageHelpers.h"
 #include "ui/modules/notifyq/CDlg_Notify_Queue.h"
 #include "ui/modules/notifyq/CDlg_Sett_Notify_Queue.h"
-#include "ui/modules/notifyq/NotifyQStrings.h"
 
 void FillNotifyQueueReport(CReportPage* pReport, int32_t nListed, int32_t nDuplicates, int32_t nDeleted,
                            uint64_t qwReclaimed) {
-  pReport->SetTitles(LoadQText(kStrQueueTitle), LoadQText(kStrReportSubtitle));
+  pReport->SetTitles(LoadQText(kStrQueueTitle), LoadQText(kStrQueueReportSubtitle));
   for (const auto& [label, value] : CNotifyQueue::ReportRows(nListed, nDuplicates, nDeleted, qwReclaimed))
     pReport->AddRow(QString::fromStdString(label), QString::fromStdString(value));
 }

@@ -6,9 +6,9 @@
 #include "app/AppLog.h"
 #include "app/RegHelpers.h"
 #include "app/StringTable.h"
+#include "resources/StringIds.h"
 #include "tools/regclean/CRegCleanup.h"
 #include "tools/regclean/CRegCleanupReport.h"
-#include "tools/regclean/RegCleanStrings.h"
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/CSortListCtrl.h"
 #include "ui/controls/FontCache.h"
@@ -16,7 +16,6 @@
 #include "ui/frame/CWaitWindow.h"
 #include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/modules/regclean/RegCleanStrings.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ struct ColumnLook {
   uint32_t nHeading;
   int nWidth;
 };
-const ColumnLook kColumns[] = {{kStrColName, 120}, {kStrColType, 60}, {kStrColReason, 160}};
+const ColumnLook kColumns[] = {{kStrRegCleanColName, 120}, {kStrRegCleanColType, 60}, {kStrRegCleanColReason, 160}};
 
 // The wait window's text for each check of the scan.
 struct CheckText {
@@ -116,9 +115,10 @@ void CDlg_Registry_Cleanup::SetUpList() {
   m_pList->ApplyImageLists();
 
   m_pMenu = new QMenu(this);
-  connect(m_pMenu->addAction(LoadQText(kStrSelectAll)), &QAction::triggered, this, &Page::OnSelectAll);
-  connect(m_pMenu->addAction(LoadQText(kStrUnselectAll)), &QAction::triggered, this, &Page::OnUnselectAll);
-  connect(m_pMenu->addAction(LoadQText(kStrInvertSelection)), &QAction::triggered, this, &Page::OnInvertSelection);
+  connect(m_pMenu->addAction(LoadQText(kStrRegCleanSelectAll)), &QAction::triggered, this, &Page::OnSelectAll);
+  connect(m_pMenu->addAction(LoadQText(kStrRegCleanUnselectAll)), &QAction::triggered, this, &Page::OnUnselectAll);
+  connect(m_pMenu->addAction(LoadQText(kStrRegCleanInvertSelection)), &QAction::triggered, this,
+          &Page::OnInvertSelection);
   m_pList->SetContextMenus(m_pMenu, m_pMenu);
   // A tick changes what Next may do; it is looked at once the tap is over.
   connect(m_pList, &QTreeWidget::itemChanged, this, [this] { m_nextTimer.start(); });
@@ -196,15 +196,15 @@ void CDlg_Registry_Cleanup::ShowScanSummary() {
     else ++dwKeys;
   }
   if (m_entries.empty()) {
-    CMessageBoxService::Show(kBoxInformation, LoadQText(kStrNothingFound), LoadQText(kStrNoticeTitle),
-                             LoadQText(kStrMatchesHeading), kNothingFoundRememberID, this);
+    CMessageBoxService::Show(kBoxInformation, LoadQText(kStrNothingFound), LoadQText(kStrRegCleanNoticeTitle),
+                             LoadQText(kStrRegCleanMatchesHeading), kNothingFoundRememberID, this);
     return;
   }
-  const QString text = FormatPageText(kStrFoundSummary, dwKeys, Word(dwKeys, kStrKey, kStrKeys), dwValues,
-                                      Word(dwValues, kStrValue, kStrValues), dwFiles,
-                                      Word(dwFiles, kStrFileWord, kStrFilesWord));
-  CMessageBoxService::Show(kBoxInformation, text, LoadQText(kStrNoticeTitle), LoadQText(kStrMatchesHeading),
-                           kFoundRememberID, this);
+  const QString text = FormatPageText(kStrFoundSummary, dwKeys, Word(dwKeys, kStrRegCleanKeyWord, kStrRegCleanKeysWord),
+                                      dwValues, Word(dwValues, kStrRegCleanValueWord, kStrRegCleanValuesWord), dwFiles,
+                                      Word(dwFiles, kStrRegCleanFileWord, kStrRegCleanFilesWord));
+  CMessageBoxService::Show(kBoxInformation, text, LoadQText(kStrRegCleanNoticeTitle),
+                           LoadQText(kStrRegCleanMatchesHeading), kFoundRememberID, this);
 }
 
 void CDlg_Registry_Cleanup::UpdateNext() { m_pNext->setEnabled(!m_bBusy && m_pList->CountChecked() > 0); }
@@ -227,10 +227,10 @@ void CDlg_Registry_Cleanup::OnInvertSelection() {
 void CDlg_Registry_Cleanup::OnNext() {
   const int nTicked = m_pList->CountChecked();
   if (nTicked == 0) return;
-  const std::string items = Word(nTicked, kStrItem, kStrItems);
+  const std::string items = Word(nTicked, kStrRegCleanItemWord, kStrRegCleanItemsWord);
   const int nAnswer =
-      CMessageBoxService::Show(kBoxYesNoWarning, FormatPageText(kStrConfirmDelete, nTicked, items, items),
-                               LoadQText(kStrWarningTitle), LoadQText(kStrConfirmHeading), 0, this);
+      CMessageBoxService::Show(kBoxYesNoWarning, FormatPageText(kStrRegCleanConfirmDelete, nTicked, items, items),
+                               LoadQText(kStrRegCleanWarningTitle), LoadQText(kStrRegCleanConfirmHeading), 0, this);
   if (nAnswer != kBoxResultYes) return;
   DeleteSelectedItems();
   EndNext();
@@ -255,7 +255,7 @@ void CDlg_Registry_Cleanup::DeleteSelectedItems() {
   EndWait();
   if (!bDeleted) {
     const QString text = FormatPageText(kStrBackupNotWritten, m_deleter.BackupFile(), m_deleter.BackupError());
-    CMessageBoxService::Show(kBoxError, text, LoadQText(kStrWarningTitle),
+    CMessageBoxService::Show(kBoxError, text, LoadQText(kStrRegCleanWarningTitle),
                              QString::fromStdString(LoadStringText(kStrRowBackup)), 0, this);
   }
   m_bBusy = false;
@@ -268,11 +268,11 @@ void CDlg_Registry_Cleanup::ShowDeleting(const REGCLEANUPENTRY& entry) {
   const std::string key = RegKeyToText(entry.hRoot, entry.strPath);
   QString text;
   if (entry.IsFile()) {
-    text = FormatPageText(kStrDeletingFile, entry.strPath);
+    text = FormatPageText(kStrRegCleanDeletingFile, entry.strPath);
   } else if (entry.bIsValue) {
-    text = FormatPageText(kStrDeletingValue, key, entry.strValueName);
+    text = FormatPageText(kStrRegCleanDeletingValue, key, entry.strValueName);
   } else {
-    text = FormatPageText(kStrDeletingKey, key);
+    text = FormatPageText(kStrRegCleanDeletingKey, key);
   }
   m_pWait->SetTexts(LoadQText(kStrCheckWaitTitle), text);
   m_pWait->UpdateTexts();

@@ -4,9 +4,9 @@
 #include <QPushButton>
 
 #include "app/Cfg.h"
+#include "resources/StringIds.h"
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/modules/regclean/RegCleanStrings.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ std::vector<CCheckBoxPage::Box> Boxes() {
 }  // namespace
 
 CDlg_Sett_Registry_Cleanup::CDlg_Sett_Registry_Cleanup(QWidget* pParent)
-    : CCheckBoxPage(LoadQText(kStrRegCleanTitle), LoadQText(kStrSettSubtitle),
+    : CCheckBoxPage(LoadQText(kStrRegCleanTitle), LoadQText(kStrRegCleanSettSubtitle),
                     DrawUiIcon(UiIcon::kRegistryCleanup, Scaled(kHeaderIconSize)), Boxes(), pParent) {}
 
 void CDlg_Sett_Registry_Cleanup::UpdateControls() {

@@ -1,6 +1,7 @@
 #include "ui/modules/regclean/RegistryCleanupDriver.h"
 
 #include "app/Cfg.h"
+#include "resources/StringIds.h"
 #include "tools/regclean/CRegCleanupReport.h"
 #include "ui/frame/CPageChain.h"
 #include "ui/frame/CReportPage.h"
@@ -8,11 +9,10 @@
 #include "ui/frame/PageHelpers.h"
 #include "ui/modules/regclean/CDlg_Registry_Cleanup.h"
 #include "ui/modules/regclean/CDlg_Sett_Registry_Cleanup.h"
-#include "ui/modules/regclean/RegCleanStrings.h"
 
 void FillRegistryCleanupReport(CReportPage* pReport, const std::vector<REGCLEANUPENTRY>& entries,
                                const CRegCleanupDeleter& deleter) {
-  pReport->SetTitles(LoadQText(kStrReportTitle), LoadQText(kStrReportSubtitle));
+  pReport->SetTitles(LoadQText(kStrRegCleanReportTitle), LoadQText(kStrRegCleanReportSubtitle));
   for (const CRegCleanupReport::Row& row : CRegCleanupReport::Rows(entries, deleter))
     pReport->AddRow(QString::fromStdString(row.strLabel), QString::fromStdString(row.strValue), row.nStyle);
 }

@@ -4,6 +4,7 @@
 
 #include "app/SizeText.h"
 #include "platform/Clock.h"
+#include "resources/StringIds.h"
 #include "ui/controls/CChartCtrl.h"
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/FontCache.h"
@@ -11,7 +12,6 @@
 #include "ui/frame/CWaitWindow.h"
 #include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/modules/slack/SlackStrings.h"
 #include "ui/modules/slack/SlackTexts.h"
 
 namespace {
@@ -125,10 +125,11 @@ void CDlg_Slack_Analysis::CollectStats() {
 void CDlg_Slack_Analysis::ShowSummary() {
   const FSSTATS& s = m_stats;
   const QString text = FormatPageText(
-      kStrSlackSummary, m_strVolume, s.dwFileCount, LoadPageText(s.dwFileCount == 1 ? kStrFile : kStrFiles),
-      s.dwFolderCount, LoadPageText(s.dwFolderCount == 1 ? kStrFolder : kStrFolders), s.qwFileSize + s.qwFolderSize,
-      s.qwFileSizeOnDisk + s.qwFolderSizeOnDisk, ClusterSizeText(s.dwClusterSize).toStdString(),
-      static_cast<double>(s.fSlackPct), s.qwSlackBytes, FormatSize(s.qwSlackBytes, false, true));
+      kStrSlackSummary, m_strVolume, s.dwFileCount, LoadPageText(s.dwFileCount == 1 ? kStrFileUnit : kStrFilesUnit),
+      s.dwFolderCount, LoadPageText(s.dwFolderCount == 1 ? kStrFolderUnit : kStrFoldersUnit),
+      s.qwFileSize + s.qwFolderSize, s.qwFileSizeOnDisk + s.qwFolderSizeOnDisk,
+      ClusterSizeText(s.dwClusterSize).toStdString(), static_cast<double>(s.fSlackPct), s.qwSlackBytes,
+      FormatSize(s.qwSlackBytes, false, true));
   CMessageBoxService::Show(kBoxInformation, text, LoadQText(kStrSlackSummaryTitle),
                            FormatPageText(kStrSlackSummarySubtitle, m_strVolume), kSummaryRememberID, this);
 }

@@ -1,11 +1,11 @@
 #include "ui/modules/slack/CDlg_Slack_Stats.h"
 
+#include "resources/StringIds.h"
 #include "ui/controls/CFlatButton.h"
 #include "ui/controls/CSortListCtrl.h"
 #include "ui/controls/FontCache.h"
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/modules/slack/SlackStrings.h"
 #include "ui/modules/slack/SlackTexts.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "resources/StringIds.h"
 #include "storage/FSUtil.h"
 #include "tools/slack/FSStats.h"
 #include "ui/frame/CPageChain.h"
@@ -11,7 +12,6 @@
 #include "ui/frame/PageHelpers.h"
 #include "ui/modules/slack/CDlg_Slack_Analysis.h"
 #include "ui/modules/slack/CDlg_Slack_Stats.h"
-#include "ui/modules/slack/SlackStrings.h"
 #include "ui/modules/slack/SlackTexts.h"
 
 namespace {
@@ -48,7 +48,7 @@ void FillSlackReport(CReportPage* pReport, const std::string& volumeName, const 
   pReport->AddRow(LoadQText(kStrRowUsedActual), SizedAmountText(s.qwFileSizeOnDisk + s.qwFolderSizeOnDisk),
                   kRowSuccess);
   pReport->AddRow(LoadQText(kStrRowCurrentClusterSize), static_cast<int32_t>(s.dwClusterSize),
-                  " " + LoadQText(kStrBytes), kRowSuccess, true);
+                  " " + LoadQText(kStrBytesUnit), kRowSuccess, true);
   for (const CountRow& row : kCountRows)
     pReport->AddRow(LoadQText(row.nLabel), static_cast<int32_t>(s.*row.pCount), QString(), kRowSuccess, true);
   for (int k = 0; k < FSSTATS::kSlackSizes; ++k) {

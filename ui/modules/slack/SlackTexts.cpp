@@ -1,9 +1,9 @@
 #include "ui/modules/slack/SlackTexts.h"
 
 #include "app/SizeText.h"
+#include "resources/StringIds.h"
 #include "tools/slack/FSStats.h"
 #include "ui/frame/PageHelpers.h"
-#include "ui/modules/slack/SlackStrings.h"
 
 namespace {
 
@@ -18,5 +18,5 @@ QString ClusterSizeText(uint32_t dwSize) {
 
 QString SizedAmountText(uint64_t qwBytes) {
   return QString::fromStdString(
-      FormatText(kSizedAmountFormat, qwBytes, LoadPageText(kStrBytes), FormatSize(qwBytes, false, true)));
+      FormatText(kSizedAmountFormat, qwBytes, LoadPageText(kStrBytesUnit), FormatSize(qwBytes, false, true)));
 }
