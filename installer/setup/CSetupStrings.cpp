@@ -14,9 +14,10 @@ QString Supported(const QString& language) {
   return kEnglish;
 }
 
-// Reads a compiled-in table of "id<TAB>text" lines; "\n" in a text is a
-// line break. Lines starting with '#' are comments.
-QMap<int, QString> ReadTable(const QString& resource) {
+// Reads a compiled-in table of "NUMBER<TAB>NAME<TAB>TEXT" lines (a
+// dialog's has no NAME); "\n" in a text is a line break. Lines starting
+// with '#' are comments.
+QMap<int, QString> ReadTable(const QString& resource, bool bNamed) {
   QMap<int, QString> table;
   QFile file(resource);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return table;
@@ -24,10 +25,11 @@ QMap<int, QString> ReadTable(const QString& resource) {
     QString line = QString::fromUtf8(file.readLine());
     if (line.endsWith('\n')) line.chop(1);
     const qsizetype tab = line.indexOf('\t');
+    const qsizetype textStart = bNamed && tab >= 0 ? line.indexOf('\t', tab + 1) : tab;
     bool bNumber = false;
     const int nID = line.left(tab).toInt(&bNumber);
-    if (line.startsWith('#') || tab < 0 || !bNumber) continue;
-    table[nID] = line.mid(tab + 1).replace("\\n", "\n");
+    if (line.startsWith('#') || textStart < 0 || !bNumber) continue;
+    table[nID] = line.mid(textStart + 1).replace("\\n", "\n");
   }
   return table;
 }
@@ -45,9 +47,9 @@ QString CSetupStrings::SystemLanguage() {
 
 CSetupStrings::CSetupStrings(const QString& language)
     : m_language(Supported(language)),
-      m_strings(ReadTable(":/setup/strings/" + m_language + ".txt")),
-      m_english(ReadTable(QString(":/setup/strings/") + kEnglish + ".txt")),
-      m_dialog(ReadTable(":/setup/dialogs/" + m_language + ".txt")) {}
+      m_strings(ReadTable(":/setup/strings/" + m_language + ".txt", true)),
+      m_english(ReadTable(QString(":/setup/strings/") + kEnglish + ".txt", true)),
+      m_dialog(ReadTable(":/setup/dialogs/" + m_language + ".txt", false)) {}
 
 QString CSetupStrings::Load(int nID) const { return m_strings.value(nID, m_english.value(nID)); }
 

@@ -3,21 +3,8 @@
 #include <QMap>
 #include <QString>
 
-// Strings of the table by number. The packages' names, descriptions and
-// .ini names are in SetupPackages.h.
-enum SetupString : int {
-  kStringBoxTitle = 1,
-  kStringFailed = 3,
-  kStringCopyUninstallerFailed = 4,
-  kStringMissingIni = 5,
-  kStringStartUninstallerFailed = 6,
-  kStringWelcome = 9,
-  kStringOptions = 13,
-  kStringFinishButton = 14,
-  kStringFinish = 15,
-  kStringNotice = 23,
-  kStringFinishFailed = 24,
-};
+// SetupString, the names of the strings, is made from the English table.
+#include "installer/setup/SetupStringIds.h"
 
 // The title of the dialog template; its captions go by control id.
 constexpr int kDialogTitle = 202;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "installer/setup/SetupStringIds.h"
+
 // The packages of the installation medium. The lead package is always
 // installed; each optional package has a page and a check box.
 struct SetupPackage {
@@ -18,12 +20,16 @@ struct SetupPackage {
 constexpr int kOptionalPackageCount = 3;
 using PackageChoice = std::array<bool, kOptionalPackageCount>;
 
-constexpr SetupPackage kLeadPackage = {"Voltanic", 0, 0, ":/setup/pictures/logo.png", 2, "voltanic.ini", 0, true};
+constexpr SetupPackage kLeadPackage = {"Voltanic", 0, 0, ":/setup/pictures/logo.png", kStringLeadIni, "voltanic.ini",
+                                       0, true};
 
 constexpr SetupPackage kOptionalPackages[kOptionalPackageCount] = {
-    {"Newsmeld", 16, 10, ":/setup/pictures/newsmeld.png", 19, "newsmeld.ini", 1002, true},
-    {"Tallymo", 17, 11, ":/setup/pictures/tallymo.png", 20, "tallymo.ini", 1003, false},
-    {"Klemmick", 18, 12, ":/setup/pictures/klemmick.png", 21, "Klemmick.ini", 1004, false},
+    {"Newsmeld", kStringNewsmeldName, kStringNewsmeldText, ":/setup/pictures/newsmeld.png", kStringNewsmeldIni,
+     "newsmeld.ini", 1002, true},
+    {"Tallymo", kStringTallymoName, kStringTallymoText, ":/setup/pictures/tallymo.png", kStringTallymoIni,
+     "tallymo.ini", 1003, false},
+    {"Klemmick", kStringKlemmickName, kStringKlemmickText, ":/setup/pictures/klemmick.png", kStringKlemmickIni,
+     "Klemmick.ini", 1004, false},
 };
 
 // The choice the wizard starts with.
