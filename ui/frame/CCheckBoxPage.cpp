@@ -101,15 +101,9 @@ CCheckBoxPage::CCheckBoxPage(const QString& title, const QString& subtitle, cons
   m_pNext = buttons.pNext;
   disconnect(m_pNext, &QPushButton::clicked, this, &CWizardPage::EndNext);
   connect(m_pNext, &QPushButton::clicked, this, &CCheckBoxPage::OnNext);
-  Frame().BindControl(kIdCancel, buttons.pCancel);
-  Frame().BindControl(kIdBack, buttons.pBack);
-  Frame().BindControl(kIdNext, m_pNext);
 
   for (size_t i = 0; i < m_tables.size(); ++i) m_tables[i] = BuildTable(kLayouts[i], boxes);
-  Frame().SetResourceTable(m_tables[0].data());
-  Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5,
-                         {m_tables[0].data(), m_tables[1].data(), nullptr, nullptr, m_tables[2].data()});
-  ApplyPlacement();
+  SetPlacementTables(m_tables[0].data(), m_tables[1].data(), m_tables[2].data());
 }
 
 void CCheckBoxPage::AddNumberField(const Box& line) {

@@ -24,8 +24,6 @@ class CCheckBoxPage : public CWizardPage {
   Q_OBJECT
 
  public:
-  enum ControlId : uint32_t { kIdNext = 1022, kIdCancel = 1026, kIdBack = 1030 };
-
   struct Box {
     uint32_t nControlID;
     uint32_t nTextID;

@@ -1,11 +1,11 @@
 #include "ui/frame/CReportPage.h"
 
+#include <QPushButton>
+
 #include "app/Sounds.h"
 #include "app/StringTable.h"
 #include "resources/StringIds.h"
-#include "ui/controls/CFlatButton.h"
 #include "ui/controls/CSortListCtrl.h"
-#include "ui/controls/FontCache.h"
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/CWaitWindow.h"
 #include "ui/frame/PageHelpers.h"
@@ -17,31 +17,6 @@ constexpr int kItemColumnWidth = 160;
 constexpr int kValueColumnWidth = 60;
 constexpr int kRowIconSize = 16;
 constexpr int kMessagesPumpedBeforeFill = 2;
-
-enum ControlId : uint32_t { kIdForward = 1, kIdCancel = 2, kIdBack = 1001, kIdList = 1002 };
-
-// Dialog units; the list fills the page between header and button row.
-const PlacementRecord kPortraitTable[] = {
-    {kIdList, 2, 20, 156, 126, 0, 0, kFont8},
-    {kIdCancel, 2, 150, 50, 13, kRoleCancel, 1, kFont8},
-    {kIdBack, 55, 150, 50, 13, kRoleBack, 1, kFont8},
-    {kIdForward, 108, 150, 50, 13, kRoleOk, 0, kFont8},
-    {},
-};
-const PlacementRecord kLandscapeTable[] = {
-    {kIdList, 2, 20, 209, 77, 0, 0, kFont8},
-    {kIdCancel, 2, 101, 66, 13, kRoleCancel, 1, kFont8},
-    {kIdBack, 73, 101, 66, 13, kRoleBack, 1, kFont8},
-    {kIdForward, 145, 101, 66, 13, kRoleOk, 0, kFont8},
-    {},
-};
-const PlacementRecord kSquareTable[] = {
-    {kIdList, 2, 20, 156, 77, 0, 0, kFont8},
-    {kIdCancel, 2, 101, 50, 13, kRoleCancel, 1, kFont8},
-    {kIdBack, 55, 101, 50, 13, kRoleBack, 1, kFont8},
-    {kIdForward, 108, 101, 50, 13, kRoleOk, 0, kFont8},
-    {},
-};
 
 const UiIcon kRowIcons[] = {UiIcon::kInformation, UiIcon::kSuccess, UiIcon::kTool,        UiIcon::kError,
                             UiIcon::kFile,        UiIcon::kFolder,  UiIcon::kRegistryKey, UiIcon::kRegistryValue};
@@ -55,11 +30,11 @@ QString NotAvailable() { return QString::fromStdString(LoadStringText(kStrNotAva
 
 }  // namespace
 
-CReportPage::CReportPage(QWidget* pParent) : CWizardPage(pParent) {
+// The forward button's role follows SetNotLast.
+CReportPage::CReportPage(QWidget* pParent) : CListPage(kRoleNone, pParent) {
   const QString fallback = LoadQText(kStrReportDefault);
   SetHeader(fallback, fallback, DrawUiIcon(UiIcon::kReport, Scaled(32)), kSeparatorButtons);
 
-  m_pList = new CSortListCtrl(this);
   m_pList->InsertColumn(-1, LoadQText(kStrReportItemColumn), Qt::AlignLeft, Scaled(kItemColumnWidth));
   m_pList->InsertColumn(-1, LoadQText(kStrReportValueColumn), Qt::AlignLeft, Scaled(kValueColumnWidth));
   m_pList->SetExtendedStyle(CSortListCtrl::kExFullRowSelect);
@@ -67,17 +42,6 @@ CReportPage::CReportPage(QWidget* pParent) : CWizardPage(pParent) {
   m_pList->CreateImageLists(IsHighResolution());
   for (UiIcon icon : kRowIcons) m_pList->AddSmallIcon(QIcon(DrawUiIcon(icon, Scaled(kRowIconSize))));
   m_pList->ApplyImageLists();
-
-  const auto [cancel, back, forward] = CreateNavigationButtons();
-  m_pForward = forward;
-
-  Frame().BindControl(kIdList, m_pList);
-  Frame().BindControl(kIdCancel, cancel);
-  Frame().BindControl(kIdBack, back);
-  Frame().BindControl(kIdForward, m_pForward);
-  Frame().SetResourceTable(kPortraitTable);
-  Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5,
-                         {kPortraitTable, kLandscapeTable, nullptr, nullptr, kSquareTable});
   SetNotLast(false);
 
   m_fillTimer.setSingleShot(true);
@@ -108,7 +72,7 @@ void CReportPage::AddPercentRow(const QString& label, double dValue, const QStri
 
 void CReportPage::SetNotLast(bool bNotLast) {
   m_bNotLast = bNotLast;
-  ApplyButtonRole(m_pForward, bNotLast ? kRoleNext : kRoleOk, false);
+  ApplyButtonRole(m_pNext, bNotLast ? kRoleNext : kRoleOk, false);
 }
 
 QString CReportPage::NumberText(int32_t nValue, const QString& suffix, bool bUnknownCheck) {

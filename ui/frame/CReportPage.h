@@ -6,10 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/frame/CWizardPage.h"
-
-class QPushButton;
-class CSortListCtrl;
+#include "ui/frame/CListPage.h"
 
 // Row styles: they choose the row's icon.
 enum ReportRowStyle : int {
@@ -31,7 +28,7 @@ struct ReportRow {
 
 // The page that ends every module chain: a two-column list of labelled
 // values, filled shortly after the page appears.
-class CReportPage : public CWizardPage {
+class CReportPage : public CListPage {
   Q_OBJECT
 
  public:
@@ -46,8 +43,7 @@ class CReportPage : public CWizardPage {
   void SetNotLast(bool bNotLast);
 
   const std::vector<ReportRow>& Rows() const { return m_rows; }
-  CSortListCtrl* List() const { return m_pList; }
-  QPushButton* ForwardButton() const { return m_pForward; }
+  QPushButton* ForwardButton() const { return m_pNext; }
   bool IsFilled() const { return m_bFilled; }
 
   // The value texts of the number forms; -1 is "N/A" with the check on.
@@ -62,8 +58,6 @@ class CReportPage : public CWizardPage {
   void Fill();
 
   std::vector<ReportRow> m_rows;
-  CSortListCtrl* m_pList = nullptr;
-  QPushButton* m_pForward = nullptr;
   QTimer m_fillTimer;
   bool m_bNotLast = false;
   bool m_bFilled = false;

@@ -24,40 +24,34 @@ constexpr const char* kHelpFile = "html_cho.htm";
 constexpr int kVolumeIndexRole = Qt::UserRole;
 constexpr int kHeaderIconSize = 32;
 
-enum ControlId : uint32_t {
-  kIdNext = 1,
-  kIdCancel = 2,
-  kIdBack = 1001,
-  kIdList = 1002,
-  kIdStatus = 1003,
-  kIdUsage = 1004,
-};
+enum ControlId : uint32_t { kIdList = 1002, kIdStatus = 1003, kIdUsage = 1004 };
+using Page = CVolumeChooserPage;
 
 const PlacementRecord kPortraitTable[] = {
     {kIdList, 2, 20, 156, 98, 0, 0, kFont8},
     {kIdStatus, 2, 121, 156, 9, 0, 0, kFont8},
     {kIdUsage, 2, 131, 156, 10, 0, 0, kFont7},
-    {kIdCancel, 2, 150, 50, 13, kRoleCancel, 1, kFont8},
-    {kIdBack, 55, 150, 50, 13, kRoleBack, 1, kFont8},
-    {kIdNext, 108, 150, 50, 13, kRoleNext, 1, kFont8},
+    {Page::kIdCancel, 2, 150, 50, 13, kRoleCancel, 1, kFont8},
+    {Page::kIdBack, 55, 150, 50, 13, kRoleBack, 1, kFont8},
+    {Page::kIdNext, 108, 150, 50, 13, kRoleNext, 1, kFont8},
     {},
 };
 const PlacementRecord kLandscapeTable[] = {
     {kIdList, 2, 20, 209, 52, 0, 0, kFont8},
     {kIdStatus, 2, 74, 209, 9, 0, 0, kFont8},
     {kIdUsage, 2, 84, 209, 10, 0, 0, kFont7},
-    {kIdCancel, 2, 101, 66, 13, kRoleCancel, 1, kFont8},
-    {kIdBack, 73, 101, 66, 13, kRoleBack, 1, kFont8},
-    {kIdNext, 145, 101, 66, 13, kRoleNext, 1, kFont8},
+    {Page::kIdCancel, 2, 101, 66, 13, kRoleCancel, 1, kFont8},
+    {Page::kIdBack, 73, 101, 66, 13, kRoleBack, 1, kFont8},
+    {Page::kIdNext, 145, 101, 66, 13, kRoleNext, 1, kFont8},
     {},
 };
 const PlacementRecord kSquareTable[] = {
     {kIdList, 2, 20, 156, 52, 0, 0, kFont8},
     {kIdStatus, 2, 74, 156, 9, 0, 0, kFont8},
     {kIdUsage, 2, 84, 156, 10, 0, 0, kFont7},
-    {kIdCancel, 2, 101, 50, 13, kRoleCancel, 1, kFont8},
-    {kIdBack, 55, 101, 50, 13, kRoleBack, 1, kFont8},
-    {kIdNext, 108, 101, 50, 13, kRoleNext, 1, kFont8},
+    {Page::kIdCancel, 2, 101, 50, 13, kRoleCancel, 1, kFont8},
+    {Page::kIdBack, 55, 101, 50, 13, kRoleBack, 1, kFont8},
+    {Page::kIdNext, 108, 101, 50, 13, kRoleNext, 1, kFont8},
     {},
 };
 
@@ -126,11 +120,8 @@ CVolumeChooserPage::CVolumeChooserPage(int nMode, QWidget* pParent) : CWizardPag
   Frame().BindControl(kIdCancel, cancel);
   Frame().BindControl(kIdBack, back);
   Frame().BindControl(kIdNext, m_pNext);
-  Frame().SetResourceTable(kPortraitTable);
-  Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5,
-                         {kPortraitTable, kLandscapeTable, nullptr, nullptr, kSquareTable});
   // Placed first: the columns are fitted to the texts in the list's own font.
-  ApplyPlacement();
+  SetPlacementTables(kPortraitTable, kLandscapeTable, kSquareTable);
   Fill();
 }
 

@@ -26,7 +26,17 @@ CWizardPage::NavigationButtons CWizardPage::CreateNavigationButtons() {
   connect(buttons.pCancel, &QPushButton::clicked, this, &CWizardPage::EndCancel);
   connect(buttons.pBack, &QPushButton::clicked, this, &CWizardPage::EndBack);
   connect(buttons.pNext, &QPushButton::clicked, this, &CWizardPage::EndNext);
+  m_frame.BindControl(kIdCancel, buttons.pCancel);
+  m_frame.BindControl(kIdBack, buttons.pBack);
+  m_frame.BindControl(kIdNext, buttons.pNext);
   return buttons;
+}
+
+void CWizardPage::SetPlacementTables(const PlacementRecord* pPortrait, const PlacementRecord* pLandscape,
+                                     const PlacementRecord* pSquare) {
+  m_frame.SetResourceTable(pPortrait);
+  m_frame.RegisterTables(kTableClass1 | kTableClass2 | kTableClass5, {pPortrait, pLandscape, nullptr, nullptr, pSquare});
+  m_frame.ReapplyPlacement(this);
 }
 
 void CWizardPage::SetHeader(const QString& title, const QString& subtitle, const QPixmap& icon, int nSeparatorStyle) {

@@ -29,7 +29,12 @@ class CWizardPage : public QDialog {
   void EndBack() { done(kPageBack); }
   void EndCancel() { done(kPageCancel); }
 
-  // Cancel, Back and Next, each ending the page its way; Next is the default.
+  // The controls of the button row, by the identifiers the placement tables
+  // give them.
+  enum NavigationId : uint32_t { kIdNext = 1022, kIdCancel = 1026, kIdBack = 1030 };
+
+  // Cancel, Back and Next, each ending the page its way and bound to the
+  // frame by its identifier; Next is the default.
   struct NavigationButtons {
     CFlatButton* pCancel;
     CFlatButton* pBack;
@@ -44,6 +49,11 @@ class CWizardPage : public QDialog {
   // Places the page for the current screen (also done when it is shown
   // and whenever it is resized).
   void ApplyPlacement() { m_frame.ApplyPlacement(this); }
+  // Registers the tables of the portrait, landscape and square screens (the
+  // portrait one is also the page's layout on other screens) and places the
+  // page by them, also when it had other tables before.
+  void SetPlacementTables(const PlacementRecord* pPortrait, const PlacementRecord* pLandscape,
+                          const PlacementRecord* pSquare);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

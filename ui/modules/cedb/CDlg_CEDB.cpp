@@ -91,10 +91,7 @@ CDlg_CEDB::CDlg_CEDB(QWidget* pParent) : CWizardPage(pParent) {
   Frame().BindControl(kIdRecords, m_pRecords);
   Frame().BindControl(kIdDatabases, m_pDatabases);
   Frame().BindControl(kIdClose, m_pClose);
-  Frame().SetResourceTable(kPortraitTable);
-  Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5,
-                         {kPortraitTable, kLandscapeTable, nullptr, nullptr, kSquareTable});
-  ApplyPlacement();
+  SetPlacementTables(kPortraitTable, kLandscapeTable, kSquareTable);
   SetUpLists();
   m_pProgress->SetRange(0, kPercent);
 

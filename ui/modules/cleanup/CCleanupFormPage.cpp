@@ -62,13 +62,6 @@ CFlatButton* CCleanupFormPage::AddDialogButtons() {
   return pOk;
 }
 
-void CCleanupFormPage::SetTables(const PlacementRecord* pPortrait, const PlacementRecord* pLandscape,
-                                 const PlacementRecord* pSquare) {
-  Frame().SetResourceTable(pPortrait);
-  Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5, {pPortrait, pLandscape, nullptr, nullptr, pSquare});
-  ApplyPlacement();
-}
-
 // Text is typed with the input panel, which comes up with the focus.
 bool CCleanupFormPage::eventFilter(QObject* pWatched, QEvent* pEvent) {
   if (pEvent->type() == QEvent::FocusIn) QGuiApplication::inputMethod()->show();

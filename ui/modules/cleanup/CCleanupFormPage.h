@@ -19,8 +19,8 @@ class CCleanupFormPage : public CWizardPage {
   Q_OBJECT
 
  public:
-  // The buttons of a dialog; Cancel ends it with kPageCancel.
-  enum DialogButton : uint32_t { kIdOk = 1045, kIdCancel = 1026 };
+  // The OK button of a dialog; its Cancel (kIdCancel) ends it with kPageCancel.
+  enum DialogButton : uint32_t { kIdOk = 1045 };
   static constexpr int kDialogOk = 1;
 
   // The control with a template identifier, or nullptr.
@@ -43,8 +43,6 @@ class CCleanupFormPage : public CWizardPage {
   CFSComboBox* AddFolderPicker(uint32_t nID);
   // OK (kIdOk, its tap left to the caller) and Cancel (kIdCancel).
   CFlatButton* AddDialogButtons();
-  // Tables of the portrait, landscape and square screens.
-  void SetTables(const PlacementRecord* pPortrait, const PlacementRecord* pLandscape, const PlacementRecord* pSquare);
 
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 

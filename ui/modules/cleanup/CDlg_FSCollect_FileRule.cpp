@@ -60,7 +60,7 @@ CDlg_FSCollect_FileRule::CDlg_FSCollect_FileRule(const FileRule& rule, bool bExc
   m_pMask = AddMaskField(kIdMask);
   m_pEnabled = AddCheckBox(kIdEnabled, kStrEnableRule);
   m_pOk = AddDialogButtons();
-  SetTables(kPortrait, kLandscape, kSquare);
+  SetPlacementTables(kPortrait, kLandscape, kSquare);
 
   m_pName->setText(QString::fromStdString(rule.strName));
   m_pMask->setEditText(QString::fromStdString(rule.strMask));

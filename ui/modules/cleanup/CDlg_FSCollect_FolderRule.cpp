@@ -87,7 +87,7 @@ CDlg_FSCollect_FolderRule::CDlg_FSCollect_FolderRule(const FolderRule& rule, boo
   m_pFolder = AddFolderPicker(kIdFolder);
   for (const BoxText& box : kBoxes) AddCheckBox(box.nID, box.nTextID)->setChecked(rule.*box.pValue);
   m_pOk = AddDialogButtons();
-  SetTables(kPortrait, kLandscape, kSquare);
+  SetPlacementTables(kPortrait, kLandscape, kSquare);
 
   m_pName->setText(QString::fromStdString(rule.strName));
   m_pFolder->SetPath(QString::fromStdString(rule.strPath), false);

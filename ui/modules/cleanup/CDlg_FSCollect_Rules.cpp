@@ -36,9 +36,6 @@ CDlg_FSCollect_Rules::CDlg_FSCollect_Rules(CFSCollect* pFSCollect, uint32_t nTit
       m_icon(DrawUiIcon(UiIcon::kCleanup, Scaled(kHeaderIconSize))) {
   SetHeader(QString(), LoadQText(nSubtitleID), m_icon, kSeparatorButtons);
   m_buttons = CreateNavigationButtons();
-  AddControl(kIdCancel, m_buttons.pCancel);
-  AddControl(kIdBack, m_buttons.pBack);
-  AddControl(kIdNext, m_buttons.pNext);
   UpdateTitle();
 }
 
@@ -56,7 +53,7 @@ void CDlg_FSCollect_Rules::SetPageTables(const PlacementRecord* pPortrait, const
     for (const PlacementRecord& button : kButtons[i]) m_tables[i].push_back(button);
     m_tables[i].push_back({});
   }
-  SetTables(m_tables[0].data(), m_tables[1].data(), m_tables[2].data());
+  SetPlacementTables(m_tables[0].data(), m_tables[1].data(), m_tables[2].data());
 }
 
 // The page ends once its event loop runs: a dialog ended while it is

@@ -18,8 +18,6 @@ class CDlg_FSCollect_Rules : public CCleanupFormPage {
   Q_OBJECT
 
  public:
-  enum ControlId : uint32_t { kIdNext = 1022, kIdCancel = 1026, kIdBack = 1030 };
-
   QPushButton* NextButton() const { return m_buttons.pNext; }
   QPushButton* BackButton() const { return m_buttons.pBack; }
 

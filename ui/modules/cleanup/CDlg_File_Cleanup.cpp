@@ -16,9 +16,7 @@
 #include "resources/StringIds.h"
 #include "storage/FSUtil.h"
 #include "tools/cleanup/RuleSetFolder.h"
-#include "ui/controls/CFlatButton.h"
 #include "ui/controls/CSortListCtrl.h"
-#include "ui/controls/FontCache.h"
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/CPageChain.h"
 #include "ui/frame/CWaitWindow.h"
@@ -44,28 +42,6 @@ constexpr int kColumnFolder = 2;
 
 using Page = CDlg_File_Cleanup;
 
-const PlacementRecord kPortraitTable[] = {
-    {Page::kIdList, 2, 20, 156, 126, 0, 0, kFont8},
-    {Page::kIdCancel, 2, 150, 50, 13, kRoleCancel, 1, kFont8},
-    {Page::kIdBack, 55, 150, 50, 13, kRoleBack, 1, kFont8},
-    {Page::kIdNext, 108, 150, 50, 13, kRoleNext, 1, kFont8},
-    {},
-};
-const PlacementRecord kLandscapeTable[] = {
-    {Page::kIdList, 2, 20, 209, 77, 0, 0, kFont8},
-    {Page::kIdCancel, 2, 101, 66, 13, kRoleCancel, 1, kFont8},
-    {Page::kIdBack, 73, 101, 66, 13, kRoleBack, 1, kFont8},
-    {Page::kIdNext, 145, 101, 66, 13, kRoleNext, 1, kFont8},
-    {},
-};
-const PlacementRecord kSquareTable[] = {
-    {Page::kIdList, 2, 20, 156, 77, 0, 0, kFont8},
-    {Page::kIdCancel, 2, 101, 50, 13, kRoleCancel, 1, kFont8},
-    {Page::kIdBack, 55, 101, 50, 13, kRoleBack, 1, kFont8},
-    {Page::kIdNext, 108, 101, 50, 13, kRoleNext, 1, kFont8},
-    {},
-};
-
 QString SizeText(uint64_t bytes) { return QString::fromStdString(FormatSize(bytes, false, true)); }
 
 std::string Word(uint64_t count, uint32_t nOne, uint32_t nMany) { return LoadPageText(count == 1 ? nOne : nMany); }
@@ -82,26 +58,12 @@ void AddSelectionCommands(QMenu* pMenu) {
 
 }  // namespace
 
-CDlg_File_Cleanup::CDlg_File_Cleanup(QWidget* pParent) : CWizardPage(pParent) {
+CDlg_File_Cleanup::CDlg_File_Cleanup(QWidget* pParent) : CListPage(kRoleNext, pParent) {
   m_collect.SetCancelFlag(&m_bStop);
-  m_pList = new CSortListCtrl(this);
-  const NavigationButtons buttons = CreateNavigationButtons();
-  m_pCancel = buttons.pCancel;
-  m_pBack = buttons.pBack;
-  m_pNext = buttons.pNext;
   disconnect(m_pNext, &QPushButton::clicked, this, &CWizardPage::EndNext);
   disconnect(m_pBack, &QPushButton::clicked, this, &CWizardPage::EndBack);
   connect(m_pNext, &QPushButton::clicked, this, &Page::OnNext);
   connect(m_pBack, &QPushButton::clicked, this, &Page::OnBack);
-
-  Frame().BindControl(kIdList, m_pList);
-  Frame().BindControl(kIdCancel, m_pCancel);
-  Frame().BindControl(kIdBack, m_pBack);
-  Frame().BindControl(kIdNext, m_pNext);
-  Frame().SetResourceTable(kPortraitTable);
-  Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5,
-                         {kPortraitTable, kLandscapeTable, nullptr, nullptr, kSquareTable});
-  ApplyPlacement();
 
   m_pRuleSetMenu = new QMenu(this);
   AddCommand(m_pRuleSetMenu, kStrMenuAddRuleSet, kCmdAddRuleSet);

@@ -14,12 +14,10 @@
 #include "tools/cleanup/CleanupDeleter.h"
 #include "tools/cleanup/CollectResultList.h"
 #include "tools/cleanup/FSCollect.h"
-#include "ui/frame/CWizardPage.h"
+#include "ui/frame/CListPage.h"
 
-class CSortListCtrl;
 class CWaitWindow;
 class QMenu;
-class QPushButton;
 
 // The file system cleanup, one page in three steps: choose the rule sets
 // (their sizes are worked out in the background as they are ticked), let
@@ -27,11 +25,10 @@ class QPushButton;
 // the lowest priority walks the device; the page stops it before it changes
 // anything the worker reads, and the worker hands its changes of the list
 // to the interface thread and waits until they are made.
-class CDlg_File_Cleanup : public CWizardPage, public ICleanupProgress {
+class CDlg_File_Cleanup : public CListPage, public ICleanupProgress {
   Q_OBJECT
 
  public:
-  enum ControlId : uint32_t { kIdNext = 1022, kIdCancel = 1026, kIdBack = 1030, kIdList = 1128 };
   enum Command : uint32_t {
     kCmdAddRuleSet = 33107,
     kCmdDeleteRuleSet = 33104,
@@ -65,10 +62,6 @@ class CDlg_File_Cleanup : public CWizardPage, public ICleanupProgress {
   const CCollectResultList& Results() const { return m_results; }
   const CleanupOutcome& Outcome() const { return m_outcome; }
   bool IsWorkerRunning() const { return m_worker.joinable(); }
-  CSortListCtrl* List() const { return m_pList; }
-  QPushButton* NextButton() const { return m_pNext; }
-  QPushButton* BackButton() const { return m_pBack; }
-  QPushButton* CancelButton() const { return m_pCancel; }
 
   // The commands of the buttons and menus.
   void OnCommand(uint32_t nCommand);
@@ -136,15 +129,11 @@ class CDlg_File_Cleanup : public CWizardPage, public ICleanupProgress {
   std::function<void()> m_pendingCall;
   int m_nTapToggled = -1;  // the row whose box the list ticked during a tap
 
-  CSortListCtrl* m_pList = nullptr;
   QMenu* m_pRuleSetMenu = nullptr;       // menu 1024
   QMenu* m_pRuleSetEmptyMenu = nullptr;  // menu 1025
   QMenu* m_pResultMenu = nullptr;        // menu 1026
   QMenu* m_pResultEmptyMenu = nullptr;   // menu 1027
   CWaitWindow* m_pWait = nullptr;        // while deleting
-  QPushButton* m_pCancel = nullptr;
-  QPushButton* m_pBack = nullptr;
-  QPushButton* m_pNext = nullptr;
   QTimer m_openTimer;     // timer 12050
   QTimer m_resultsTimer;  // timer 12051
   QTimer m_nextTimer;     // timer 12052

@@ -97,13 +97,7 @@ CDlg_Defragment::CDlg_Defragment(const std::string& volumeFolder, QWidget* pPare
   Frame().BindControl(kIdExtStatus, m_pExtStatus);
   Frame().BindControl(kIdExtBar, m_pExtBar);
   Frame().BindControl(kIdStart, m_pStart);
-  Frame().BindControl(kIdCancel, m_pCancel);
-  Frame().BindControl(kIdBack, m_pBack);
-  Frame().BindControl(kIdNext, m_pNext);
-  Frame().SetResourceTable(kPortraitTable);
-  Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5,
-                         {kPortraitTable, kLandscapeTable, nullptr, nullptr, kSquareTable});
-  ApplyPlacement();
+  SetPlacementTables(kPortraitTable, kLandscapeTable, kSquareTable);
   EnableNavigation(false);
   m_pStart->setEnabled(false);
 

@@ -24,9 +24,6 @@ class CDlg_Defragment : public CWizardPage, public IProgressSink {
 
  public:
   enum ControlId : uint32_t {
-    kIdNext = 1022,
-    kIdCancel = 1026,
-    kIdBack = 1030,
     kIdMap = 1034,
     kIdMainBar = 1036,
     kIdMainStatus = 1037,

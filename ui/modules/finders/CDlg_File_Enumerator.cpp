@@ -142,13 +142,7 @@ CDlg_File_Enumerator::CDlg_File_Enumerator(int nMode, QWidget* pParent)
   Frame().BindControl(kIdExtStatus, m_pExtStatus);
   Frame().BindControl(kIdExtBar, m_pExtBar);
   Frame().BindControl(kIdList, m_pList);
-  Frame().BindControl(kIdCancel, m_pCancel);
-  Frame().BindControl(kIdBack, m_pBack);
-  Frame().BindControl(kIdNext, m_pNext);
-  Frame().SetResourceTable(kPortraitTable);
-  Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5,
-                         {kPortraitTable, kLandscapeTable, nullptr, nullptr, kSquareTable});
-  ApplyPlacement();
+  SetPlacementTables(kPortraitTable, kLandscapeTable, kSquareTable);
   SetUpColumns();
   SetUpMenus();
   for (QPushButton* button : {m_pCancel, m_pBack, m_pNext}) button->setEnabled(false);

@@ -47,9 +47,6 @@ class CDlg_File_Enumerator : public CWizardPage, public IProgressSink {
  public:
   enum Mode : int { kModeDuplicates = 1, kModeShortcuts = 2, kModeLargeFiles = 3, kModeLargeFolders = 4 };
   enum ControlId : uint32_t {
-    kIdNext = 1022,
-    kIdCancel = 1026,
-    kIdBack = 1030,
     kIdList = 1035,
     kIdMainBar = 1036,
     kIdMainStatus = 1037,

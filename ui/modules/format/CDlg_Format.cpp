@@ -143,10 +143,7 @@ CDlg_Format::CDlg_Format(const std::string& volumeName, QWidget* pParent)
   connect(m_pRootEntriesCheck, &QCheckBox::clicked, this, &CDlg_Format::UpdateControls);
   connect(m_pVolumeSize, &QLineEdit::textChanged, this, &CDlg_Format::UpdateControls);
 
-  Frame().SetResourceTable(kPortraitTable);
-  Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5,
-                         {kPortraitTable, kLandscapeTable, nullptr, nullptr, kSquareTable});
-  ApplyPlacement();
+  SetPlacementTables(kPortraitTable, kLandscapeTable, kSquareTable);
   FillFromVolume();
 }
 

@@ -99,13 +99,7 @@ CDlg_Frag_Status::CDlg_Frag_Status(const std::string& volumeFolder, QWidget* pPa
 
   Frame().BindControl(kIdMap, m_pMap);
   Frame().BindControl(kIdList, m_pList);
-  Frame().BindControl(kIdCancel, m_pCancel);
-  Frame().BindControl(kIdBack, m_pBack);
-  Frame().BindControl(kIdNext, m_pNext);
-  Frame().SetResourceTable(kPortraitTable);
-  Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5,
-                         {kPortraitTable, kLandscapeTable, nullptr, nullptr, kSquareTable});
-  ApplyPlacement();
+  SetPlacementTables(kPortraitTable, kLandscapeTable, kSquareTable);
   SetUpList();
   EnableButtons(false);
 

@@ -24,7 +24,7 @@ class CDlg_Frag_Status : public CWizardPage, public IFragmentedItemSink, public 
   Q_OBJECT
 
  public:
-  enum ControlId : uint32_t { kIdNext = 1022, kIdCancel = 1026, kIdBack = 1030, kIdMap = 1034, kIdList = 1035 };
+  enum ControlId : uint32_t { kIdMap = 1034, kIdList = 1035 };
   enum Column : int { kColName, kColFragmentation, kColStart, kColSize, kColFragClusters, kColPath };
   // Icons of the list, in this order.
   enum Icon : int { kIconFile, kIconFileHigh, kIconFolder, kIconFolderHigh };

@@ -98,9 +98,6 @@ CDlg_Notify_Queue::CDlg_Notify_Queue(const NotificationQueueSettings& settings, 
   Frame().BindControl(kIdStatus, m_pStatus);
   Frame().BindControl(kIdProgress, m_pProgress);
   Frame().BindControl(kIdList, m_pList);
-  Frame().BindControl(kIdCancel, m_pCancel);
-  Frame().BindControl(kIdBack, m_pBack);
-  Frame().BindControl(kIdNext, m_pNext);
   SetScanPlacement(true);
   m_pBack->setEnabled(false);
   SetUpList();
@@ -139,15 +136,11 @@ QMenu* CDlg_Notify_Queue::CreateMenu(bool bOnItem) {
 
 // Screens without a table of their own take the portrait layout.
 void CDlg_Notify_Queue::SetScanPlacement(bool bScanning) {
-  Frame().SetResourceTable(bScanning ? kScanPortrait : kListPortrait);
   if (bScanning) {
-    Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5,
-                           {kScanPortrait, kScanLandscape, nullptr, nullptr, kScanSquare});
+    SetPlacementTables(kScanPortrait, kScanLandscape, kScanSquare);
   } else {
-    Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5,
-                           {kListPortrait, kListLandscape, nullptr, nullptr, kListSquare});
+    SetPlacementTables(kListPortrait, kListLandscape, kListSquare);
   }
-  Frame().ReapplyPlacement(this);
 }
 
 void CDlg_Notify_Queue::OnFirstShow() { m_scanTimer.start(); }

@@ -25,9 +25,6 @@ class CDlg_Notify_Queue : public CWizardPage {
 
  public:
   enum ControlId : uint32_t {
-    kIdNext = 1022,
-    kIdCancel = 1026,
-    kIdBack = 1030,
     kIdProgress = 1036,
     kIdStatus = 1037,
     kIdList = 1090,

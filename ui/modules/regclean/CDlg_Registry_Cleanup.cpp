@@ -9,9 +9,7 @@
 #include "resources/StringIds.h"
 #include "tools/regclean/CRegCleanup.h"
 #include "tools/regclean/CRegCleanupReport.h"
-#include "ui/controls/CFlatButton.h"
 #include "ui/controls/CSortListCtrl.h"
-#include "ui/controls/FontCache.h"
 #include "ui/controls/UiIcons.h"
 #include "ui/frame/CWaitWindow.h"
 #include "ui/frame/MessageBoxService.h"
@@ -42,28 +40,6 @@ const CheckText kCheckTexts[] = {{kEventRegCheckComClasses, kStrCheckComClasses}
 
 using Page = CDlg_Registry_Cleanup;
 
-const PlacementRecord kPortraitTable[] = {
-    {Page::kIdList, 2, 20, 156, 126, 0, 0, kFont8},
-    {Page::kIdCancel, 2, 150, 50, 13, kRoleCancel, 1, kFont8},
-    {Page::kIdBack, 55, 150, 50, 13, kRoleBack, 1, kFont8},
-    {Page::kIdNext, 108, 150, 50, 13, kRoleDelete, 1, kFont8},
-    {},
-};
-const PlacementRecord kLandscapeTable[] = {
-    {Page::kIdList, 2, 20, 209, 77, 0, 0, kFont8},
-    {Page::kIdCancel, 2, 101, 66, 13, kRoleCancel, 1, kFont8},
-    {Page::kIdBack, 73, 101, 66, 13, kRoleBack, 1, kFont8},
-    {Page::kIdNext, 145, 101, 66, 13, kRoleDelete, 1, kFont8},
-    {},
-};
-const PlacementRecord kSquareTable[] = {
-    {Page::kIdList, 2, 20, 156, 77, 0, 0, kFont8},
-    {Page::kIdCancel, 2, 101, 50, 13, kRoleCancel, 1, kFont8},
-    {Page::kIdBack, 55, 101, 50, 13, kRoleBack, 1, kFont8},
-    {Page::kIdNext, 108, 101, 50, 13, kRoleDelete, 1, kFont8},
-    {},
-};
-
 int ImageOf(const REGCLEANUPENTRY& entry) {
   if (entry.IsFile()) return Page::kImageFile;
   return entry.bIsValue ? Page::kImageValue : Page::kImageKey;
@@ -74,25 +50,11 @@ std::string Word(uint32_t count, uint32_t nOne, uint32_t nMany) { return LoadPag
 }  // namespace
 
 CDlg_Registry_Cleanup::CDlg_Registry_Cleanup(const RegistryCleanupSettings& settings, QWidget* pParent)
-    : CWizardPage(pParent), m_settings(settings) {
+    : CListPage(kRoleDelete, pParent), m_settings(settings) {
   SetHeader(LoadQText(kStrRegCleanTitle), LoadQText(kStrRegCleanSubtitle),
             DrawUiIcon(UiIcon::kRegistryCleanup, Scaled(kHeaderIconSize)), kSeparatorButtons);
-  m_pList = new CSortListCtrl(this);
-  const NavigationButtons buttons = CreateNavigationButtons();
-  m_pCancel = buttons.pCancel;
-  m_pBack = buttons.pBack;
-  m_pNext = buttons.pNext;
   disconnect(m_pNext, &QPushButton::clicked, this, &CWizardPage::EndNext);
   connect(m_pNext, &QPushButton::clicked, this, &CDlg_Registry_Cleanup::OnNext);
-
-  Frame().BindControl(kIdList, m_pList);
-  Frame().BindControl(kIdCancel, m_pCancel);
-  Frame().BindControl(kIdBack, m_pBack);
-  Frame().BindControl(kIdNext, m_pNext);
-  Frame().SetResourceTable(kPortraitTable);
-  Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5,
-                         {kPortraitTable, kLandscapeTable, nullptr, nullptr, kSquareTable});
-  ApplyPlacement();
   SetUpList();
   EnableButtons(false);
 

@@ -9,21 +9,18 @@
 #include "app/IProgressSink.h"
 #include "tools/regclean/CRegCleanupDeleter.h"
 #include "tools/regclean/RegCleanupEntry.h"
-#include "ui/frame/CWizardPage.h"
+#include "ui/frame/CListPage.h"
 
-class CSortListCtrl;
 class CWaitWindow;
 class QMenu;
-class QPushButton;
 
 // The work page of the registry cleanup: scans the registry when it
 // opens, lists what it found with a check box per entry, and deletes the
 // ticked entries after a confirmation.
-class CDlg_Registry_Cleanup : public CWizardPage, public IProgressSink {
+class CDlg_Registry_Cleanup : public CListPage, public IProgressSink {
   Q_OBJECT
 
  public:
-  enum ControlId : uint32_t { kIdNext = 1022, kIdCancel = 1026, kIdBack = 1030, kIdList = 1090 };
   // Row images.
   enum Image : int { kImageFile = 0, kImageValue = 1, kImageKey = 2 };
   static constexpr uint32_t kFoundRememberID = 20;
@@ -36,8 +33,6 @@ class CDlg_Registry_Cleanup : public CWizardPage, public IProgressSink {
   const CRegCleanupDeleter& Deleter() const { return m_deleter; }
 
   bool IsScanned() const { return m_bScanned; }
-  CSortListCtrl* List() const { return m_pList; }
-  QPushButton* NextButton() const { return m_pNext; }
 
   // The list's commands.
   void OnSelectAll();
@@ -74,9 +69,5 @@ class CDlg_Registry_Cleanup : public CWizardPage, public IProgressSink {
   CWaitWindow* m_pWait = nullptr;  // while scanning or deleting
   QTimer m_scanTimer;              // timer 12218
   QTimer m_nextTimer;              // timer 12219
-  CSortListCtrl* m_pList = nullptr;
   QMenu* m_pMenu = nullptr;
-  QPushButton* m_pCancel = nullptr;
-  QPushButton* m_pBack = nullptr;
-  QPushButton* m_pNext = nullptr;
 };

@@ -73,13 +73,7 @@ CDlg_Slack_Analysis::CDlg_Slack_Analysis(const std::string& volumeName, QWidget*
   m_pNext = buttons.pNext;
 
   Frame().BindControl(kIdChart, m_pChart);
-  Frame().BindControl(kIdCancel, m_pCancel);
-  Frame().BindControl(kIdBack, m_pBack);
-  Frame().BindControl(kIdNext, m_pNext);
-  Frame().SetResourceTable(kPortraitTable);
-  Frame().RegisterTables(kTableClass1 | kTableClass2 | kTableClass5,
-                         {kPortraitTable, kLandscapeTable, nullptr, nullptr, kSquareTable});
-  ApplyPlacement();
+  SetPlacementTables(kPortraitTable, kLandscapeTable, kSquareTable);
   EnableButtons(false);
   m_pChart->CreateSurface();
   m_pChart->Update();

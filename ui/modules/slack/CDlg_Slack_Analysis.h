@@ -18,7 +18,7 @@ class CDlg_Slack_Analysis : public CWizardPage, public IFSStatsSink {
   Q_OBJECT
 
  public:
-  enum ControlId : uint32_t { kIdNext = 1022, kIdCancel = 1026, kIdBack = 1030, kIdChart = 1103 };
+  enum ControlId : uint32_t { kIdChart = 1103 };
   static constexpr uint32_t kSummaryRememberID = 18;
   // The chart follows the walk at most this often.
   static constexpr uint32_t kUpdateInterval = 1501;
