@@ -13,6 +13,7 @@
 #include "boot/BootSequence.h"
 #include "cli/DeviceSession.h"
 #include "platform/DeviceIo.h"
+#include "platform/DevicePath.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
@@ -22,7 +23,6 @@
 #include "platform/host/DeviceFactory.h"
 #include "platform/host/HostDevice.h"
 #include "platform/host/HostRegistry.h"
-#include "platform/host/MountTable.h"
 #include "platform/host/StorageIdentity.h"
 
 namespace cli {
@@ -112,7 +112,7 @@ bool CheckMedium(const platform::host::DeviceDescription& description, const std
 bool CheckCard(const platform::host::DeviceDescription& description, const std::string& folder,
                const std::string& rawName, std::string* error) {
   std::vector<std::string> names;
-  if (platform::host::SplitDevicePath(folder, &names) != platform::kErrorSuccess || names.size() != 1 ||
+  if (platform::DevicePath::SplitNames(folder, &names) != platform::kErrorSuccess || names.size() != 1 ||
       names[0] != folder) {
     *error = "'" + folder + "' is not a valid folder name";
     return false;

@@ -13,6 +13,7 @@
 #include "cli/OpenVolume.h"
 #include "cli/PartialWalk.h"
 #include "fat/FATHelper.h"
+#include "platform/DevicePath.h"
 #include "platform/FatShortName.h"
 #include "platform/Text.h"
 
@@ -50,14 +51,6 @@ class EntryList : public IEnumFATFS {
   }
   std::vector<Entry> entries;
 };
-
-// "\Storage Card\DCIM" gives the card folder "Storage Card" and "\DCIM".
-bool SplitPath(const std::string& path, std::string* card, std::string* below) {
-  const size_t slash = path.find('\\', 1);
-  *card = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-  *below = slash == std::string::npos ? "\\" : path.substr(slash);
-  return !card->empty();
-}
 
 void PrintText(const std::string& path, const std::vector<Entry>& entries) {
   std::cout << "Folder " << path << "\n";
@@ -97,9 +90,10 @@ bool FatCommands::Parsed() const { return m_ls->parsed(); }
 int FatCommands::Run(const std::string& device) { return List(device); }
 
 int FatCommands::List(const std::string& device) {
-  std::string card;
-  std::string below;
-  if (!SplitPath(m_strPath, &card, &below)) {
+  // "\Storage Card\DCIM" names the card folder "Storage Card" and "\DCIM" on it.
+  const std::string card = VolumeName(platform::DevicePath::GetRootFolder(m_strPath));
+  const std::string below = platform::DevicePath::GetPathBelowRoot(m_strPath);
+  if (card.empty()) {
     std::cerr << "klemmick-cli: PATH must name a card folder, such as \"\\Storage Card\"\n";
     return kExitError;
   }

@@ -1,5 +1,8 @@
 #include "platform/DevicePath.h"
 
+#include <array>
+
+#include "platform/ErrorCodes.h"
 #include "platform/Text.h"
 
 namespace platform {
@@ -55,6 +58,36 @@ bool MatchUnits(const Units& name, const Units& mask, Fold fold) {
   return m == mask.size();
 }
 
+constexpr size_t kMaxNameUnits = 255;
+
+// What each byte is to a device name.
+enum class NameByte : uint8_t { kPlain, kRefused, kWildcard, kDot };
+
+constexpr std::array<NameByte, 256> kNameBytes = [] {
+  std::array<NameByte, 256> bytes{};
+  for (size_t c = 0; c < 0x20; ++c) bytes[c] = NameByte::kRefused;
+  for (const char c : std::string_view("<>:\"|\\/")) bytes[static_cast<unsigned char>(c)] = NameByte::kRefused;
+  bytes['*'] = bytes['?'] = NameByte::kWildcard;
+  bytes['.'] = NameByte::kDot;
+  return bytes;
+}();
+
+// Whether a name other than "", "." and ".." is one name the device
+// allows; *wildcard tells whether it holds * or ?.
+bool IsAllowedName(std::string_view name, bool* wildcard) {
+  *wildcard = false;
+  bool onlyDots = true;
+  for (const char c : name) {
+    switch (kNameBytes[static_cast<unsigned char>(c)]) {
+      case NameByte::kRefused: return false;
+      case NameByte::kWildcard: *wildcard = true; [[fallthrough]];
+      case NameByte::kPlain: onlyDots = false; break;
+      case NameByte::kDot: break;
+    }
+  }
+  // A name has at least as many bytes as UTF-16 units.
+  return !onlyDots && (name.size() <= kMaxNameUnits || platform::Utf16Length(name) <= kMaxNameUnits);
+}
 
 }  // namespace
 
@@ -124,6 +157,49 @@ bool DevicePath::WildMatch(std::string_view name, std::string_view mask) {
   // ASCII text, the usual, without converting it.
   if (IsAscii(name) && IsAscii(mask)) return MatchUnits(name, mask, platform::FoldAscii);
   return MatchUnits(platform::Utf8ToUtf16(name), platform::Utf8ToUtf16(mask), FoldUnit);
+}
+
+bool DevicePath::FindPatternMatch(std::string_view name, std::string_view pattern) {
+  if (pattern == "*.*") return true;
+  // "name.*" also finds "name" without any extension.
+  constexpr std::string_view kAnyExtension = ".*";
+  if (pattern.ends_with(kAnyExtension) && name.find('.') == std::string_view::npos &&
+      WildMatch(name, pattern.substr(0, pattern.size() - kAnyExtension.size())))
+    return true;
+  return WildMatch(name, pattern);
+}
+
+bool DevicePath::IsDeviceName(std::string_view name) {
+  bool wildcard = false;
+  return !name.empty() && name != kCurrentFolder && name != kParentFolder && IsAllowedName(name, &wildcard) &&
+         !wildcard;
+}
+
+uint32_t DevicePath::SplitNames(std::string_view path, std::vector<std::string>* names, bool allowWildcards) {
+  constexpr size_t kUsualDepth = 8;
+  names->clear();
+  names->reserve(kUsualDepth);
+  bool wildcardBeforeLast = false;
+  bool lastHasWildcard = false;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t end = path.find_first_of(kSeparators, i);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view name = path.substr(i, end - i);
+    i = end + 1;
+    if (name.empty() || name == kCurrentFolder) continue;
+    if (name == kParentFolder) return kErrorBadPathname;
+    bool wildcard = false;
+    if (!IsAllowedName(name, &wildcard)) return kErrorInvalidName;
+    wildcardBeforeLast = wildcardBeforeLast || lastHasWildcard;
+    lastHasWildcard = wildcard;
+    names->emplace_back(name);
+  }
+  if (wildcardBeforeLast || (lastHasWildcard && !allowWildcards)) {
+    names->clear();
+    return kErrorInvalidName;
+  }
+  return kErrorSuccess;
 }
 
 std::string DevicePath::JoinPath(std::string_view folder, std::string_view name) {

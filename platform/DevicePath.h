@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -36,8 +38,26 @@ class DevicePath {
 
   static bool PathMatch(std::string_view path, std::string_view base, bool bWithSubfolders);
   // '*' stands for any run of characters, '?' for one; letters compare
-  // without regard to case.
+  // without regard to case. The masks of the modules: rule sets, the FAT
+  // engine's searches, the defragmenter's items.
   static bool WildMatch(std::string_view name, std::string_view mask);
+  // The patterns of the device's folder listings: WildMatch, except that
+  // "*.*" matches every name and a pattern ending in ".*" also matches the
+  // name without a dot ("readme.*" matches "readme").
+  static bool FindPatternMatch(std::string_view name, std::string_view pattern);
+
+  // The names of a device path ("\a\b", "\a\b\", "a\b"; '/' also
+  // separates) as the file services take it apart. Empty names and "." are
+  // dropped. Returns kErrorSuccess, or kErrorBadPathname for a ".." name and
+  // kErrorInvalidName for a name the device does not allow (control
+  // characters, < > : " | ? *, only dots, longer than 255 UTF-16 units);
+  // names is then empty or partly filled. With allowWildcards the last name
+  // may hold * and ?.
+  [[nodiscard]] static uint32_t SplitNames(std::string_view path, std::vector<std::string>* names,
+                                           bool allowWildcards = false);
+  // Whether a host name is one name of the device: SplitNames would take it
+  // as it is, without wildcards.
+  static bool IsDeviceName(std::string_view name);
 
   static std::string StripTrailingBackslash(std::string_view path);
   // folder, a backslash unless folder ends in one, and name.

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/DeviceIo.h"
+#include "platform/DevicePath.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Text.h"
 #include "platform/host/AttributeTable.h"
@@ -27,7 +28,7 @@ std::string AttributeTablePath(const std::string& deviceFolder, const std::strin
 // A folder of the root: one valid device name.
 bool IsFolderName(const std::string& folder) {
   std::vector<std::string> names;
-  return SplitDevicePath(folder, &names) == kErrorSuccess && names.size() == 1 && names[0] == folder;
+  return DevicePath::SplitNames(folder, &names) == kErrorSuccess && names.size() == 1 && names[0] == folder;
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 
 #include <fmt/format.h>
 
+#include "platform/DevicePath.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FatLayout.h"
 #include "platform/FileAttributes.h"
 #include "platform/LastError.h"
-#include "platform/host/MountTable.h"
 
 namespace platform::host {
 
@@ -198,7 +198,7 @@ void FatFileSystem::FreeClusters(const std::vector<uint32_t>& clusters) {
 bool FatFileSystem::Locate(const std::string& path, Location* out) {
   if (!Ready()) return false;
   std::vector<std::string> names;
-  if (const uint32_t error = SplitDevicePath(path, &names); error != kErrorSuccess) return Fail(error);
+  if (const uint32_t error = DevicePath::SplitNames(path, &names); error != kErrorSuccess) return Fail(error);
   for (std::string& name : names) {
     name = TrimName(name);
     if (name.empty()) return Fail(kErrorInvalidName);

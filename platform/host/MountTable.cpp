@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/DevicePath.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileAttributes.h"
 #include "platform/LastError.h"
@@ -21,7 +22,6 @@ namespace platform::host {
 namespace {
 
 constexpr uint32_t kMountAttributes = kAttrDirectory | kAttrTemporary;
-constexpr size_t kMaxNameUnits = 255;
 
 bool Fail(uint32_t error) {
   SetLastErrorCode(error);
@@ -39,76 +39,13 @@ std::string JoinNames(const std::vector<std::string>& names, size_t begin, size_
   return path;
 }
 
-// Bytes of the UTF-8 character that starts at text[i] (1 for stray bytes).
-size_t CharLength(std::string_view text, size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  return std::min(length, text.size() - i);
-}
-
-bool Glob(std::string_view pattern, std::string_view name) {
-  size_t p = 0, n = 0;
-  size_t starPattern = std::string_view::npos, starName = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      starPattern = ++p;
-      starName = n;
-    } else if (p < pattern.size() && pattern[p] == '?') {
-      ++p;
-      n += CharLength(name, n);
-    } else if (p < pattern.size() &&
-               EqualsNoCase(pattern.substr(p, CharLength(pattern, p)), name.substr(n, CharLength(name, n)))) {
-      p += CharLength(pattern, p);
-      n += CharLength(name, n);
-    } else if (starPattern != std::string_view::npos) {
-      // Let the last star take one more character.
-      starName += CharLength(name, starName);
-      n = starName;
-      p = starPattern;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
-// What each byte is to a device name.
-enum class NameByte : uint8_t { kPlain, kRefused, kWildcard, kDot };
-
-constexpr std::array<NameByte, 256> kNameBytes = [] {
-  std::array<NameByte, 256> bytes{};
-  for (size_t c = 0; c < 0x20; ++c) bytes[c] = NameByte::kRefused;
-  for (const char c : std::string_view("<>:\"|\\/")) bytes[static_cast<unsigned char>(c)] = NameByte::kRefused;
-  bytes['*'] = bytes['?'] = NameByte::kWildcard;
-  bytes['.'] = NameByte::kDot;
-  return bytes;
-}();
-
-// Whether a name other than "", "." and ".." is one name the device
-// allows; *wildcard tells whether it holds * or ?.
-bool IsAllowedName(std::string_view name, bool* wildcard) {
-  *wildcard = false;
-  bool onlyDots = true;
-  for (const char c : name) {
-    switch (kNameBytes[static_cast<unsigned char>(c)]) {
-      case NameByte::kRefused: return false;
-      case NameByte::kWildcard: *wildcard = true; [[fallthrough]];
-      case NameByte::kPlain: onlyDots = false; break;
-      case NameByte::kDot: break;
-    }
-  }
-  // A name has at least as many bytes as UTF-16 units.
-  return !onlyDots && (name.size() <= kMaxNameUnits || Utf16Length(name) <= kMaxNameUnits);
-}
-
 // Lists a folder's entries for Find: those that match the filter, the
 // others not looked at in full.
 class MatchingDetail : public FindDetail {
  public:
   MatchingDetail(std::string_view filter, const FindDetail* detail) : m_filter(filter), m_detail(detail) {}
   bool WantsDetails(const FindData& brief) const override {
-    return MatchesWildcard(m_filter, brief.strFileName) && (!m_detail || m_detail->WantsDetails(brief));
+    return DevicePath::FindPatternMatch(brief.strFileName, m_filter) && (!m_detail || m_detail->WantsDetails(brief));
   }
 
  private:
@@ -117,47 +54,6 @@ class MatchingDetail : public FindDetail {
 };
 
 }  // namespace
-
-bool IsDeviceName(std::string_view name) {
-  bool wildcard = false;
-  return !name.empty() && name != "." && name != ".." && IsAllowedName(name, &wildcard) && !wildcard;
-}
-
-uint32_t SplitDevicePath(std::string_view path, std::vector<std::string>* names, bool allowWildcards) {
-  constexpr size_t kUsualDepth = 8;
-  names->clear();
-  names->reserve(kUsualDepth);
-  bool wildcardBeforeLast = false;
-  bool lastHasWildcard = false;
-  size_t i = 0;
-  while (i < path.size()) {
-    size_t end = i;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
-    const std::string_view name = path.substr(i, end - i);
-    i = end + 1;
-    if (name.empty() || name == ".") continue;
-    if (name == "..") return kErrorBadPathname;
-    bool wildcard = false;
-    if (!IsAllowedName(name, &wildcard)) return kErrorInvalidName;
-    wildcardBeforeLast = wildcardBeforeLast || lastHasWildcard;
-    lastHasWildcard = wildcard;
-    names->emplace_back(name);
-  }
-  if (wildcardBeforeLast || (lastHasWildcard && !allowWildcards)) {
-    names->clear();
-    return kErrorInvalidName;
-  }
-  return kErrorSuccess;
-}
-
-bool MatchesWildcard(std::string_view pattern, std::string_view name) {
-  if (pattern == "*" || pattern == "*.*") return true;
-  // "name.*" also finds "name" without any extension.
-  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" && name.find('.') == name.npos &&
-      Glob(pattern.substr(0, pattern.size() - 2), name))
-    return true;
-  return Glob(pattern, name);
-}
 
 std::unique_ptr<MountTable> MountTable::Create(const std::string& deviceFolder, std::string* error,
                                                uint64_t objectStoreSize) {
@@ -212,7 +108,7 @@ bool MountTable::Resolve(std::string_view devicePath, VolumeDriver** driver, std
 
 bool MountTable::ResolveTarget(std::string_view devicePath, Target* target) {
   std::vector<std::string> names;
-  if (const uint32_t error = SplitDevicePath(devicePath, &names); error != kErrorSuccess) return Fail(error);
+  if (const uint32_t error = DevicePath::SplitNames(devicePath, &names); error != kErrorSuccess) return Fail(error);
   TargetOf(names, names.size(), target);
   return true;
 }
@@ -390,7 +286,7 @@ FindData MountTable::MountEntry(const Mounted& mount) const {
 bool MountTable::Find(std::string_view pattern, std::vector<FindData>* entries, const FindDetail* detail) {
   entries->clear();
   std::vector<std::string> names;
-  if (const uint32_t error = SplitDevicePath(pattern, &names, true); error != kErrorSuccess) return Fail(error);
+  if (const uint32_t error = DevicePath::SplitNames(pattern, &names, true); error != kErrorSuccess) return Fail(error);
   // Without a last name ("\", "\Windows\") there is nothing to match.
   if (names.empty() || pattern.empty() || IsSeparator(pattern.back())) return Fail(kErrorFileNotFound);
   const std::string& filter = names.back();
@@ -406,7 +302,7 @@ bool MountTable::Find(std::string_view pattern, std::vector<FindData>* entries, 
   const MatchingDetail matching(filter, detail);
   if (!ListTarget(folder, entries, &matching)) return false;
   std::erase_if(*entries, [&filter](const FindData& entry) {
-    return entry.strFileName == "." || entry.strFileName == ".." || !MatchesWildcard(filter, entry.strFileName);
+    return entry.strFileName == "." || entry.strFileName == ".." || !DevicePath::FindPatternMatch(entry.strFileName, filter);
   });
   return !entries->empty() || Fail(kErrorFileNotFound);
 }

@@ -13,24 +13,6 @@ namespace platform::host {
 
 class ObjectStoreDriver;
 
-// Splits a device path ("\a\b", "\a\b\", "a\b"; '/' also separates) into
-// its names. Empty names and "." are dropped. Returns kErrorSuccess, or
-// kErrorBadPathname for a ".." component and kErrorInvalidName for a name
-// the device does not allow (control characters, < > : " | ? *, only dots,
-// longer than 255 UTF-16 units). With allowWildcards the last name may hold
-// * and ?.
-uint32_t SplitDevicePath(std::string_view path, std::vector<std::string>* names,
-                         bool allowWildcards = false);
-
-// Whether a host name is one name of the device: SplitDevicePath would take
-// it as it is, without wildcards.
-bool IsDeviceName(std::string_view name);
-
-// Whether a file name matches a pattern with the wildcards * and ?, without
-// regard to case. "*" and "*.*" match every name; a pattern ending in ".*"
-// also matches the name without a dot ("readme.*" matches "readme").
-bool MatchesWildcard(std::string_view pattern, std::string_view name);
-
 // The name space of the device: the object store at "\" and further
 // volumes (storage cards) mounted at a folder of the root. Every operation
 // takes a device path and works as the file services of the device do;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/DevicePath.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileAttributes.h"
 #include "platform/LastError.h"
@@ -20,7 +21,6 @@
 #include "platform/Text.h"
 #include "platform/host/AtomicFile.h"
 #include "platform/host/HostWorkers.h"
-#include "platform/host/MountTable.h"
 
 namespace platform::host {
 
@@ -362,7 +362,7 @@ bool ObjectStoreDriver::LocateAsWritten(const std::vector<std::string>& names, L
 
 bool ObjectStoreDriver::Locate(const std::string& path, Location* out) {
   std::vector<std::string> names;
-  if (const uint32_t error = SplitDevicePath(path, &names); error != kErrorSuccess) return Fail(error);
+  if (const uint32_t error = DevicePath::SplitNames(path, &names); error != kErrorSuccess) return Fail(error);
   return LocateNames(names, out);
 }
 
@@ -594,7 +594,7 @@ bool ObjectStoreDriver::MoveFile(const std::string& from, const std::string& to)
     if (target.host != source.host) return Fail(kErrorAlreadyExists);
     // The same entry under another case: rename it to the case given.
     std::vector<std::string> names;
-    SplitDevicePath(to, &names);
+    if (const uint32_t error = DevicePath::SplitNames(to, &names); error != kErrorSuccess) return Fail(error);
     const size_t slash = target.host.rfind('/');
     target.host = target.host.substr(0, slash + 1) + names.back();
     const size_t keySlash = target.key.rfind('/');
@@ -657,7 +657,7 @@ void ObjectStoreDriver::ReadListing(int fd, const std::string& key, const FindDe
     // The listing tells files and folders from what the store does not
     // show (links, FIFOs, devices); a host that does not say is asked.
     const unsigned char type = entry->d_type;
-    if ((type != DT_REG && type != DT_DIR && type != DT_UNKNOWN) || !IsDeviceName(name)) continue;
+    if ((type != DT_REG && type != DT_DIR && type != DT_UNKNOWN) || !DevicePath::IsDeviceName(name)) continue;
     Stored stored;
     if (anyStored) {
       childKey.resize(keyStart);
@@ -698,7 +698,7 @@ void ObjectStoreDriver::ExamineListed(int fd, Listing* listing) {
 
 int ObjectStoreDriver::OpenFolder(const std::string& folder, std::string* key) {
   std::vector<std::string> names;
-  if (const uint32_t error = SplitDevicePath(folder, &names); error != kErrorSuccess) {
+  if (const uint32_t error = DevicePath::SplitNames(folder, &names); error != kErrorSuccess) {
     Fail(error);
     return -1;
   }
@@ -728,7 +728,7 @@ std::unique_ptr<OpenFile> ObjectStoreDriver::Open(const std::string& path, File:
   }
   const bool write = access & File::kWrite;
   std::vector<std::string> names;
-  if (const uint32_t error = SplitDevicePath(path, &names); error != kErrorSuccess) {
+  if (const uint32_t error = DevicePath::SplitNames(path, &names); error != kErrorSuccess) {
     Fail(error);
     return nullptr;
   }

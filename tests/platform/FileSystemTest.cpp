@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/DevicePath.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
@@ -127,20 +128,20 @@ class FileSystemTest : public ::testing::Test {
 TEST_F(FileSystemTest, PathsSplitAndRefuseEscapes) {
   std::vector<std::string> names;
   for (const char* path : {"\\a\\b", "\\a\\b\\", "a\\b", "\\\\a\\\\b", "/a/b", "\\a\\.\\b"}) {
-    EXPECT_EQ(SplitDevicePath(path, &names), kErrorSuccess) << path;
+    EXPECT_EQ(DevicePath::SplitNames(path, &names), kErrorSuccess) << path;
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b"})) << path;
   }
-  EXPECT_EQ(SplitDevicePath("\\", &names), kErrorSuccess);
+  EXPECT_EQ(DevicePath::SplitNames("\\", &names), kErrorSuccess);
   EXPECT_TRUE(names.empty());
-  EXPECT_EQ(SplitDevicePath("\\..\\..\\etc\\passwd", &names), kErrorBadPathname);
-  EXPECT_EQ(SplitDevicePath("\\a\\..\\..", &names), kErrorBadPathname);
-  EXPECT_EQ(SplitDevicePath("\\a:b", &names), kErrorInvalidName);
-  EXPECT_EQ(SplitDevicePath("\\a\\...", &names), kErrorInvalidName);
-  EXPECT_EQ(SplitDevicePath("\\a\x01", &names), kErrorInvalidName);
-  EXPECT_EQ(SplitDevicePath("\\a*\\b", &names, true), kErrorInvalidName);
-  EXPECT_EQ(SplitDevicePath("\\a\\b*", &names), kErrorInvalidName);
-  EXPECT_EQ(SplitDevicePath("\\a\\b*", &names, true), kErrorSuccess);
-  EXPECT_EQ(SplitDevicePath("\\" + std::string(256, 'x'), &names), kErrorInvalidName);
+  EXPECT_EQ(DevicePath::SplitNames("\\..\\..\\etc\\passwd", &names), kErrorBadPathname);
+  EXPECT_EQ(DevicePath::SplitNames("\\a\\..\\..", &names), kErrorBadPathname);
+  EXPECT_EQ(DevicePath::SplitNames("\\a:b", &names), kErrorInvalidName);
+  EXPECT_EQ(DevicePath::SplitNames("\\a\\...", &names), kErrorInvalidName);
+  EXPECT_EQ(DevicePath::SplitNames("\\a\x01", &names), kErrorInvalidName);
+  EXPECT_EQ(DevicePath::SplitNames("\\a*\\b", &names, true), kErrorInvalidName);
+  EXPECT_EQ(DevicePath::SplitNames("\\a\\b*", &names), kErrorInvalidName);
+  EXPECT_EQ(DevicePath::SplitNames("\\a\\b*", &names, true), kErrorSuccess);
+  EXPECT_EQ(DevicePath::SplitNames("\\" + std::string(256, 'x'), &names), kErrorInvalidName);
 
   // Nothing outside the store is reached, read or made.
   WriteText(m_device / "secret.txt", "secret");
@@ -216,16 +217,16 @@ TEST_F(FileSystemTest, NamesCompareWithoutRegardToCaseAndKeepTheirCase) {
 }
 
 TEST_F(FileSystemTest, WildcardsMatchLikeTheDevice) {
-  EXPECT_TRUE(MatchesWildcard("*.*", "README"));
-  EXPECT_TRUE(MatchesWildcard("*", ".hidden"));
-  EXPECT_TRUE(MatchesWildcard("*.txt", "A.TXT"));
-  EXPECT_FALSE(MatchesWildcard("*.txt", "a.txt.bak"));
-  EXPECT_TRUE(MatchesWildcard("a?c", "abc"));
-  EXPECT_TRUE(MatchesWildcard("a?c", "a\xC3\xA4" "c"));  // ? is one character, not one byte
-  EXPECT_FALSE(MatchesWildcard("a?c", "ac"));
-  EXPECT_TRUE(MatchesWildcard("readme.*", "ReadMe"));
-  EXPECT_TRUE(MatchesWildcard("*a*b*", "xxaYYbzz"));
-  EXPECT_FALSE(MatchesWildcard("*a*b*", "xxbYYazz"));
+  EXPECT_TRUE(DevicePath::FindPatternMatch("README", "*.*"));
+  EXPECT_TRUE(DevicePath::FindPatternMatch(".hidden", "*"));
+  EXPECT_TRUE(DevicePath::FindPatternMatch("A.TXT", "*.txt"));
+  EXPECT_FALSE(DevicePath::FindPatternMatch("a.txt.bak", "*.txt"));
+  EXPECT_TRUE(DevicePath::FindPatternMatch("abc", "a?c"));
+  EXPECT_TRUE(DevicePath::FindPatternMatch("a\xC3\xA4" "c", "a?c"));  // ? is one character, not one byte
+  EXPECT_FALSE(DevicePath::FindPatternMatch("ac", "a?c"));
+  EXPECT_TRUE(DevicePath::FindPatternMatch("ReadMe", "readme.*"));
+  EXPECT_TRUE(DevicePath::FindPatternMatch("xxaYYbzz", "*a*b*"));
+  EXPECT_FALSE(DevicePath::FindPatternMatch("xxbYYazz", "*a*b*"));
 }
 
 TEST_F(FileSystemTest, FindListsOneFolderAndTheMountsInTheRoot) {
@@ -587,7 +588,7 @@ TEST_F(FileSystemTest, LooksUpOneEntryAsTheListingShowsIt) {
 class DetailsOf : public FindDetail {
  public:
   explicit DetailsOf(std::string mask) : m_mask(std::move(mask)) {}
-  bool WantsDetails(const FindData& brief) const override { return MatchesWildcard(m_mask, brief.strFileName); }
+  bool WantsDetails(const FindData& brief) const override { return DevicePath::FindPatternMatch(brief.strFileName, m_mask); }
 
  private:
   std::string m_mask;
@@ -624,7 +625,7 @@ TEST_F(FileSystemTest, AListingLooksUpOnlyTheEntriesItsCallerWants) {
       const FindData& b = listed[i];
       EXPECT_EQ(b.strFileName, a.strFileName) << mask;
       EXPECT_EQ(b.dwFileAttributes, a.dwFileAttributes) << a.strFileName;
-      const bool wanted = MatchesWildcard(mask, a.strFileName);
+      const bool wanted = DevicePath::FindPatternMatch(a.strFileName, mask);
       EXPECT_EQ(b.qwFileSize, wanted ? a.qwFileSize : 0) << a.strFileName << " " << mask;
       EXPECT_EQ(b.ftLastWriteTime, wanted ? a.ftLastWriteTime : 0) << a.strFileName << " " << mask;
       EXPECT_EQ(b.ftCreationTime, wanted ? a.ftCreationTime : 0) << a.strFileName << " " << mask;
