@@ -9,6 +9,7 @@
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/JsonOutput.h"
 #include "cli/ProgressLine.h"
 #include "cli/ReportRows.h"
 #include "platform/ErrorCodes.h"
@@ -221,7 +222,7 @@ void PrintScan(const CCollectResultList& results, bool bJson) {
                                {"files", totals.dwMatchingFiles},
                                {"folders", totals.dwMatchingFolders},
                                {"bytes", totals.qwTotalBytes}};
-    std::cout << scan.dump(2) << "\n";
+    WriteJson(scan);
     return;
   }
   for (const CollectResult& item : results.Items())
@@ -317,7 +318,7 @@ int CleanupCommands::List() const {
     ordered_json list = ordered_json::array();
     for (const CRuleSetFolder::Entry& e : entries)
       list.push_back({{"strName", e.strName}, {"strFile", e.strFile}, {"bEnabled", e.bEnabled}});
-    std::cout << list.dump(2) << "\n";
+    WriteJson(list);
     return kExitOk;
   }
   for (const CRuleSetFolder::Entry& e : entries)
@@ -332,7 +333,7 @@ int CleanupCommands::Show() const {
   CFSCollect collect;
   if (!collect.LoadFromFile(entry.strFile)) return Fail("rule set '" + m_strName + "' could not be read");
   if (m_bJson) {
-    std::cout << RuleSetJson(collect, entry.strFile).dump(2) << "\n";
+    WriteJson(RuleSetJson(collect, entry.strFile));
   } else {
     PrintRuleSet(collect, entry.strFile);
   }

@@ -12,6 +12,7 @@
 #include "app/IProgressSink.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/JsonOutput.h"
 #include "platform/LastError.h"
 #include "tools/cedb/CEDB.h"
 #include "tools/cedb/CEDBRecord.h"
@@ -101,7 +102,7 @@ int DatabaseCommands::List() {
                                row.dwType);
     }
   }
-  if (m_bJson) std::cout << ordered_json{{"databases", list}}.dump(2) << "\n";
+  if (m_bJson) WriteJson(ordered_json{{"databases", list}});
   return kExitOk;
 }
 
@@ -124,7 +125,7 @@ int DatabaseCommands::Show() {
   if (m_bJson) {
     ordered_json rows = ordered_json::array();
     for (const auto& [index, values] : collector.records) rows.push_back(values);
-    std::cout << ordered_json{{"name", m_strName}, {"columns", collector.columns}, {"records", rows}}.dump(2) << "\n";
+    WriteJson(ordered_json{{"name", m_strName}, {"columns", collector.columns}, {"records", rows}});
     return kExitOk;
   }
   std::cout << fmt::format("{}\n", fmt::join(collector.columns, "\t"));

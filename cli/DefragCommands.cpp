@@ -9,6 +9,7 @@
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
 #include "cli/FatWalkLine.h"
+#include "cli/JsonOutput.h"
 #include "cli/OpenVolume.h"
 #include "cli/PartialWalk.h"
 #include "cli/ProgressLine.h"
@@ -191,7 +192,7 @@ int DefragCommands::FragCheck(FATVOLUME* pVol, DefragEvents* pEvents) {
     }
     ordered_json report{{"volume", m_strVolume}, {"stats", StatsJson(stats)}, {"items", items}};
     walk.AddTo(&report);
-    std::cout << report.dump(2) << "\n";
+    WriteJson(report);
     return walk.ExitCode();
   }
   std::cout << "Fragmentation report for volume \"" << m_strVolume << "\"\n";
@@ -249,7 +250,7 @@ int DefragCommands::Defrag(FATVOLUME* pVol, DefragEvents* pEvents) {
                         {"errors", errors},
                         {"rebootNeeded", defrag.IsRebootNeeded()}};
     walk.AddTo(&report);
-    std::cout << report.dump(2) << "\n";
+    WriteJson(report);
   } else {
     std::cout << "Defragment report for volume \"" << m_strVolume << "\"\n";
     PrintRows(rows);

@@ -15,6 +15,7 @@
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/JsonOutput.h"
 #include "cli/ProgressLine.h"
 #include "cli/ReportRows.h"
 #include "cli/Switches.h"
@@ -147,7 +148,7 @@ int DuplicateCommands::Run(const std::string& device) {
   if (m_delete->parsed()) return Delete(finder);
   const std::vector<Group> groups = GroupsOf(finder);
   if (m_bJson) {
-    std::cout << ScanJson(finder, groups).dump(2) << "\n";
+    WriteJson(ScanJson(finder, groups));
     return kExitOk;
   }
   for (const Group& group : groups) {
@@ -227,7 +228,7 @@ int DuplicateCommands::Delete(const CFSDupFileEnumerator& finder) {
     out["deleted"] = figures.deletedNames;
     out["bytesReclaimed"] = std::accumulate(figures.deletedSizes.begin(), figures.deletedSizes.end(), uint64_t{0});
     out["report"] = RowsJson(rows);
-    std::cout << out.dump(2) << "\n";
+    WriteJson(out);
   } else {
     PrintRows(rows);
   }

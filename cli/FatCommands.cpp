@@ -10,6 +10,7 @@
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/JsonOutput.h"
 #include "cli/OpenVolume.h"
 #include "cli/PartialWalk.h"
 #include "fat/FATHelper.h"
@@ -72,7 +73,7 @@ void PrintJson(const std::string& path, const std::vector<Entry>& entries, const
   }
   ordered_json report{{"folder", path}, {"entries", list}};
   walk.AddTo(&report);
-  std::cout << report.dump(2) << "\n";
+  WriteJson(report);
 }
 
 }  // namespace

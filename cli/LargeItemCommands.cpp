@@ -9,6 +9,7 @@
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/JsonOutput.h"
 #include "cli/ProgressLine.h"
 #include "cli/Switches.h"
 #include "tools/largeitems/CFSLargeFileEnumerator.h"
@@ -82,7 +83,7 @@ int LargeItemCommands::LargeFiles() {
     ordered_json files = ordered_json::array();
     for (const LargeFileEntry& e : finder.Entries())
       files.push_back({{"path", e.strPath}, {"size", e.qwSize}, {"sizeOnDisk", e.qwSizeOnDisk}});
-    std::cout << ordered_json{{"files", files}}.dump(2) << "\n";
+    WriteJson(ordered_json{{"files", files}});
     return kExitOk;
   }
   std::cout << fmt::format("{:>14} {:>14}  {}\n", "Size", "On disk", "File");
@@ -111,7 +112,7 @@ int LargeItemCommands::LargeFolders() {
                          {"sizeOnDisk", e.qwSizeOnDisk},
                          {"files", e.dwFiles},
                          {"folders", e.dwFolders}});
-    std::cout << ordered_json{{"folders", folders}}.dump(2) << "\n";
+    WriteJson(ordered_json{{"folders", folders}});
     return kExitOk;
   }
   std::cout << fmt::format("{:>14} {:>14} {:>8} {:>8}  {}\n", "Size", "On disk", "Files", "Folders", "Folder");

@@ -10,6 +10,7 @@
 #include "app/Cfg.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/JsonOutput.h"
 #include "cli/ProgressLine.h"
 #include "platform/LastError.h"
 #include "tools/notifyq/CNotifyQueue.h"
@@ -37,7 +38,7 @@ void Print(const std::vector<NOTIFICATIONROW>& rows, bool bJson) {
       for (size_t c = 0; c < NOTIFICATIONROW::kColumns; ++c) entry[kColumnKeys[c]] = row.columns[c];
       list.push_back(entry);
     }
-    std::cout << ordered_json{{"notifications", list}}.dump(2) << "\n";
+    WriteJson(ordered_json{{"notifications", list}});
     return;
   }
   for (const NOTIFICATIONROW& row : rows) {

@@ -11,6 +11,7 @@
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/JsonOutput.h"
 #include "cli/ProgressLine.h"
 #include "cli/ReportRows.h"
 #include "tools/regclean/CRegCleanup.h"
@@ -140,7 +141,7 @@ int RegCleanCommands::Run(const std::string& device) {
   }
   if (m_delete->parsed()) return Delete(entries, settings);
   if (m_bJson) {
-    std::cout << ordered_json{{"entries", EntriesJson(entries)}}.dump(2) << "\n";
+    WriteJson(ordered_json{{"entries", EntriesJson(entries)}});
   } else {
     PrintEntries(entries);
   }
@@ -173,7 +174,7 @@ int RegCleanCommands::Delete(const std::vector<REGCLEANUPENTRY>& entries, const 
   }
   const std::vector<CRegCleanupReport::Row> rows = CRegCleanupReport::Rows(entries, deleter);
   if (m_bJson) {
-    std::cout << ordered_json{{"backup", deleter.BackupFile()}, {"report", RowsJson(rows)}}.dump(2) << "\n";
+    WriteJson(ordered_json{{"backup", deleter.BackupFile()}, {"report", RowsJson(rows)}});
   } else {
     PrintRows(rows);
   }

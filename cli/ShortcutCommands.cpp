@@ -10,6 +10,7 @@
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/JsonOutput.h"
 #include "cli/ProgressLine.h"
 #include "cli/ReportRows.h"
 #include "platform/LastError.h"
@@ -86,7 +87,7 @@ int ShortcutCommands::List() {
     ordered_json list = ordered_json::array();
     for (const LinkFileEntry& e : finder.Entries())
       list.push_back({{"path", e.FullPath()}, {"issue", e.dwIssue}, {"target", e.strTarget}, {"fixable", e.bFixable}});
-    std::cout << ordered_json{{"shortcuts", list}}.dump(2) << "\n";
+    WriteJson(ordered_json{{"shortcuts", list}});
     return kExitOk;
   }
   for (const LinkFileEntry& e : finder.Entries()) {
@@ -186,7 +187,7 @@ int ShortcutCommands::Delete() {
   progress.Clear();
   const std::vector<CLinkFileReport::Row> rows = CLinkFileReport::Rows(figures);
   if (m_bJson) {
-    std::cout << ordered_json{{"deleted", figures.deletedNames}, {"report", RowsJson(rows)}}.dump(2) << "\n";
+    WriteJson(ordered_json{{"deleted", figures.deletedNames}, {"report", RowsJson(rows)}});
   } else {
     PrintRows(rows);
   }

@@ -10,6 +10,7 @@
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/JsonOutput.h"
 #include "cli/OpenVolume.h"
 #include "cli/PartialWalk.h"
 #include "cli/ProgressLine.h"
@@ -93,7 +94,7 @@ void PrintJson(const std::string& path, const FSSTATS& s, const PartialWalk& wal
   };
   ordered_json report{{"folder", path}, {"stats", stats}};
   walk.AddTo(&report);
-  std::cout << report.dump(2) << "\n";
+  WriteJson(report);
 }
 
 // The counts of the walk, and the FAT engine's reading of a card's FAT, on

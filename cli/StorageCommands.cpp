@@ -12,6 +12,7 @@
 #include "cli/DevicePath.h"
 #include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/JsonOutput.h"
 #include "cli/ProgressLine.h"
 #include "platform/DeviceIo.h"
 #include "platform/LastError.h"
@@ -194,7 +195,7 @@ int StorageCommands::Volumes(const std::string& device) {
     for (int d = 0; d < CDsk::GetCardCount(); ++d) tables["rawDevices"].push_back(DiskJson(*CDsk::GetCardDI(d)));
     for (int v = 0; v < CFSUtil::GetVolumeCount(); ++v)
       tables["volumes"].push_back(VolumeJson(*CFSUtil::GetVolumeFI(v)));
-    std::cout << tables.dump(2) << "\n";
+    WriteJson(tables);
     return kExitOk;
   }
   std::cout << "Raw devices:\n";

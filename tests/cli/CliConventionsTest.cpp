@@ -1,5 +1,5 @@
 // What every command of klemmick-cli shares: how volumes and device paths
-// may be spelt, the exit codes, the style of JSON keys, output without
+// may be spelt, the exit codes, the style and validity of JSON output, output without
 // terminal escapes when piped, unknown commands and --help.
 
 #include <gtest/gtest.h>
@@ -162,6 +162,20 @@ TEST_F(CliConventionsTest, JsonKeysKeepOneStyleInEachObject) {
   EXPECT_EQ(shortNames["CARDINFO.SYS"], "CARDINFO.SYS");
   EXPECT_EQ(shortNames["DCIM"], "DCIM");
   EXPECT_EQ(shortNames["My Documents"], "MYDOCU~1");
+}
+
+// A host file of the object store may bear a name that is not UTF-8: the
+// JSON output stays valid and shows the stray byte as U+FFFD.
+TEST_F(CliConventionsTest, JsonStaysValidForAHostNameThatIsNotUtf8) {
+  constexpr size_t kLargestOnTheDemo = 5u << 20;
+  fatimage::WriteHostFile(m_device + "/store/Temp/bad\xFFname.tmp", std::string(kLargestOnTheDemo, 'x'));
+  for (const std::string command : {"cleanup scan", "large-files '\\'"}) {
+    const CliResult result = On(command + " --json");
+    EXPECT_EQ(result.exitCode, 0) << command;
+    const json output = json::parse(result.out, nullptr, false);
+    ASSERT_FALSE(output.is_discarded()) << command << ": " << result.out;
+    EXPECT_NE(result.out.find("bad\xEF\xBF\xBDname.tmp"), std::string::npos) << command;
+  }
 }
 
 // The progress line is drawn with terminal escapes; piped, the output of
