@@ -5,8 +5,8 @@
 
 #include "app/Cfg.h"
 #include "boot/BootSequence.h"
-#include "platform/host/DeviceDescription.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/description/DeviceDescription.h"
+#include "platform/host/devicefolder/HostDevice.h"
 #include "storage/Dsk.h"
 #include "storage/FSUtil.h"
 

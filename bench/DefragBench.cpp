@@ -20,7 +20,7 @@
 #include "bench/Fat32ImageWriter.h"
 #include "defrag/FATDefrag.h"
 #include "fat/FATHelper.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/devicefolder/HostDevice.h"
 
 namespace {
 

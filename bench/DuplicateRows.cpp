@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/StoreRows.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/devicefolder/HostDevice.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 
 #include "app/Cfg.h"
 #include "bench/BenchDevice.h"
-#include "platform/host/DeviceFactory.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/devicefolder/DeviceFactory.h"
+#include "platform/host/devicefolder/HostDevice.h"
 #include "resources/StringIds.h"
 #include "tools/cleanup/FSCollect.h"
 #include "tools/duplicates/CFSDupFileEnumerator.h"

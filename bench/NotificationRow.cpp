@@ -10,8 +10,8 @@
 #include <fmt/format.h>
 
 #include "bench/StoreRows.h"
-#include "platform/host/HostDevice.h"
-#include "platform/host/NotificationStore.h"
+#include "platform/host/devicefolder/HostDevice.h"
+#include "platform/host/stores/NotificationStore.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "bench/StoreRows.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/devicefolder/HostDevice.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <iostream>
 
-#include "platform/host/DeviceFactory.h"
+#include "platform/host/devicefolder/DeviceFactory.h"
 
 bool MakeBenchDevice(const std::filesystem::path& device) {
   std::string error;

@@ -16,7 +16,7 @@
 #include "bench/BenchDevice.h"
 #include "bench/Fat32ImageWriter.h"
 #include "fat/FATHelper.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/devicefolder/HostDevice.h"
 
 namespace {
 

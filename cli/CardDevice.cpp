@@ -11,7 +11,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
-#include "platform/host/DeviceFactory.h"
+#include "platform/host/devicefolder/DeviceFactory.h"
 
 namespace cli {
 

@@ -18,12 +18,12 @@
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
-#include "platform/host/Card.h"
-#include "platform/host/DeviceDescription.h"
-#include "platform/host/DeviceFactory.h"
-#include "platform/host/HostDevice.h"
-#include "platform/host/HostRegistry.h"
-#include "platform/host/StorageIdentity.h"
+#include "platform/host/cards/Card.h"
+#include "platform/host/description/DeviceDescription.h"
+#include "platform/host/devicefolder/DeviceFactory.h"
+#include "platform/host/devicefolder/HostDevice.h"
+#include "platform/host/registry/HostRegistry.h"
+#include "platform/host/cards/StorageIdentity.h"
 
 namespace cli {
 

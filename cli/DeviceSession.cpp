@@ -4,8 +4,8 @@
 
 #include "boot/BootSequence.h"
 #include "cli/ExitCodes.h"
-#include "platform/host/CardSet.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/cards/CardSet.h"
+#include "platform/host/devicefolder/HostDevice.h"
 
 namespace cli {
 

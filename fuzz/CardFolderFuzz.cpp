@@ -9,7 +9,7 @@
 
 #include "fuzz/MemoryCard.h"
 #include "platform/FileAttributes.h"
-#include "platform/host/VolumeDriver.h"
+#include "platform/host/objectstore/VolumeDriver.h"
 
 namespace {
 

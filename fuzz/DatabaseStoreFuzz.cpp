@@ -6,7 +6,7 @@
 
 #include "fuzz/FuzzDevice.h"
 #include "platform/Database.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/devicefolder/HostDevice.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/host/DeviceDescription.h"
+#include "platform/host/description/DeviceDescription.h"
 
 namespace {
 

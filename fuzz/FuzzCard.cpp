@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "fat/FATHelper.h"
-#include "platform/host/DeviceDescription.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/description/DeviceDescription.h"
+#include "platform/host/devicefolder/HostDevice.h"
 #include "storage/Dsk.h"
 #include "storage/FSUtil.h"
 #include "storage/RawSectorDevice.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Card.h"
+#include "platform/host/cards/Card.h"
 
 // A storage card held in memory for the FAT fuzz targets, made once per
 // process. Each input replaces its content: the input is the start of the

@@ -6,7 +6,7 @@
 
 #include "fuzz/FuzzDevice.h"
 #include "platform/Notifications.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/devicefolder/HostDevice.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzdevice::Open();

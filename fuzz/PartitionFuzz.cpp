@@ -9,7 +9,7 @@
 #include "fuzz/MemoryCard.h"
 #include "platform/Mbr.h"
 #include "platform/DeviceIo.h"
-#include "platform/host/VolumeDriver.h"
+#include "platform/host/objectstore/VolumeDriver.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 

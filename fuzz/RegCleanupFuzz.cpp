@@ -16,10 +16,10 @@
 #include "app/Cfg.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Registry.h"
-#include "platform/host/RegFile.h"
+#include "platform/host/registry/RegFile.h"
 #include "fuzz/FuzzDevice.h"
-#include "platform/host/HostDevice.h"
-#include "platform/host/HostRegistry.h"
+#include "platform/host/devicefolder/HostDevice.h"
+#include "platform/host/registry/HostRegistry.h"
 #include "tools/regclean/CRegCleanup.h"
 #include "tools/regclean/CRegCleanupReport.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/RegFile.h"
+#include "platform/host/registry/RegFile.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 

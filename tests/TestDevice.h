@@ -10,7 +10,7 @@
 
 #include "app/AppLog.h"
 #include "platform/TestHooks.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/devicefolder/HostDevice.h"
 
 // An empty device in a temporary folder (description, object store,
 // registry), open while the object lives; removed afterwards.

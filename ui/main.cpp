@@ -8,8 +8,8 @@
 #include "app/AppLog.h"
 #include "boot/BootSequence.h"
 #include "platform/FileSystem.h"
-#include "platform/host/DeviceFactory.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/devicefolder/DeviceFactory.h"
+#include "platform/host/devicefolder/HostDevice.h"
 #include "ui/launcher/CKlemmickDlg.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/Text.h"
 #include "platform/host/AtomicFile.h"
 #include "platform/host/FileLock.h"
-#include "platform/host/InstalledOnce.h"
+#include "platform/host/registry/InstalledOnce.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "installer/appmgr/CAppPackage.h"
-#include "platform/host/HostRegistry.h"
+#include "platform/host/registry/HostRegistry.h"
 
 // Installs packages into a device folder, as the application manager does
 // on a connected handheld: the files under \Program Files\<Folder>, a

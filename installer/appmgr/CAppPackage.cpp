@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/Text.h"
-#include "platform/host/RegFile.h"
+#include "platform/host/registry/RegFile.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "installer/desktop/CDriveMap.h"
-#include "platform/host/HostRegistry.h"
+#include "platform/host/registry/HostRegistry.h"
 
 // The desktop computer that the installer and the application manager run
 // on, kept in a desktop folder:

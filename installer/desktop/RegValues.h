@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/Registry.h"
-#include "platform/host/HostRegistry.h"
+#include "platform/host/registry/HostRegistry.h"
 
 // String and number values of a hive as the desktop programs use them:
 // texts in UTF-8 here, UTF-16LE with their NUL in the hive.

@@ -12,8 +12,8 @@
 #include "platform/LastError.h"
 #include "platform/Registry.h"
 #include "platform/TestHooks.h"
-#include "platform/host/HostDevice.h"
-#include "platform/host/HostRegistry.h"
+#include "platform/host/devicefolder/HostDevice.h"
+#include "platform/host/registry/HostRegistry.h"
 #include "tests/TestDevice.h"
 #include "tests/app/TestLog.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "app/Cfg.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/devicefolder/HostDevice.h"
 #include "tests/TestDevice.h"
 
 namespace {

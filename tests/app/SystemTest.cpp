@@ -12,7 +12,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
 #include "platform/TestHooks.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/devicefolder/HostDevice.h"
 #include "tests/TestDevice.h"
 #include "tests/app/TestLog.h"
 

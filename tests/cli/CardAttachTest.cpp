@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/host/DeviceDescription.h"
+#include "platform/host/description/DeviceDescription.h"
 #include "tests/cli/CliRunner.h"
 
 namespace {

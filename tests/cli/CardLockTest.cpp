@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/host/HostDevice.h"
+#include "platform/host/devicefolder/HostDevice.h"
 #include "tests/FatImageTools.h"
 #include "tests/cli/CliRunner.h"
 #include "tests/defrag/FragmentedCard.h"

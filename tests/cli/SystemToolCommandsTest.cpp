@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/host/HostDevice.h"
+#include "platform/host/devicefolder/HostDevice.h"
 #include "tests/cli/CliRunner.h"
 
 namespace {

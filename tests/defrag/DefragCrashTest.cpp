@@ -7,7 +7,7 @@
 #include <string>
 
 #include "defrag/FATDefrag.h"
-#include "platform/host/BlockDevice.h"
+#include "platform/host/blockdevice/BlockDevice.h"
 #include "tests/defrag/FragmentedCard.h"
 
 namespace {

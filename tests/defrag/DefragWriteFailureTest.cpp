@@ -17,7 +17,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
 #include "platform/TestHooks.h"
-#include "platform/host/BlockDevice.h"
+#include "platform/host/blockdevice/BlockDevice.h"
 #include "tests/defrag/FragmentedCard.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <iostream>
 #include <string>
 
-#include "platform/host/DeviceDescription.h"
-#include "platform/host/DeviceFactory.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/description/DeviceDescription.h"
+#include "platform/host/devicefolder/DeviceFactory.h"
+#include "platform/host/devicefolder/HostDevice.h"
 #include "tests/screenshots/PageTour.h"
 #include "ui/frame/MessageBoxService.h"
 

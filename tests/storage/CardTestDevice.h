@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/Cfg.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/devicefolder/HostDevice.h"
 #include "tests/FatImageTools.h"
 #include "tests/TestDevice.h"
 #include "tests/app/TestLog.h"

@@ -17,8 +17,8 @@
 #include "storage/Crc32.h"
 #include "platform/ErrorCodes.h"
 #include "platform/TestHooks.h"
-#include "platform/host/BlockDevice.h"
-#include "platform/host/FatFileSystem.h"
+#include "platform/host/blockdevice/BlockDevice.h"
+#include "platform/host/cardfat/FatFileSystem.h"
 #include "tests/TestDevice.h"
 #include "tests/storage/CardTestDevice.h"
 

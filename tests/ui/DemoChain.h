@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/DeviceDescription.h"
-#include "platform/host/DeviceFactory.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/description/DeviceDescription.h"
+#include "platform/host/devicefolder/DeviceFactory.h"
+#include "platform/host/devicefolder/HostDevice.h"
 #include "tests/TestDevice.h"
 #include "ui/frame/CWizardPage.h"
 

@@ -22,7 +22,7 @@
 #include "boot/BootSequence.h"
 #include "fat/FATHelper.h"
 #include "picker/CFSComboBox.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/devicefolder/HostDevice.h"
 #include "tests/app/TestLog.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
 #include "tests/ui/UiTestDevice.h"

@@ -12,7 +12,7 @@
 #include "app/Cfg.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
-#include "platform/host/HostDevice.h"
+#include "platform/host/devicefolder/HostDevice.h"
 #include "storage/FSUtil.h"
 #include "tests/TestDevice.h"
 #include "tests/app/TestLog.h"

@@ -14,8 +14,8 @@
 #include "platform/LastError.h"
 #include "platform/Notifications.h"
 #include "platform/TestHooks.h"
-#include "platform/host/HostDevice.h"
-#include "platform/host/NotificationStore.h"
+#include "platform/host/devicefolder/HostDevice.h"
+#include "platform/host/stores/NotificationStore.h"
 #include "tests/TestDevice.h"
 
 namespace {

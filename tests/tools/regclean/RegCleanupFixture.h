@@ -11,8 +11,8 @@
 #include "app/Cfg.h"
 #include "app/RegHelpers.h"
 #include "platform/ErrorCodes.h"
-#include "platform/host/HostDevice.h"
-#include "platform/host/HostRegistry.h"
+#include "platform/host/devicefolder/HostDevice.h"
+#include "platform/host/registry/HostRegistry.h"
 #include "tests/TestDevice.h"
 #include "tools/regclean/CRegCleanup.h"
 

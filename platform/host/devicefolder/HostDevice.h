@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/host/stores/DatabaseStore.h"
+#include "platform/host/description/DeviceDescription.h"
+#include "platform/host/stores/NotificationStore.h"
+
+namespace platform::host {
+
+class CardSet;
+class HostRegistry;
+class MountTable;
+
+// The emulated handheld: a device folder on the host that holds
+//   device.toml            the device description
+//   store/                 the object store, "\" of the device
+//   store-attributes.tsv   attributes and times the host cannot hold
+//   registry/*.reg         one hive per root, in .reg text form
+//   notifications.db       the notification queue (SQLite)
+//   databases.db           the object-store databases (SQLite)
+// and the storage cards and folder volumes the description lists.
+// One device is open at a time; the platform services work on it.
+class HostDevice {
+ public:
+  static constexpr const char* kDescriptionFile = "device.toml";
+  static constexpr const char* kStoreFolder = "store";
+  static constexpr const char* kRegistryFolder = "registry";
+  static constexpr const char* kNotificationFile = "notifications.db";
+  static constexpr const char* kDatabaseFile = "databases.db";
+
+  ~HostDevice();
+
+  // Opens a device folder and makes it the current device; false with a
+  // message when the folder is not a valid device.
+  static bool Open(const std::string& folder, std::string* error);
+  // Flushes and closes the current device.
+  static void Close();
+  // The current device, or nullptr when none is open.
+  static HostDevice* Current();
+
+  const std::string& Folder() const { return m_folder; }
+  const DeviceDescription& Description() const { return m_description; }
+  // Turns the screen (0, 90, 180 or 270 degrees) and keeps the new
+  // orientation in the description file, so the next run starts turned.
+  bool SetOrientation(uint32_t degrees, std::string* error);
+  HostRegistry& Registry() { return *m_registry; }
+  MountTable& Mounts() { return *m_mounts; }
+  CardSet& Cards() { return *m_cards; }
+  const NotificationStore& Notifications() const { return *m_notifications; }
+  const DatabaseStore& Databases() const { return *m_databases; }
+
+  // Drops every cache of the host layer, as a restart of the handheld does.
+  void DropCaches();
+
+  // What the device was asked to do that leaves no other trace here:
+  // shell requests ("verb|file|parameters"), sounds played (device paths)
+  // and idle-timer resets.
+  void RecordShellRequest(const std::string& request);
+  void RecordSound(const std::string& path);
+  void RecordIdleReset();
+  std::vector<std::string> ShellRequests() const;
+  std::vector<std::string> Sounds() const;
+  int IdleResets() const;
+
+ private:
+  HostDevice() = default;
+
+  std::string m_folder;
+  DeviceDescription m_description;
+  std::unique_ptr<HostRegistry> m_registry;
+  std::unique_ptr<MountTable> m_mounts;
+  std::unique_ptr<CardSet> m_cards;  // its cards drive folders that m_mounts owns
+  std::unique_ptr<NotificationStore> m_notifications;
+  std::unique_ptr<DatabaseStore> m_databases;
+
+  mutable std::mutex m_recordMutex;
+  std::vector<std::string> m_shellRequests;
+  std::vector<std::string> m_sounds;
+  int m_idleResets = 0;
+};
+
+}  // namespace platform::host
