@@ -13,8 +13,8 @@
 #include <fmt/format.h>
 
 #include "bench/StoreRows.h"
-#include "platform/host/objectstore/FolderNames.h"
 #include "platform/host/devicefolder/HostDevice.h"
+#include "platform/host/objectstore/FolderNames.h"
 
 namespace {
 

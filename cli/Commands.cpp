@@ -19,11 +19,11 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/host/cards/Card.h"
+#include "platform/host/cards/StorageIdentity.h"
 #include "platform/host/description/DeviceDescription.h"
 #include "platform/host/devicefolder/DeviceFactory.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "platform/host/registry/HostRegistry.h"
-#include "platform/host/cards/StorageIdentity.h"
 
 namespace cli {
 

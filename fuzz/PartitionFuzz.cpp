@@ -7,8 +7,8 @@
 
 #include "fat/FATHelper.h"
 #include "fuzz/MemoryCard.h"
-#include "platform/Mbr.h"
 #include "platform/DeviceIo.h"
+#include "platform/Mbr.h"
 #include "platform/host/objectstore/VolumeDriver.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "app/Cfg.h"
+#include "fuzz/FuzzDevice.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Registry.h"
-#include "platform/host/registry/RegFile.h"
-#include "fuzz/FuzzDevice.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "platform/host/registry/HostRegistry.h"
+#include "platform/host/registry/RegFile.h"
 #include "tools/regclean/CRegCleanup.h"
 #include "tools/regclean/CRegCleanupReport.h"
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/ErrorCodes.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
-#include "storage/Crc32.h"
-#include "platform/ErrorCodes.h"
 #include "platform/TestHooks.h"
 #include "platform/host/blockdevice/BlockDevice.h"
 #include "platform/host/cardfat/FatFileSystem.h"
+#include "storage/Crc32.h"
 #include "tests/TestDevice.h"
 #include "tests/storage/CardTestDevice.h"
 

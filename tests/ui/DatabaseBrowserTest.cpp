@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/Cfg.h"
-#include "platform/host/stores/DatabaseStore.h"
 #include "platform/host/devicefolder/HostDevice.h"
+#include "platform/host/stores/DatabaseStore.h"
 #include "tests/ui/DemoChain.h"
 #include "tests/ui/PageAndCli.h"
 #include "tests/ui/ScriptedMessageBoxes.h"

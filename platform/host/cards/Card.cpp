@@ -16,10 +16,10 @@
 #include "platform/LastError.h"
 #include "platform/Mbr.h"
 #include "platform/VolumeParameters.h"
-#include "platform/host/cards/CardVolume.h"
 #include "platform/host/cardfat/FatBootSector.h"
 #include "platform/host/cardfat/FatFileSystem.h"
 #include "platform/host/cardfat/FatFormatter.h"
+#include "platform/host/cards/CardVolume.h"
 
 namespace platform::host {
 

@@ -7,9 +7,9 @@
 
 #include "platform/DeviceIo.h"
 #include "platform/host/blockdevice/BlockDevice.h"
-#include "platform/host/description/DeviceDescription.h"
 #include "platform/host/cardfat/FatBootSector.h"
 #include "platform/host/cardfat/FatFormatter.h"
+#include "platform/host/description/DeviceDescription.h"
 
 namespace platform::host {
 

@@ -8,10 +8,10 @@
 #include "platform/DevicePath.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Text.h"
+#include "platform/host/cards/StorageIdentity.h"
 #include "platform/host/objectstore/AttributeTable.h"
 #include "platform/host/objectstore/MountTable.h"
 #include "platform/host/objectstore/ObjectStoreDriver.h"
-#include "platform/host/cards/StorageIdentity.h"
 
 namespace platform::host {
 

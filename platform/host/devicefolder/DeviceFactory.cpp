@@ -14,15 +14,15 @@
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Mbr.h"
-#include "platform/host/objectstore/AttributeTable.h"
 #include "platform/host/blockdevice/BlockDevice.h"
-#include "platform/host/stores/DemoStores.h"
 #include "platform/host/cardfat/FatFormatter.h"
 #include "platform/host/devicefolder/HostDevice.h"
-#include "platform/host/registry/HostRegistry.h"
-#include "platform/host/registry/InstalledOnce.h"
+#include "platform/host/objectstore/AttributeTable.h"
 #include "platform/host/objectstore/MountTable.h"
 #include "platform/host/objectstore/ObjectStoreDriver.h"
+#include "platform/host/registry/HostRegistry.h"
+#include "platform/host/registry/InstalledOnce.h"
+#include "platform/host/stores/DemoStores.h"
 
 namespace platform::host {
 

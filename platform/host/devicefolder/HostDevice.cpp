@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "platform/host/cards/CardSet.h"
-#include "platform/host/registry/HostRegistry.h"
 #include "platform/host/objectstore/MountTable.h"
+#include "platform/host/registry/HostRegistry.h"
 
 namespace platform::host {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/stores/DatabaseStore.h"
 #include "platform/host/description/DeviceDescription.h"
+#include "platform/host/stores/DatabaseStore.h"
 #include "platform/host/stores/NotificationStore.h"
 
 namespace platform::host {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/Registry.h"
-#include "platform/host/registry/RegFile.h"
 #include "platform/host/SharedFile.h"
+#include "platform/host/registry/RegFile.h"
 
 namespace platform::host {
 

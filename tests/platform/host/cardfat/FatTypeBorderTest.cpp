@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "fat/BootSector.h"
+#include "platform/FatBootCheck.h"
+#include "platform/SectorDevice.h"
 #include "platform/host/blockdevice/BlockDevice.h"
 #include "platform/host/cardfat/FatBootSector.h"
 #include "platform/host/cardfat/FatFormatter.h"
 #include "platform/host/cards/Card.h"
 #include "platform/host/objectstore/VolumeDriver.h"
-#include "platform/FatBootCheck.h"
-#include "platform/SectorDevice.h"
 #include "tests/FatImageTools.h"
 #include "tests/defrag/FragmentedCard.h"
 

@@ -17,9 +17,9 @@
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/TestHooks.h"
-#include "platform/host/objectstore/AttributeTable.h"
 #include "platform/host/description/DeviceDescription.h"
 #include "platform/host/devicefolder/HostDevice.h"
+#include "platform/host/objectstore/AttributeTable.h"
 #include "platform/host/objectstore/MountTable.h"
 #include "platform/host/objectstore/ObjectStoreDriver.h"
 

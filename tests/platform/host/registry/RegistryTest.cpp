@@ -14,8 +14,8 @@
 
 #include "platform/ErrorCodes.h"
 #include "platform/TestHooks.h"
-#include "platform/host/description/DeviceDescription.h"
 #include "platform/host/FileLock.h"
+#include "platform/host/description/DeviceDescription.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "platform/host/registry/HostRegistry.h"
 

@@ -14,8 +14,8 @@
 
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
-#include "platform/host/stores/DatabaseStore.h"
 #include "platform/host/devicefolder/HostDevice.h"
+#include "platform/host/stores/DatabaseStore.h"
 #include "tests/FatImageTools.h"
 #include "tests/TestDevice.h"
 #include "tests/platform/host/stores/DamagedStore.h"
