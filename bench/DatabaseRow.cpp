@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "bench/StoreRows.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "platform/host/stores/DatabaseStore.h"
 #include "tools/cedb/CEDB.h"
@@ -86,7 +87,7 @@ BenchRow DatabaseRow() {
   return {"object-store database (N records)",
           [](size_t items, const fs::path& folder, std::vector<BenchCase>* cases) {
             const fs::path device = folder / "device";
-            const std::string store = (device / platform::host::HostDevice::kDatabaseFile).string();
+            const std::string store = (device / platform::host::DeviceFolder::kDatabaseFile).string();
             std::string error;
             if (!MakeBenchDevice(device) || !MakeDatabase(store, items)) return false;
             if (!platform::host::HostDevice::Open(device.string(), &error)) {

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/StoreRows.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 
 namespace {
@@ -41,7 +42,7 @@ fs::path Slot(const fs::path& root, size_t n) {
 
 // Our groups, by host path.
 bool OurGroups(const fs::path& device, const fs::path& output, Groups* groups) {
-  const fs::path store = device / platform::host::HostDevice::kStoreFolder;
+  const fs::path store = device / platform::host::DeviceFolder::kStoreFolder;
   if (!RunInto(Cli(device, {"duplicates", "\\dups", "--min-size", "1", "--crc", "1", "--json"}), output)) return false;
   std::ifstream in(output);
   const nlohmann::json report = nlohmann::json::parse(in, nullptr, false);
@@ -150,7 +151,7 @@ BenchRow DuplicateRow() {
   return {"duplicate finder (N files of 1-64 KB, one in ten a copy)",
           [](size_t items, const fs::path& folder, std::vector<BenchCase>* cases) {
             const fs::path device = folder / "device";
-            const fs::path root = device / platform::host::HostDevice::kStoreFolder / "dups";
+            const fs::path root = device / platform::host::DeviceFolder::kStoreFolder / "dups";
             if (!MakeBenchDevice(device) || !MakeSmallTree(root, items) ||
                 !SameGroupsAsPeer(folder, device, root))
               return false;
@@ -163,7 +164,7 @@ BenchRow LargeDuplicateRow() {
   return {"duplicate finder (N files of 1-20 MB, one in ten a copy)",
           [](size_t items, const fs::path& folder, std::vector<BenchCase>* cases) {
             const fs::path device = folder / "device";
-            const fs::path root = device / platform::host::HostDevice::kStoreFolder / "dups";
+            const fs::path root = device / platform::host::DeviceFolder::kStoreFolder / "dups";
             if (!MakeBenchDevice(device) || !MakeLargeTree(root, items) ||
                 !SameGroupsAsPeer(folder, device, root))
               return false;

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "bench/StoreRows.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 
 namespace {
@@ -53,7 +54,7 @@ BenchRow FileFinderRow() {
   return {"file finders (tree of N files)",
           [](size_t items, const fs::path& folder, std::vector<BenchCase>* cases) {
             const fs::path device = folder / "device";
-            const std::string tree = (device / platform::host::HostDevice::kStoreFolder / "tree").string();
+            const std::string tree = (device / platform::host::DeviceFolder::kStoreFolder / "tree").string();
             if (!MakeBenchDevice(device) || !MakeTree(tree, items) || !MakeRuleSet(device)) return false;
             *cases = {
                 {"large-files", Cli(device, {"large-files", "\\tree"}), {}, "find -printf size",

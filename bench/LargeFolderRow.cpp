@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "bench/StoreRows.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 
 namespace {
@@ -39,7 +40,7 @@ BenchRow LargeFolderRow() {
   return {"large-folder finder (N files, wide and deep)",
           [](size_t items, const fs::path& folder, std::vector<BenchCase>* cases) {
             const fs::path device = folder / "device";
-            const fs::path store = device / platform::host::HostDevice::kStoreFolder;
+            const fs::path store = device / platform::host::DeviceFolder::kStoreFolder;
             if (!MakeBenchDevice(device) || !MakeTrees(store / "wide", store / "deep", items)) return false;
             *cases = {
                 {"large-folders, wide", Cli(device, {"large-folders", "\\wide"}), {}, "du -s",

@@ -22,6 +22,7 @@
 
 #include "app/Cfg.h"
 #include "bench/BenchDevice.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/DeviceFactory.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "resources/StringIds.h"
@@ -231,7 +232,7 @@ int main(int argc, char** argv) {
     std::cerr << "list-fill-bench: " << error << "\n";
     return 1;
   }
-  const fs::path store = device / platform::host::HostDevice::kStoreFolder;
+  const fs::path store = device / platform::host::DeviceFolder::kStoreFolder;
   MakeDuplicates(store / "dups");
 
   // A tap during the fill waits for the next pass of the event loop, then

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "bench/StoreRows.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "platform/host/stores/NotificationStore.h"
 
@@ -52,7 +53,7 @@ BenchRow NotificationRow() {
   return {"notification queue (N notifications)",
           [](size_t items, const fs::path& folder, std::vector<BenchCase>* cases) {
             const fs::path device = folder / "device";
-            const std::string queue = (device / platform::host::HostDevice::kNotificationFile).string();
+            const std::string queue = (device / platform::host::DeviceFolder::kNotificationFile).string();
             if (!MakeBenchDevice(device) || !MakeQueue(queue, items)) return false;
             const BenchCommand peer = {"sqlite3", queue, "SELECT * FROM notification"};
             *cases = {

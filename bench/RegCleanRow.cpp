@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "bench/StoreRows.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "platform/host/objectstore/FolderNames.h"
 
@@ -66,7 +67,7 @@ BenchRow RegCleanRow() {
             const fs::path reg = folder / "bench.reg";
             const size_t applications = items / kKeysPerApplication;
             if (!MakeBenchDevice(device) ||
-                !MakeFiles(device / platform::host::HostDevice::kStoreFolder, applications))
+                !MakeFiles(device / platform::host::DeviceFolder::kStoreFolder, applications))
               return false;
             std::ofstream out(reg, std::ios::binary);
             out << "Windows Registry Editor Version 5.00\r\n\r\n";

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "bench/StoreRows.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 
 namespace {
@@ -37,7 +38,7 @@ BenchRow StartupRow() {
   return {"start-up and shut-down (store of N files)",
           [](size_t items, const fs::path& folder, std::vector<BenchCase>* cases) {
             const fs::path device = folder / "device";
-            const fs::path store = device / platform::host::HostDevice::kStoreFolder;
+            const fs::path store = device / platform::host::DeviceFolder::kStoreFolder;
             if (!MakeBenchDevice(device) || !MakeTree(store / "tree", items)) return false;
             *cases = {
                 {"boot", Cli(device, {"boot"}), {}, "", {}, {}},

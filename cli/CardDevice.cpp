@@ -11,6 +11,8 @@
 
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
+#include "platform/host/cards/CardAttacher.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/DeviceFactory.h"
 
 namespace cli {
@@ -59,7 +61,8 @@ bool MakeDevice(const fs::path& folder, const std::vector<std::string>& cards) {
   bool ok = platform::host::DeviceFactory::CreateEmpty(folder.string(), KLEMMICK_RESOURCES, &error);
   for (size_t i = 0; ok && i < cards.size(); ++i) {
     std::string rawName;
-    ok = AttachCard(folder.string(), cards[i], CardFolder(i), "", &rawName, &error);
+    ok = platform::host::CardAttacher::Attach(platform::host::DeviceFolder(folder.string()), cards[i], CardFolder(i),
+                                              "", &rawName, &error);
   }
   if (!ok) std::cerr << "klemmick-cli: " << error << "\n";
   return ok;

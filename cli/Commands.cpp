@@ -1,9 +1,6 @@
 #include "cli/Commands.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
-#include <filesystem>
 #include <iostream>
 #include <regex>
 
@@ -12,15 +9,12 @@
 #include "app/RegHelpers.h"
 #include "boot/BootSequence.h"
 #include "cli/DeviceSession.h"
-#include "platform/DeviceIo.h"
-#include "platform/DevicePath.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
-#include "platform/host/cards/Card.h"
-#include "platform/host/cards/StorageIdentity.h"
-#include "platform/host/description/DeviceDescription.h"
+#include "platform/host/cards/CardAttacher.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/DeviceFactory.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "platform/host/registry/HostRegistry.h"
@@ -29,7 +23,6 @@ namespace cli {
 
 namespace {
 
-namespace fs = std::filesystem;
 using platform::host::HostDevice;
 
 // Where a setting lives. Besides the settings table there are the ROM size
@@ -67,68 +60,6 @@ bool ParseDword(const std::string& text, uint32_t* value) {
   if (ec != std::errc() || ptr != end || begin == end || number < INT32_MIN || number > UINT32_MAX) return false;
   *value = static_cast<uint32_t>(number);
   return true;
-}
-
-// The raw device names the storage layer looks for, in its order.
-std::vector<std::string> RawDeviceNames() {
-  std::vector<std::string> names;
-  for (const char* prefix : platform::kRawDevicePrefixes)
-    for (int index = 0; index < platform::kRawDeviceIndexes; ++index)
-      names.push_back(prefix + std::to_string(index) + ":");
-  // DSK1: is the usual name of the first card.
-  std::rotate(names.begin(), names.begin() + 1, names.begin() + 5);
-  return names;
-}
-
-// The image path as the description keeps it: relative when it lies in
-// the device folder (so the folder can move), else absolute.
-std::string StoredImagePath(const std::string& device, const std::string& image) {
-  const fs::path absolute = fs::weakly_canonical(fs::absolute(image));
-  const fs::path relative = absolute.lexically_relative(fs::weakly_canonical(fs::absolute(device)));
-  const bool inside = !relative.empty() && *relative.begin() != "..";
-  return inside ? relative.generic_string() : absolute.string();
-}
-
-// Refuses a medium that a card of the device already uses: its files
-// would be reached under two folders.
-bool CheckMedium(const platform::host::DeviceDescription& description, const std::string& device,
-                 const std::string& image, std::string* error) {
-  using platform::host::StorageIdentity;
-  StorageIdentity identity;
-  if (!StorageIdentity::Of(image, &identity, error)) return false;
-  for (const auto& card : description.cards) {
-    fs::path path(card.strImage);
-    if (path.is_relative()) path = fs::path(device) / path;
-    StorageIdentity other;
-    if (StorageIdentity::Of(path.string(), &other, error) && identity.Overlaps(other)) {
-      *error = image + " is already attached as " + card.strRawName + " at \\" + card.strFolder;
-      return false;
-    }
-  }
-  error->clear();
-  return true;
-}
-
-bool CheckCard(const platform::host::DeviceDescription& description, const std::string& folder,
-               const std::string& rawName, std::string* error) {
-  std::vector<std::string> names;
-  if (platform::DevicePath::SplitNames(folder, &names) != platform::kErrorSuccess || names.size() != 1 ||
-      names[0] != folder) {
-    *error = "'" + folder + "' is not a valid folder name";
-    return false;
-  }
-  if (!platform::IsRawDeviceName(rawName)) {
-    *error = "'" + rawName +
-             "' is not a raw device name the device looks for (DSK0: to DSK4:, SDM0: to SDM4:, SMC0: to SMC4:)";
-    return false;
-  }
-  for (const auto& card : description.cards) {
-    if (platform::EqualsNoCase(card.strFolder, folder)) *error = "a card is already mounted at \\" + folder;
-    if (platform::EqualsNoCase(card.strRawName, rawName)) *error = "a card already uses the raw device " + rawName;
-  }
-  for (const auto& volume : description.folderVolumes)
-    if (platform::EqualsNoCase(volume.strFolder, folder)) *error = "a volume is already mounted at \\" + folder;
-  return error->empty();
 }
 
 }  // namespace
@@ -231,62 +162,19 @@ int RegImport(const std::string& device, const std::string& file) {
   return kExitOk;
 }
 
-bool AttachCard(const std::string& device, const std::string& image, const std::string& folder,
-                const std::string& rawName, std::string* pRawName, std::string* error) {
-  using platform::host::DeviceDescription;
-  const std::string descriptionPath = (fs::path(device) / HostDevice::kDescriptionFile).string();
-  DeviceDescription description;
-  if (!DeviceDescription::Load(descriptionPath, &description, error)) return false;
-  std::error_code ec;
-  const auto status = fs::status(image, ec);
-  if (!fs::is_regular_file(status) && !fs::is_block_file(status)) {
-    *error = image + ": not an image file or block device";
-    return false;
-  }
-  // A card the device would leave out when it opens (too small, unreadable,
-  // held by another program) is refused now, before the description names it.
-  platform::host::CardDescription probe;
-  probe.strImage = fs::absolute(image).string();
-  if (!platform::host::Card::Open(probe, device, error)) return false;
-  std::string name = rawName;
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-  if (name.empty()) {
-    for (const std::string& candidate : RawDeviceNames()) {
-      const auto& cards = description.cards;
-      if (std::none_of(cards.begin(), cards.end(),
-                       [&](const auto& card) { return platform::EqualsNoCase(card.strRawName, candidate); })) {
-        name = candidate;
-        break;
-      }
-    }
-  }
-  if (name.empty()) {
-    *error = "every raw device name is in use";
-    return false;
-  }
-  if (!CheckMedium(description, device, image, error) || !CheckCard(description, folder, name, error)) return false;
-  platform::host::CardDescription card;
-  card.strImage = StoredImagePath(device, image);
-  card.strFolder = folder;
-  card.strRawName = name;
-  description.cards.push_back(card);
-  if (!description.Save(descriptionPath, error)) return false;
-  *pRawName = name;
-  return true;
-}
-
 int CardAttach(const std::string& device, const std::string& image, const std::string& folder,
                const std::string& rawName) {
   std::string name;
   std::string error;
-  if (!AttachCard(device, image, folder, rawName, &name, &error)) {
+  const platform::host::DeviceFolder deviceFolder(device);
+  if (!platform::host::CardAttacher::Attach(deviceFolder, image, folder, rawName, &name, &error)) {
     std::cerr << "klemmick-cli: " << error << "\n";
     return kExitError;
   }
   // Mounting it once shows at once whether the card holds a usable file system.
   DeviceSession open(device, false);
   if (!open) return kExitError;
-  std::cout << "Attached " << StoredImagePath(device, image) << " as " << name << " at \\" << folder << "\n";
+  std::cout << "Attached " << deviceFolder.StoredPath(image) << " as " << name << " at \\" << folder << "\n";
   return kExitOk;
 }
 

@@ -10,6 +10,7 @@
 
 #include "fat/FATHelper.h"
 #include "platform/host/description/DeviceDescription.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "storage/Dsk.h"
 #include "storage/FSUtil.h"
@@ -44,8 +45,6 @@ FuzzCard::FuzzCard() {
   }
   m_folder = pattern;
   m_image = m_folder + "/card.img";
-  std::filesystem::create_directory(m_folder + "/" + platform::host::HostDevice::kStoreFolder);
-  std::filesystem::create_directory(m_folder + "/" + platform::host::HostDevice::kRegistryFolder);
 
   platform::host::DeviceDescription description;
   // Short names read in Windows-1252, whose undefined bytes decode alike, so
@@ -57,8 +56,7 @@ FuzzCard::FuzzCard() {
   card.strRawName = kRawName;
   description.cards.push_back(card);
   std::string error;
-  if (!WriteImage(m_image, nullptr, 0) ||
-      !description.Save(m_folder + "/" + platform::host::HostDevice::kDescriptionFile, &error)) {
+  if (!platform::host::DeviceFolder::Create(m_folder, &description, &error) || !WriteImage(m_image, nullptr, 0)) {
     std::fprintf(stderr, "cannot make the fuzz device: %s\n", error.c_str());
     std::abort();
   }

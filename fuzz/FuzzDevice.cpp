@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 
 namespace fuzzdevice {
@@ -25,10 +26,10 @@ void Open() {
   std::string pattern = (fs::temp_directory_path() / "klemmick-fuzz-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) std::abort();
   g_folder = pattern;
-  std::ofstream(g_folder / platform::host::HostDevice::kDescriptionFile).close();
-  fs::create_directory(g_folder / platform::host::HostDevice::kRegistryFolder);
   std::string error;
-  if (!platform::host::HostDevice::Open(g_folder.string(), &error)) std::abort();
+  if (!platform::host::DeviceFolder::Create(g_folder.string(), nullptr, &error) ||
+      !platform::host::HostDevice::Open(g_folder.string(), &error))
+    std::abort();
   std::atexit(Remove);
 }
 

@@ -17,6 +17,7 @@
 #include "fuzz/FuzzDevice.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Registry.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "platform/host/registry/HostRegistry.h"
 #include "platform/host/registry/RegFile.h"
@@ -26,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform::host::DeviceFolder;
 using platform::host::HostDevice;
 
 fs::path g_device;
@@ -66,8 +68,8 @@ void CheckBackup(const std::vector<REGCLEANUPENTRY>& entries) {
 // The device again, with an empty registry.
 void ReopenWithEmptyRegistry() {
   HostDevice::Close();
-  fs::remove_all(g_device / HostDevice::kRegistryFolder);
-  fs::create_directories(g_device / HostDevice::kRegistryFolder);
+  fs::remove_all(g_device / DeviceFolder::kRegistryFolder);
+  fs::create_directories(g_device / DeviceFolder::kRegistryFolder);
   std::string error;
   if (!HostDevice::Open(g_device.string(), &error)) std::abort();
 }
@@ -78,7 +80,7 @@ void ReopenWithEmptyRegistry() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzdevice::Open();
   g_device = HostDevice::Current()->Folder();
-  const fs::path store = g_device / HostDevice::kStoreFolder;
+  const fs::path store = g_device / DeviceFolder::kStoreFolder;
   for (const char* folder : {"Windows", "Program Files/Notes", "Program Files/Empty"})
     fs::create_directories(store / folder);
   std::ofstream(store / "Windows" / "pword.exe") << "x";

@@ -10,6 +10,7 @@
 
 #include "app/AppLog.h"
 #include "platform/TestHooks.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 
 // An empty device in a temporary folder (description, object store,
@@ -20,9 +21,8 @@ class TestDevice {
     std::string pattern = (std::filesystem::temp_directory_path() / "klemmick-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
     m_folder = pattern;
-    std::ofstream(m_folder / platform::host::HostDevice::kDescriptionFile);
-    std::filesystem::create_directory(m_folder / platform::host::HostDevice::kStoreFolder);
-    std::filesystem::create_directory(m_folder / platform::host::HostDevice::kRegistryFolder);
+    std::string error;
+    if (!platform::host::DeviceFolder::Create(m_folder.string(), nullptr, &error)) ADD_FAILURE() << error;
     Open();
   }
 
@@ -42,7 +42,7 @@ class TestDevice {
 
   // The host file of an object-store path such as "Program Files/x.log".
   std::filesystem::path StorePath(const std::string& relative) const {
-    return m_folder / platform::host::HostDevice::kStoreFolder / relative;
+    return std::filesystem::path(platform::host::DeviceFolder(m_folder.string()).StoreFolder()) / relative;
   }
 
   std::string ReadStoreFile(const std::string& relative) const {

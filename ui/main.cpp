@@ -8,6 +8,7 @@
 #include "app/AppLog.h"
 #include "boot/BootSequence.h"
 #include "platform/FileSystem.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/DeviceFactory.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "ui/launcher/CKlemmickDlg.h"
@@ -18,6 +19,7 @@ constexpr const char* kDemoDevice = "demo-device";
 constexpr const char* kLogName = "\\Klemmick.log";
 constexpr int kExitError = 2;
 
+using platform::host::DeviceFolder;
 using platform::host::HostDevice;
 
 const char* const kUsage =
@@ -56,7 +58,7 @@ bool ParseArguments(int argc, char** argv, std::string* pDevice) {
 
 bool OpenDevice(const std::string& folder, bool bDemoDefault) {
   std::string error;
-  const bool bMissing = !std::filesystem::exists(std::filesystem::path(folder) / HostDevice::kDescriptionFile);
+  const bool bMissing = !std::filesystem::exists(std::filesystem::path(folder) / DeviceFolder::kDescriptionFile);
   if (bDemoDefault && bMissing) {
     std::cout << "klemmick: creating the demo device in " << folder << "\n";
     if (!platform::host::DeviceFactory::CreateDemo(folder, KLEMMICK_RESOURCES, &error)) {

@@ -7,47 +7,27 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <toml++/toml.h>
 
 #include "installer/desktop/RegValues.h"
+#include "platform/DevicePath.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Registry.h"
-#include "platform/Text.h"
 #include "platform/host/AtomicFile.h"
 #include "platform/host/FileLock.h"
+#include "platform/host/description/DeviceFolder.h"
+#include "platform/host/objectstore/FolderNames.h"
 #include "platform/host/registry/InstalledOnce.h"
+#include "tools/shortcuts/LinkText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The parts of a device folder.
-constexpr const char* kDescriptionFile = "device.toml";
-constexpr const char* kStoreFolder = "store";
-constexpr const char* kRegistryFolder = "registry";
-constexpr uint32_t kDefaultCodePage = 1252;
 
 constexpr const char* kProgramFiles = "\\Program Files\\";
 constexpr const char* kProgramsMenu = "\\Windows\\Start Menu\\Programs\\";
 constexpr const char* kShortcutExtension = ".lnk";
 constexpr const char* kAppsKey = "Software\\Apps\\";
 constexpr uint32_t kInstalled = 1;
-
-// The device's ANSI code page from its description.
-bool ReadCodePage(const fs::path& description, uint32_t* codePage, std::string* error) {
-  toml::table root;
-  try {
-    root = toml::parse_file(description.string());
-  } catch (const toml::parse_error& e) {
-    *error = fmt::format("{}: {}", description.string(), e.description());
-    return false;
-  }
-  // Integers only, as the device reads it: toml++'s float-to-integer conversion overflows on 1E52.
-  const toml::value<int64_t>* value = root["device"]["ansi_code_page"].as_integer();
-  *codePage = value && value->get() > 0 && value->get() <= UINT16_MAX ? static_cast<uint32_t>(value->get())
-                                                                       : kDefaultCodePage;
-  return true;
-}
 
 bool ReadHostFile(const fs::path& path, std::string* content, std::string* error) {
   std::error_code ec;
@@ -61,34 +41,13 @@ bool ReadHostFile(const fs::path& path, std::string* content, std::string* error
   return !in.bad();
 }
 
-// A device path's names.
-std::vector<std::string> SplitDevicePath(std::string_view path) {
-  std::vector<std::string> names;
-  for (size_t start = 0; start < path.size();) {
-    size_t end = path.find('\\', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > start) names.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return names;
-}
-
-// The entry of folder named like name (exact case first); empty when none.
+// The entry of folder that the device reaches by name: the exact name
+// first, else the one the object store finds without regard to case;
+// empty when none.
 std::string FindEntry(const fs::path& folder, const std::string& name) {
   std::error_code ec;
   if (fs::symlink_status(folder / name, ec).type() != fs::file_type::not_found) return name;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const std::string candidate = entry.path().filename().string();
-    if (platform::EqualsNoCase(candidate, name)) return candidate;
-  }
-  return {};
-}
-
-// The text of a shortcut file: the command line's length, "#" and the
-// command line, which starts the program given in double quotes.
-std::string ShortcutText(const std::string& program) {
-  const std::string command = "\"" + program + "\"";
-  return fmt::format("{}#{}", platform::Utf16Length(command), command);
+  return platform::host::FolderNames::FindOnce(folder.string(), name);
 }
 
 }  // namespace
@@ -98,27 +57,34 @@ CAppManager::CAppManager(std::string storeFolder, uint32_t codePage,
     : m_storeFolder(std::move(storeFolder)), m_codePage(codePage), m_registry(std::move(registry)) {}
 
 std::unique_ptr<CAppManager> CAppManager::Open(const std::string& deviceFolder, std::string* error) {
-  const fs::path folder(deviceFolder);
+  const platform::host::DeviceFolder device(deviceFolder);
+  std::string reason;
   std::error_code ec;
-  if (!fs::is_regular_file(folder / kDescriptionFile, ec) || !fs::is_directory(folder / kStoreFolder, ec)) {
+  if (!device.Check(&reason) || !fs::is_directory(device.StoreFolder(), ec)) {
     *error = fmt::format("{}: no device connected (not a device folder)", deviceFolder);
     return nullptr;
   }
-  uint32_t codePage = kDefaultCodePage;
-  if (!ReadCodePage(folder / kDescriptionFile, &codePage, error)) return nullptr;
-  auto registry = platform::host::HostRegistry::Load((folder / kRegistryFolder).string(), error, codePage);
+  platform::host::DeviceDescription description;
+  if (!device.LoadDescription(&description, error)) return nullptr;
+  const uint32_t codePage = description.dwAnsiCodePage;
+  auto registry = platform::host::HostRegistry::Load(device.RegistryFolder(), error, codePage);
   if (!registry) return nullptr;
   return std::unique_ptr<CAppManager>(
-      new CAppManager(fs::canonical(folder / kStoreFolder).string(), codePage, std::move(registry)));
+      new CAppManager(fs::canonical(device.StoreFolder()).string(), codePage, std::move(registry)));
 }
 
 bool CAppManager::HostPath(const std::string& devicePath, Make make, std::string* hostPath, std::string* error) const {
-  const std::vector<std::string> names = SplitDevicePath(devicePath);
+  std::vector<std::string> names;
+  if (platform::DevicePath::SplitNames(devicePath, &names) != platform::kErrorSuccess) {
+    *error = fmt::format("{}: not a valid path on the device", devicePath);
+    return false;
+  }
   fs::path host(m_storeFolder);
   for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
     const bool bFolder = i + 1 < names.size() || make == kMakeFolder;
-    const std::string found = FindEntry(host, names[i]);
-    host /= found.empty() ? names[i] : found;
+    const std::string found = FindEntry(host, name);
+    host /= found.empty() ? name : found;
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(host, ec);
     if (fs::is_symlink(status)) {
@@ -194,10 +160,13 @@ bool CAppManager::Install(const CAppPackage& package, std::string* error) {
   for (size_t i = 0; i < package.files.size(); ++i)
     if (!WriteFile(installDir + "\\" + package.files[i], contents[i], error)) return false;
   if (!package.strProgram.empty()) {
-    const std::string shortcut = ShortcutText(installDir + "\\" + package.strProgram);
-    if (!WriteFile(kProgramsMenu + package.strShortcut + kShortcutExtension, platform::Utf8ToAnsi(shortcut, m_codePage),
-                   error))
+    const std::string shortcut = kProgramsMenu + package.strShortcut + kShortcutExtension;
+    std::string bytes;
+    if (!EncodeLinkText(MakeLinkText(installDir + "\\" + package.strProgram), m_codePage, &bytes)) {
+      *error = fmt::format("{}: the program's path is too long for a shortcut", shortcut);
       return false;
+    }
+    if (!WriteFile(shortcut, bytes, error)) return false;
   }
   // What the record names was installed before: the owner has changed,
   // renamed or deleted it since, or kept it.

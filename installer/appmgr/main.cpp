@@ -22,6 +22,7 @@
 #include "installer/desktop/DesktopKeys.h"
 #include "installer/desktop/RegValues.h"
 #include "platform/ErrorCodes.h"
+#include "platform/host/description/DeviceFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +59,8 @@ bool Register(CDesktop& desktop) {
 bool Connect(CDesktop& desktop, const std::string& folder) {
   std::error_code ec;
   const fs::path target = fs::absolute(folder, ec);
-  if (!fs::is_regular_file(target / "device.toml", ec)) return Fail(folder + ": not a device folder");
+  std::string error;
+  if (!platform::host::DeviceFolder(target.string()).Check(&error)) return Fail(error);
   const fs::path link(desktop.DeviceFolder());
   if (fs::exists(fs::symlink_status(link, ec)) && !fs::is_symlink(fs::symlink_status(link, ec)))
     return Fail(link.string() + ": a device folder is there itself; move it away to connect another");

@@ -12,6 +12,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
 #include "platform/TestHooks.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "tests/TestDevice.h"
 #include "tests/app/TestLog.h"
@@ -52,7 +53,7 @@ class SystemTest : public ::testing::Test {
   // Reopens the device with this description.
   void Describe(const std::string& toml) {
     platform::host::HostDevice::Close();
-    std::ofstream(m_device.Folder() / platform::host::HostDevice::kDescriptionFile) << toml;
+    std::ofstream(m_device.Folder() / platform::host::DeviceFolder::kDescriptionFile) << toml;
     m_device.Open();
     CSystem::ResetCaches();
   }

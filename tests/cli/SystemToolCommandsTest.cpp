@@ -8,12 +8,14 @@
 #include <sstream>
 #include <string>
 
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "tests/cli/CliRunner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using platform::host::DeviceFolder;
 using platform::host::HostDevice;
 
 std::string ReadFile(const fs::path& path) {
@@ -104,7 +106,7 @@ TEST_F(SystemToolCommandsTest, RegistryFindingsAreDeletedFromTheHives) {
   EXPECT_EQ(Run("regclean delete 1 --yes").exitCode, 2);
   EXPECT_EQ(Json("regclean")["entries"], found) << "nothing was deleted";
 
-  const fs::path hive = Device() / HostDevice::kRegistryFolder / "HKLM.reg";
+  const fs::path hive = Device() / DeviceFolder::kRegistryFolder / "HKLM.reg";
   ASSERT_NE(ReadFile(hive).find("[HKEY_LOCAL_MACHINE\\Software\\Apps\\Litware Reader]"), std::string::npos);
   // A read-only setup file is listed but not deleted: its attribute is
   // never stripped to force the way.
@@ -112,7 +114,7 @@ TEST_F(SystemToolCommandsTest, RegistryFindingsAreDeletedFromTheHives) {
   const CliResult deleted = Run("regclean delete --all --yes");
   EXPECT_NE(deleted.exitCode, 0);
   EXPECT_NE(deleted.out.find("Total errors                             1"), std::string::npos) << deleted.out;
-  EXPECT_TRUE(fs::exists(Device() / HostDevice::kStoreFolder / "Windows" / "AppMgr" / "Fabrikam Chess.dat"));
+  EXPECT_TRUE(fs::exists(Device() / DeviceFolder::kStoreFolder / "Windows" / "AppMgr" / "Fabrikam Chess.dat"));
   EXPECT_EQ(ReadFile(hive).find("[HKEY_LOCAL_MACHINE\\Software\\Apps\\Litware Reader]"), std::string::npos);
   EXPECT_TRUE(Json("regclean")["entries"].empty());
 }
@@ -163,11 +165,11 @@ TEST_F(SystemToolCommandsTest, TheRegistryBackupPutsTheDemoRegistryBack) {
     bNamed |= row["label"] == "Registry backup" && row["value"] == backup;
   EXPECT_TRUE(bNamed) << deleted.dump();
   ASSERT_TRUE(Json("regclean")["entries"].empty());
-  ASSERT_NE(ReadFile(first), ReadFile(Device() / HostDevice::kRegistryFolder / "HKLM.reg"));
+  ASSERT_NE(ReadFile(first), ReadFile(Device() / DeviceFolder::kRegistryFolder / "HKLM.reg"));
 
   std::string host = backup.substr(1);
   std::replace(host.begin(), host.end(), '\\', '/');
-  ASSERT_EQ(Run("reg import '" + (Device() / HostDevice::kStoreFolder / host).string() + "'").exitCode, 0);
+  ASSERT_EQ(Run("reg import '" + (Device() / DeviceFolder::kStoreFolder / host).string() + "'").exitCode, 0);
   ASSERT_EQ(Run("reg export '" + again.string() + "'").exitCode, 0);
   EXPECT_EQ(ReadFile(again), ReadFile(first));
 }
@@ -186,7 +188,7 @@ TEST_F(SystemToolCommandsTest, TheBackupGoesWhereItIsToldOrNothingIsDeleted) {
   EXPECT_EQ(Json("regclean")["entries"], found) << "nothing was deleted";
 
   ASSERT_EQ(Run("regclean delete '" + first + "' --yes --backup 'My Documents/before.reg'").exitCode, 0);
-  const std::string text = ReadFile(Device() / HostDevice::kStoreFolder / "My Documents" / "before.reg");
+  const std::string text = ReadFile(Device() / DeviceFolder::kStoreFolder / "My Documents" / "before.reg");
   EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\n\n" + first + "\n", 0), 0u) << text;
 }
 
@@ -199,11 +201,11 @@ TEST_F(SystemToolCommandsTest, DamagedStoresFailAndStayUnchanged) {
     const char* pchCommand;
   };
   const Case cases[] = {
-      {HostDevice::kNotificationFile, "notifications list"},
-      {HostDevice::kNotificationFile, "notifications duplicates"},
-      {HostDevice::kNotificationFile, "notifications delete --duplicates --yes"},
-      {HostDevice::kDatabaseFile, "db list"},
-      {HostDevice::kDatabaseFile, "db show pmailMsgs"},
+      {DeviceFolder::kNotificationFile, "notifications list"},
+      {DeviceFolder::kNotificationFile, "notifications duplicates"},
+      {DeviceFolder::kNotificationFile, "notifications delete --duplicates --yes"},
+      {DeviceFolder::kDatabaseFile, "db list"},
+      {DeviceFolder::kDatabaseFile, "db show pmailMsgs"},
   };
   for (const Case& c : cases) {
     const fs::path file = Device() / c.pchFile;

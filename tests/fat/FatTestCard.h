@@ -11,6 +11,7 @@
 #include "boot/BootSequence.h"
 #include "fat/FATHelper.h"
 #include "platform/host/description/DeviceDescription.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "storage/Dsk.h"
 #include "storage/FSUtil.h"
@@ -96,7 +97,7 @@ class FatTestCard {
     card.strRawName = kRawName;
     description.cards.push_back(card);
     std::string error;
-    ASSERT_TRUE(description.Save((m_device.Folder() / platform::host::HostDevice::kDescriptionFile).string(), &error))
+    ASSERT_TRUE(description.Save((m_device.Folder() / platform::host::DeviceFolder::kDescriptionFile).string(), &error))
         << error;
     m_device.Open();
     CDsk::Refresh();

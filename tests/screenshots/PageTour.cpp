@@ -15,6 +15,7 @@
 #include "picker/CFSComboBox.h"
 #include "platform/TestHooks.h"
 #include "platform/host/description/DeviceDescription.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "storage/FSUtil.h"
 #include "tools/cedb/DBWalks.h"
@@ -70,6 +71,7 @@ namespace {
 
 
 using platform::host::DeviceDescription;
+using platform::host::DeviceFolder;
 using platform::host::HostDevice;
 
 PageVisitor g_visit;
@@ -434,7 +436,7 @@ void RenderFATModulePages(const QString& suffix) {
 // read only, and the boot sequence run again on it.
 void RenderReadOnlyCard(const QString& suffix) {
   const std::string folder = HostDevice::Current()->Folder();
-  const std::string file = folder + "/" + HostDevice::kDescriptionFile;
+  const std::string file = folder + "/" + DeviceFolder::kDescriptionFile;
   DeviceDescription description;
   std::string error;
   HostDevice::Close();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/host/description/DeviceDescription.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/DeviceFactory.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "tests/screenshots/PageTour.h"
@@ -21,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::host::DeviceDescription;
+using platform::host::DeviceFolder;
 using platform::host::HostDevice;
 
 QString g_output;
@@ -36,7 +38,7 @@ bool OpenDemoDevice(const fs::path& folder, int nWidth, int nHeight) {
   std::string error;
   fs::remove_all(folder);
   DeviceDescription description;
-  const std::string descriptionFile = (folder / HostDevice::kDescriptionFile).string();
+  const std::string descriptionFile = (folder / DeviceFolder::kDescriptionFile).string();
   if (!platform::host::DeviceFactory::CreateDemo(folder.string(), KLEMMICK_RESOURCES, &error) ||
       !DeviceDescription::Load(descriptionFile, &description, &error)) {
     std::cerr << "klemmick_screenshots: " << error << "\n";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/Cfg.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "tests/FatImageTools.h"
 #include "tests/TestDevice.h"
@@ -40,7 +41,7 @@ class CardTestDevice {
   // Writes the description and opens the device again, with an emptied log.
   void Open() {
     platform::host::HostDevice::Close();
-    std::ofstream(m_device.Folder() / platform::host::HostDevice::kDescriptionFile) << m_description;
+    std::ofstream(m_device.Folder() / platform::host::DeviceFolder::kDescriptionFile) << m_description;
     m_device.Open();
     g_Cfg.rawDevice = CCfg::Defaults().rawDevice;
     WriteProfileDWORD("AppLog_TruncateLog", 1);

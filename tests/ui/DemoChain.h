@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/host/description/DeviceDescription.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/DeviceFactory.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "tests/TestDevice.h"
@@ -36,7 +37,7 @@ class DemoDevice : public TestDevice {
   // Reopens the device with a screen of the given size.
   void SetScreen(int nWidth, int nHeight) {
     using platform::host::DeviceDescription;
-    const std::string file = (Folder() / platform::host::HostDevice::kDescriptionFile).string();
+    const std::string file = (Folder() / platform::host::DeviceFolder::kDescriptionFile).string();
     DeviceDescription description;
     std::string error;
     platform::host::HostDevice::Close();

@@ -395,7 +395,7 @@ TEST(FileCleanupEditorTest, AdvancedPageStoresItsLimitsAndRefusesToSkipEverythin
 // The date fields write dates as the device does, in its own pictures.
 TEST(FileCleanupEditorTest, DateFieldsUseTheDevicesPictures) {
   UiTestDevice device;
-  std::ofstream(device.Folder() / platform::host::HostDevice::kDescriptionFile, std::ios::app)
+  std::ofstream(device.Folder() / platform::host::DeviceFolder::kDescriptionFile, std::ios::app)
       << "[locale]\nshort_date = \"dd.MM.yyyy\"\ntime = \"HH:mm\"\n";
   device.Open();
   CFSCollect collect;

@@ -15,7 +15,7 @@
 class UiTestDevice : public TestDevice {
  public:
   explicit UiTestDevice(int nWidth = 240, int nHeight = 320, int nOrientation = 0) {
-    std::ofstream(Folder() / platform::host::HostDevice::kDescriptionFile)
+    std::ofstream(Folder() / platform::host::DeviceFolder::kDescriptionFile)
         << "[screen]\nwidth = " << nWidth << "\nheight = " << nHeight << "\norientation = " << nOrientation << "\n";
     for (const char* folder : {"Windows/Start Menu/Programs", "Program Files/Klemmick"})
       std::filesystem::create_directories(StorePath(folder));

@@ -1,57 +1,10 @@
 #include "tools/shortcuts/LinkFile.h"
 
-#include "app/FormatText.h"
 #include "platform/Device.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Memory.h"
-#include "platform/Text.h"
-
-namespace {
-
-constexpr char16_t kCountEnd = u'#';
-constexpr char16_t kShellItemMark = u':';
-constexpr char16_t kQuote = u'"';
-// Places of the "#" after a count of one, two or three characters.
-constexpr size_t kCountEnds[] = {1, 2, 3};
-constexpr std::u16string_view kWideTargetEnds = u"\",?\n\r";
-
-size_t CommandStart(std::u16string_view text) {
-  for (size_t at : kCountEnds)
-    if (text.size() > at && text[at] == kCountEnd) return at + 1;
-  return 0;
-}
-
-size_t TargetEnd(std::u16string_view text, size_t from, bool bStopAtSpace) {
-  for (size_t i = from; i < text.size(); ++i) {
-    if (kWideTargetEnds.find(text[i]) != std::u16string_view::npos || (bStopAtSpace && text[i] == u' '))
-      return i;
-  }
-  return text.size();
-}
-
-}  // namespace
-
-std::string LinkCommand::Target() const { return platform::Utf16ToUtf8(strTarget); }
-
-std::string LinkCommand::WideTarget() const { return platform::Utf16ToUtf8(strWideTarget); }
-
-std::string LinkCommand::QuotedWideText() const {
-  std::u16string fixed = strText.substr(0, nStart);
-  fixed += kQuote;
-  fixed += strWideTarget;
-  fixed += strText.substr(nWideEnd);
-  fixed += kQuote;
-  return platform::Utf16ToUtf8(fixed);
-}
-
-LinkRead DecodeLinkBytes(std::string_view bytes, uint32_t codePage, std::u16string* pText) {
-  pText->clear();
-  if (bytes.size() >= kLinkFileLimit) return LinkRead::kTooLarge;
-  *pText = platform::Utf8ToUtf16(platform::AnsiToUtf8(bytes.substr(0, bytes.find('\0')), codePage));
-  return pText->size() < kShortestLinkText ? LinkRead::kTooSmall : LinkRead::kText;
-}
 
 LinkRead ReadLinkText(std::string_view path, std::u16string* pText) {
   pText->clear();
@@ -67,24 +20,6 @@ LinkRead ReadLinkText(std::string_view path, std::u16string* pText) {
   return DecodeLinkBytes(bytes, platform::Device::AnsiCodePage(), pText);
 }
 
-LinkCommand ParseLinkCommand(std::u16string_view text) {
-  LinkCommand command;
-  command.strText = std::u16string(text);
-  size_t p = CommandStart(text);
-  if (p < text.size() && text[p] == kShellItemMark) {
-    command.nStart = p;
-    command.bShellItem = true;
-    return command;
-  }
-  command.bQuoted = p < text.size() && text[p] == kQuote;
-  if (command.bQuoted) ++p;
-  command.nStart = p;
-  command.strTarget = std::u16string(text.substr(p, TargetEnd(text, p, !command.bQuoted) - p));
-  command.nWideEnd = TargetEnd(text, p, false);
-  command.strWideTarget = std::u16string(text.substr(p, command.nWideEnd - p));
-  return command;
-}
-
 LinkRead ReadLinkTarget(std::string_view path, std::string* pTarget) {
   pTarget->clear();
   std::u16string text;
@@ -95,14 +30,9 @@ LinkRead ReadLinkTarget(std::string_view path, std::string* pTarget) {
   return result;
 }
 
-std::string MakeLinkText(std::string_view target) {
-  const std::string commandLine = "\"" + std::string(target) + "\"";
-  return FormatText("%d#%s", static_cast<int>(platform::Utf16Length(commandLine)), commandLine);
-}
-
 bool WriteLinkText(std::string_view path, std::string_view text) {
-  const std::string bytes = platform::Utf8ToAnsi(text, platform::Device::AnsiCodePage());
-  if (bytes.size() >= kLinkFileLimit) {
+  std::string bytes;
+  if (!EncodeLinkText(text, platform::Device::AnsiCodePage(), &bytes)) {
     platform::SetLastErrorCode(platform::kErrorInvalidParameter);
     return false;
   }

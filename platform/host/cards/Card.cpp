@@ -20,6 +20,7 @@
 #include "platform/host/cardfat/FatFileSystem.h"
 #include "platform/host/cardfat/FatFormatter.h"
 #include "platform/host/cards/CardVolume.h"
+#include "platform/host/description/DeviceFolder.h"
 
 namespace platform::host {
 
@@ -108,8 +109,7 @@ bool MakeFormatOptions(const FormatVolumeRequest* request, uint32_t sectorSize, 
 Card::~Card() = default;
 
 std::string Card::ImagePath(const CardDescription& description, const std::string& deviceFolder) {
-  const std::filesystem::path path(description.strImage);
-  return path.is_absolute() ? description.strImage : (std::filesystem::path(deviceFolder) / path).string();
+  return DeviceFolder(deviceFolder).HostPath(description.strImage);
 }
 
 std::unique_ptr<Card> Card::Open(const CardDescription& description, const std::string& deviceFolder,

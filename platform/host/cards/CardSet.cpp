@@ -9,6 +9,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/Text.h"
 #include "platform/host/cards/StorageIdentity.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/objectstore/AttributeTable.h"
 #include "platform/host/objectstore/MountTable.h"
 #include "platform/host/objectstore/ObjectStoreDriver.h"
@@ -21,10 +22,6 @@ namespace {
 
 // Attributes and times of a folder volume live beside the device's other
 // state, never in the host folder the volume shows.
-std::string AttributeTablePath(const std::string& deviceFolder, const std::string& folder) {
-  return (fs::path(deviceFolder) / (folder + "-attributes.tsv")).string();
-}
-
 // A folder of the root: one valid device name.
 bool IsFolderName(const std::string& folder) {
   std::vector<std::string> names;
@@ -106,8 +103,8 @@ void CardSet::MountFolderVolume(const FolderVolumeDescription& description, cons
     m_warnings.push_back(fmt::format("{}: the folder is taken or not a valid name; volume left out", name));
     return;
   }
-  const fs::path path(description.strPath);
-  const std::string host = path.is_absolute() ? description.strPath : (fs::path(deviceFolder) / path).string();
+  const DeviceFolder device(deviceFolder);
+  const std::string host = device.HostPath(description.strPath);
   std::error_code ec;
   fs::create_directories(host, ec);
   if (!fs::is_directory(host, ec)) {
@@ -115,7 +112,7 @@ void CardSet::MountFolderVolume(const FolderVolumeDescription& description, cons
     return;
   }
   std::string error;
-  auto table = AttributeTable::Load(AttributeTablePath(deviceFolder, description.strFolder), host, &error);
+  auto table = AttributeTable::Load(device.VolumeAttributeFile(description.strFolder), host, &error);
   if (!table) {
     m_warnings.push_back(fmt::format("{}: {}; volume left out", name, error));
     return;

@@ -27,13 +27,104 @@ const std::array<const char*, 12> kMonthNames = {"January", "February", "March",
                                                   "May",     "June",     "July",      "August",
                                                   "September", "October", "November", "December"};
 
-// Reads typed fields of one table and remembers the first type error.
+struct VolumeKindName {
+  FolderVolumeDescription::Kind kind;
+  const char* name;
+};
+
+constexpr VolumeKindName kVolumeKinds[] = {
+    {FolderVolumeDescription::kFileStore, "file-store"},
+    {FolderVolumeDescription::kNetwork, "network"},
+};
+
+// Every field of the description under its table and key: the one list
+// that loading and saving both go by. Fields is a FieldReader or a
+// FieldWriter; D is DeviceDescription, const for writing.
+template <typename D, typename Fields>
+void VisitDevice(D& d, Fields& f) {
+  f.Section("device");
+  f.Field("program_path", d.strProgramPath);
+  f.Field("oem_info", d.strOemInfo);
+  f.Field("platform_type", d.strPlatformType);
+  f.Field("ansi_code_page", d.dwAnsiCodePage);
+  f.Field("oem_code_page", d.dwOemCodePage);
+  f.Field("preset_id", d.presetId);
+  f.Field("platform_id", d.platformId);
+
+  f.Section("os");
+  f.Field("major", d.osVersion.dwMajor);
+  f.Field("minor", d.osVersion.dwMinor);
+  f.Field("build", d.osVersion.dwBuild);
+  f.Field("service_pack", d.osVersion.strServicePack);
+
+  f.Section("screen");
+  f.Field("width", d.dwScreenWidth);
+  f.Field("height", d.dwScreenHeight);
+  f.Field("orientation", d.dwOrientation);
+
+  f.Section("processor");
+  f.Field("oem_id", d.systemInfo.dwOemId);
+  f.Field("architecture", d.systemInfo.wProcessorArchitecture);
+  f.Field("level", d.systemInfo.wProcessorLevel);
+  f.Field("revision", d.systemInfo.wProcessorRevision);
+  f.Field("page_size", d.systemInfo.dwPageSize);
+  f.Field("minimum_application_address", d.systemInfo.dwMinimumApplicationAddress);
+  f.Field("maximum_application_address", d.systemInfo.dwMaximumApplicationAddress);
+  f.Field("active_processor_mask", d.systemInfo.dwActiveProcessorMask);
+  f.Field("processors", d.systemInfo.dwNumberOfProcessors);
+  f.Field("allocation_granularity", d.systemInfo.dwAllocationGranularity);
+
+  f.Section("memory");
+  f.Field("total_physical", d.memory.dwTotalPhys);
+  f.Field("available_physical", d.memory.dwAvailPhys);
+  f.Field("object_store_size", d.dwObjectStoreSize);
+
+  f.Section("locale");
+  f.Field("long_date", d.strLongDate);
+  f.Field("short_date", d.strShortDate);
+  f.Field("time", d.strTimeFormat);
+  f.Field("am", d.strAm);
+  f.Field("pm", d.strPm);
+  f.Field("day_names", d.dayNames);
+  f.Field("day_abbreviations", d.dayAbbreviations);
+  f.Field("month_names", d.monthNames);
+  f.Field("month_abbreviations", d.monthAbbreviations);
+}
+
+// The fields of one [[card]] entry.
+template <typename C, typename Fields>
+void VisitCard(C& card, Fields& f) {
+  f.Field("image", card.strImage);
+  f.Field("folder", card.strFolder);
+  f.Field("raw_name", card.strRawName);
+  f.Field("manufacturer", card.strManufacturer);
+  f.Field("serial", card.strSerialNumber);
+  f.Field("read_only", card.bReadOnly);
+}
+
+// The fields of one [[volume]] entry.
+template <typename V, typename Fields>
+void VisitVolume(V& volume, Fields& f) {
+  f.Field("folder", volume.strFolder);
+  f.Field("path", volume.strPath);
+  f.Field("kind", volume.kind);
+}
+
+// Reads typed fields, a table at a time, and remembers the first type error.
 class FieldReader {
  public:
-  FieldReader(const toml::table& root, std::string section, std::string* error)
-      : m_table(root[section].as_table()), m_section(std::move(section)), m_error(error) {}
+  // Reads the tables of root that Section names.
+  FieldReader(const toml::table& root, std::string* error) : m_root(&root), m_error(error) {}
+  // Reads the one table of an array entry, named section in messages.
+  FieldReader(const toml::table& table, std::string section, std::string* error)
+      : m_table(&table), m_section(std::move(section)), m_error(error) {}
 
-  void Number(const char* key, uint32_t& field) {
+  void Section(const char* name) {
+    m_section = name;
+    m_table = (*m_root)[name].as_table();
+  }
+
+  void Field(const char* key, uint32_t& field) {
     const toml::node* node = Find(key);
     if (!node) return;
     // Integers only: asking toml++ to convert a float such as 1E52 overflows inside the library.
@@ -42,14 +133,14 @@ class FieldReader {
     field = static_cast<uint32_t>(value->get());
   }
 
-  void Number16(const char* key, uint16_t& field) {
+  void Field(const char* key, uint16_t& field) {
     uint32_t value = field;
-    Number(key, value);
+    Field(key, value);
     if (value > 0xFFFF) return Fail(key, "a number from 0 to 65535");
     field = static_cast<uint16_t>(value);
   }
 
-  void Flag(const char* key, bool& field) {
+  void Field(const char* key, bool& field) {
     const toml::node* node = Find(key);
     if (!node) return;
     const toml::value<bool>* value = node->as_boolean();
@@ -57,7 +148,7 @@ class FieldReader {
     field = value->get();
   }
 
-  void Text(const char* key, std::string& field) {
+  void Field(const char* key, std::string& field) {
     const toml::node* node = Find(key);
     if (!node) return;
     const auto value = node->value<std::string>();
@@ -65,9 +156,9 @@ class FieldReader {
     field = *value;
   }
 
-  void Bytes(const char* key, std::vector<uint8_t>& field) {
+  void Field(const char* key, std::vector<uint8_t>& field) {
     std::string hex;
-    Text(key, hex);
+    Field(key, hex);
     if (hex.empty()) return;
     if (hex.size() % 2 != 0) return Fail(key, "an even number of hex digits");
     std::vector<uint8_t> bytes;
@@ -80,7 +171,7 @@ class FieldReader {
   }
 
   template <size_t N>
-  void Names(const char* key, std::array<std::string, N>& field) {
+  void Field(const char* key, std::array<std::string, N>& field) {
     const toml::node* node = Find(key);
     if (!node) return;
     const toml::array* list = node->as_array();
@@ -92,6 +183,18 @@ class FieldReader {
     }
   }
 
+  void Field(const char* key, FolderVolumeDescription::Kind& field) {
+    std::string name;
+    Field(key, name);
+    if (name.empty()) return;
+    for (const VolumeKindName& kind : kVolumeKinds)
+      if (name == kind.name) {
+        field = kind.kind;
+        return;
+      }
+    Fail(key, "\"file-store\" or \"network\"");
+  }
+
  private:
   const toml::node* Find(const char* key) const { return m_table ? m_table->get(key) : nullptr; }
 
@@ -99,28 +202,53 @@ class FieldReader {
     if (m_error->empty()) *m_error = fmt::format("[{}] {} must be {}", m_section, key, expected);
   }
 
-  const toml::table* m_table;
+  const toml::table* m_root = nullptr;
+  const toml::table* m_table = nullptr;
   std::string m_section;
   std::string* m_error;
 };
 
-std::string HexText(const std::vector<uint8_t>& bytes) {
-  std::string text;
-  for (uint8_t b : bytes) text += fmt::format("{:02X}", b);
-  return text;
-}
+// Writes fields into the tables of a document, a table at a time.
+class FieldWriter {
+ public:
+  // Writes into the tables of root that Section names, or into root itself.
+  explicit FieldWriter(toml::table* root) : m_root(root), m_table(root) {}
 
-template <size_t N>
-toml::array NameArray(const std::array<std::string, N>& names) {
-  toml::array list;
-  for (const std::string& name : names) list.push_back(name);
-  return list;
-}
+  void Section(const char* name) { m_table = m_root->insert_or_assign(name, toml::table{}).first->second.as_table(); }
 
-// Reads the entries of one array of tables ([[card]], [[volume]]).
+  void Field(const char* key, uint32_t value) { m_table->insert(key, int64_t{value}); }
+  void Field(const char* key, uint16_t value) { m_table->insert(key, int64_t{value}); }
+  void Field(const char* key, bool value) { m_table->insert(key, value); }
+  void Field(const char* key, const std::string& value) { m_table->insert(key, value); }
+
+  void Field(const char* key, const std::vector<uint8_t>& bytes) {
+    std::string text;
+    for (uint8_t b : bytes) text += fmt::format("{:02X}", b);
+    m_table->insert(key, text);
+  }
+
+  template <size_t N>
+  void Field(const char* key, const std::array<std::string, N>& names) {
+    toml::array list;
+    for (const std::string& name : names) list.push_back(name);
+    m_table->insert(key, std::move(list));
+  }
+
+  void Field(const char* key, FolderVolumeDescription::Kind value) {
+    for (const VolumeKindName& kind : kVolumeKinds)
+      if (kind.kind == value) m_table->insert(key, kind.name);
+  }
+
+ private:
+  toml::table* m_root;
+  toml::table* m_table;
+};
+
+// Reads the entries of one array of tables ([[card]], [[volume]]), each
+// with visit, and checks each with check (which names what is missing).
 template <typename Entry>
 bool ReadEntries(const toml::table& root, const char* name, std::vector<Entry>* out, std::string* error,
-                 bool (*read)(const toml::table&, Entry*, std::string*)) {
+                 void (*visit)(Entry&, FieldReader&), const char* (*check)(const Entry&)) {
   const toml::node* node = root.get(name);
   if (!node) return true;
   const toml::array* list = node->as_array();
@@ -132,7 +260,13 @@ bool ReadEntries(const toml::table& root, const char* name, std::vector<Entry>* 
     const toml::table* table = (*list)[i].as_table();
     Entry entry;
     std::string entryError;
-    if (!table || !read(*table, &entry, &entryError)) {
+    if (table) {
+      FieldReader reader(*table, name, &entryError);
+      visit(entry, reader);
+      const char* missing = check(entry);
+      if (entryError.empty() && missing) entryError = missing;
+    }
+    if (!table || !entryError.empty()) {
       *error = fmt::format("[[{}]] number {}: {}", name, i + 1, entryError.empty() ? "must be a table" : entryError);
       return false;
     }
@@ -141,40 +275,26 @@ bool ReadEntries(const toml::table& root, const char* name, std::vector<Entry>* 
   return true;
 }
 
-bool ReadCard(const toml::table& table, CardDescription* card, std::string* error) {
-  const toml::table root{{"card", table}};
-  FieldReader reader(root, "card", error);
-  reader.Text("image", card->strImage);
-  reader.Text("folder", card->strFolder);
-  reader.Text("raw_name", card->strRawName);
-  reader.Text("manufacturer", card->strManufacturer);
-  reader.Text("serial", card->strSerialNumber);
-  reader.Flag("read_only", card->bReadOnly);
-  if (error->empty() && card->strImage.empty()) *error = "image must be given";
-  return error->empty();
+// Writes entries as one array of tables, when there are any.
+template <typename Entry>
+void WriteEntries(const std::vector<Entry>& entries, const char* name, toml::table* root,
+                  void (*visit)(const Entry&, FieldWriter&)) {
+  toml::array list;
+  for (const Entry& entry : entries) {
+    toml::table table;
+    FieldWriter writer(&table);
+    visit(entry, writer);
+    list.push_back(std::move(table));
+  }
+  if (!list.empty()) root->insert(name, std::move(list));
 }
 
-bool ReadFolderVolume(const toml::table& table, FolderVolumeDescription* volume, std::string* error) {
-  const toml::table root{{"volume", table}};
-  FieldReader reader(root, "volume", error);
-  std::string kind = "file-store";
-  reader.Text("folder", volume->strFolder);
-  reader.Text("path", volume->strPath);
-  reader.Text("kind", kind);
-  if (kind == "network")
-    volume->kind = FolderVolumeDescription::kNetwork;
-  else if (kind != "file-store" && error->empty())
-    *error = "kind must be \"file-store\" or \"network\"";
-  if (error->empty() && (volume->strFolder.empty() || volume->strPath.empty())) *error = "folder and path must be given";
-  return error->empty();
+const char* MissingOfCard(const CardDescription& card) {
+  return card.strImage.empty() ? "image must be given" : nullptr;
 }
 
-bool ReadCards(const toml::table& root, DeviceDescription* d, std::string* error) {
-  return ReadEntries(root, "card", &d->cards, error, ReadCard);
-}
-
-bool ReadFolderVolumes(const toml::table& root, DeviceDescription* d, std::string* error) {
-  return ReadEntries(root, "volume", &d->folderVolumes, error, ReadFolderVolume);
+const char* MissingOfVolume(const FolderVolumeDescription& volume) {
+  return volume.strFolder.empty() || volume.strPath.empty() ? "folder and path must be given" : nullptr;
 }
 
 }  // namespace
@@ -226,56 +346,13 @@ bool DeviceDescription::Load(const std::string& path, DeviceDescription* out, st
   }
   DeviceDescription d;
   std::string fieldError;
-  FieldReader device(root, "device", &fieldError);
-  device.Text("program_path", d.strProgramPath);
-  device.Text("oem_info", d.strOemInfo);
-  device.Text("platform_type", d.strPlatformType);
-  device.Number("ansi_code_page", d.dwAnsiCodePage);
-  device.Number("oem_code_page", d.dwOemCodePage);
-  device.Bytes("preset_id", d.presetId);
-  device.Bytes("platform_id", d.platformId);
-
-  FieldReader os(root, "os", &fieldError);
-  os.Number("major", d.osVersion.dwMajor);
-  os.Number("minor", d.osVersion.dwMinor);
-  os.Number("build", d.osVersion.dwBuild);
-  os.Text("service_pack", d.osVersion.strServicePack);
-
-  FieldReader screen(root, "screen", &fieldError);
-  screen.Number("width", d.dwScreenWidth);
-  screen.Number("height", d.dwScreenHeight);
-  screen.Number("orientation", d.dwOrientation);
-
-  FieldReader cpu(root, "processor", &fieldError);
-  cpu.Number("oem_id", d.systemInfo.dwOemId);
-  cpu.Number16("architecture", d.systemInfo.wProcessorArchitecture);
-  cpu.Number16("level", d.systemInfo.wProcessorLevel);
-  cpu.Number16("revision", d.systemInfo.wProcessorRevision);
-  cpu.Number("page_size", d.systemInfo.dwPageSize);
-  cpu.Number("minimum_application_address", d.systemInfo.dwMinimumApplicationAddress);
-  cpu.Number("maximum_application_address", d.systemInfo.dwMaximumApplicationAddress);
-  cpu.Number("active_processor_mask", d.systemInfo.dwActiveProcessorMask);
-  cpu.Number("processors", d.systemInfo.dwNumberOfProcessors);
-  cpu.Number("allocation_granularity", d.systemInfo.dwAllocationGranularity);
-
-  FieldReader memory(root, "memory", &fieldError);
-  memory.Number("total_physical", d.memory.dwTotalPhys);
-  memory.Number("available_physical", d.memory.dwAvailPhys);
-  memory.Number("object_store_size", d.dwObjectStoreSize);
-
-  FieldReader locale(root, "locale", &fieldError);
-  locale.Text("long_date", d.strLongDate);
-  locale.Text("short_date", d.strShortDate);
-  locale.Text("time", d.strTimeFormat);
-  locale.Text("am", d.strAm);
-  locale.Text("pm", d.strPm);
-  locale.Names("day_names", d.dayNames);
-  locale.Names("day_abbreviations", d.dayAbbreviations);
-  locale.Names("month_names", d.monthNames);
-  locale.Names("month_abbreviations", d.monthAbbreviations);
-
-  if (!ReadCards(root, &d, &fieldError)) fieldError = fieldError.empty() ? "bad [[card]]" : fieldError;
-  if (fieldError.empty()) ReadFolderVolumes(root, &d, &fieldError);
+  FieldReader reader(root, &fieldError);
+  VisitDevice(d, reader);
+  if (fieldError.empty())
+    ReadEntries(root, "card", &d.cards, &fieldError, VisitCard<CardDescription, FieldReader>, MissingOfCard);
+  if (fieldError.empty())
+    ReadEntries(root, "volume", &d.folderVolumes, &fieldError, VisitVolume<FolderVolumeDescription, FieldReader>,
+                MissingOfVolume);
   if (fieldError.empty() && d.dwOrientation % 90 != 0) fieldError = "[screen] orientation must be 0, 90, 180 or 270";
   if (fieldError.empty() && (d.dwScreenWidth == 0 || d.dwScreenHeight == 0))
     fieldError = "[screen] width and height must not be 0";
@@ -288,60 +365,11 @@ bool DeviceDescription::Load(const std::string& path, DeviceDescription* out, st
 }
 
 bool DeviceDescription::Save(const std::string& path, std::string* error) const {
-  toml::table root{
-      {"device", toml::table{{"program_path", strProgramPath},
-                             {"oem_info", strOemInfo},
-                             {"platform_type", strPlatformType},
-                             {"ansi_code_page", int64_t{dwAnsiCodePage}},
-                             {"oem_code_page", int64_t{dwOemCodePage}},
-                             {"preset_id", HexText(presetId)},
-                             {"platform_id", HexText(platformId)}}},
-      {"os", toml::table{{"major", int64_t{osVersion.dwMajor}},
-                         {"minor", int64_t{osVersion.dwMinor}},
-                         {"build", int64_t{osVersion.dwBuild}},
-                         {"service_pack", osVersion.strServicePack}}},
-      {"screen", toml::table{{"width", int64_t{dwScreenWidth}},
-                             {"height", int64_t{dwScreenHeight}},
-                             {"orientation", int64_t{dwOrientation}}}},
-      {"processor", toml::table{{"oem_id", int64_t{systemInfo.dwOemId}},
-                                {"architecture", int64_t{systemInfo.wProcessorArchitecture}},
-                                {"level", int64_t{systemInfo.wProcessorLevel}},
-                                {"revision", int64_t{systemInfo.wProcessorRevision}},
-                                {"page_size", int64_t{systemInfo.dwPageSize}},
-                                {"minimum_application_address", int64_t{systemInfo.dwMinimumApplicationAddress}},
-                                {"maximum_application_address", int64_t{systemInfo.dwMaximumApplicationAddress}},
-                                {"active_processor_mask", int64_t{systemInfo.dwActiveProcessorMask}},
-                                {"processors", int64_t{systemInfo.dwNumberOfProcessors}},
-                                {"allocation_granularity", int64_t{systemInfo.dwAllocationGranularity}}}},
-      {"memory", toml::table{{"total_physical", int64_t{memory.dwTotalPhys}},
-                             {"available_physical", int64_t{memory.dwAvailPhys}},
-                             {"object_store_size", int64_t{dwObjectStoreSize}}}},
-      {"locale", toml::table{{"long_date", strLongDate},
-                             {"short_date", strShortDate},
-                             {"time", strTimeFormat},
-                             {"am", strAm},
-                             {"pm", strPm},
-                             {"day_names", NameArray(dayNames)},
-                             {"day_abbreviations", NameArray(dayAbbreviations)},
-                             {"month_names", NameArray(monthNames)},
-                             {"month_abbreviations", NameArray(monthAbbreviations)}}},
-  };
-  toml::array cardList;
-  for (const CardDescription& card : cards)
-    cardList.push_back(toml::table{{"image", card.strImage},
-                                   {"folder", card.strFolder},
-                                   {"raw_name", card.strRawName},
-                                   {"manufacturer", card.strManufacturer},
-                                   {"serial", card.strSerialNumber},
-                                   {"read_only", card.bReadOnly}});
-  if (!cardList.empty()) root.insert("card", std::move(cardList));
-  toml::array volumeList;
-  for (const FolderVolumeDescription& volume : folderVolumes)
-    volumeList.push_back(
-        toml::table{{"folder", volume.strFolder},
-                    {"path", volume.strPath},
-                    {"kind", volume.kind == FolderVolumeDescription::kNetwork ? "network" : "file-store"}});
-  if (!volumeList.empty()) root.insert("volume", std::move(volumeList));
+  toml::table root;
+  FieldWriter writer(&root);
+  VisitDevice(*this, writer);
+  WriteEntries(cards, "card", &root, VisitCard<const CardDescription, FieldWriter>);
+  WriteEntries(folderVolumes, "volume", &root, VisitVolume<const FolderVolumeDescription, FieldWriter>);
   std::ostringstream text;
   text << "# Emulated handheld: edit to change what the device is.\n" << root << "\n";
   return AtomicFile::Write(path, text.str(), error);

@@ -16,6 +16,7 @@
 #include "platform/Mbr.h"
 #include "platform/host/blockdevice/BlockDevice.h"
 #include "platform/host/cardfat/FatFormatter.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "platform/host/objectstore/AttributeTable.h"
 #include "platform/host/objectstore/MountTable.h"
@@ -126,7 +127,7 @@ const char* const kDemoFolders[] = {"\\My Documents\\Empty Folder", "\\Program F
 // 0 means a file system over the whole card, else a partition table with
 // one partition starting at that sector.
 struct DemoCard {
-  const char* image;
+  const char* image;  // in the device folder's cards folder
   const char* folder;
   const char* rawName;
   const char* manufacturer;
@@ -141,8 +142,8 @@ constexpr uint32_t kDemoSectorSize = 512;
 constexpr uint32_t kClassicFirstPartition = 63;  // the first sector of track 1
 
 const DemoCard kDemoCards[] = {
-    {"cards/card1.img", "Storage Card", "DSK1:", "KLEMMICK", "KC0412-00001", 16, 32, kClassicFirstPartition, 0},
-    {"cards/card2.img", "Storage Card2", "DSK2:", "KLEMMICK", "KS0412-00002", 32, 64, 0, 1},
+    {"card1.img", "Storage Card", "DSK1:", "KLEMMICK", "KC0412-00001", 16, 32, kClassicFirstPartition, 0},
+    {"card2.img", "Storage Card2", "DSK2:", "KLEMMICK", "KS0412-00002", 32, 64, 0, 1},
 };
 
 const char* const kBuiltInStorageFolder = "Built-in Storage";
@@ -334,12 +335,13 @@ bool MakeDemoCardImage(const DemoCard& card, const std::string& path, std::strin
 // Two FAT cards (FAT16 behind a partition table, FAT32) and a file store,
 // added to the open device, which is opened again to mount them.
 bool AddDemoStorage(std::string* error) {
-  const std::string folder = HostDevice::Current()->Folder();
+  const DeviceFolder folder = HostDevice::Current()->Layout();
   DeviceDescription description = HostDevice::Current()->Description();
   for (const DemoCard& card : kDemoCards) {
-    if (!MakeDemoCardImage(card, (fs::path(folder) / card.image).string(), error)) return false;
+    const std::string image = fmt::format("{}/{}", DeviceFolder::kCardsFolder, card.image);
+    if (!MakeDemoCardImage(card, folder.HostPath(image), error)) return false;
     CardDescription entry;
-    entry.strImage = card.image;
+    entry.strImage = image;
     entry.strFolder = card.folder;
     entry.strRawName = card.rawName;
     entry.strManufacturer = card.manufacturer;
@@ -349,8 +351,7 @@ bool AddDemoStorage(std::string* error) {
   description.folderVolumes.push_back(
       {kBuiltInStorageFolder, kBuiltInStoragePath, FolderVolumeDescription::kFileStore});
   // The cards mount when the device opens with its new description.
-  if (!description.Save((fs::path(folder) / HostDevice::kDescriptionFile).string(), error) ||
-      !HostDevice::Open(folder, error))
+  if (!folder.SaveDescription(description, error) || !HostDevice::Open(folder.Path(), error))
     return false;
   for (const DemoCard& card : kDemoCards)
     if (!FillDemoCard(card.folder, error)) return false;
@@ -361,24 +362,8 @@ bool AddDemoStorage(std::string* error) {
 }  // namespace
 
 bool DeviceFactory::CreateSkeleton(const std::string& folder, std::string* error) {
-  std::error_code ec;
-  if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
-    *error = fmt::format("{}: this is a file; a device is made in a new or an empty folder", folder);
-    return false;
-  }
-  if (fs::exists(folder, ec) && !fs::is_empty(folder, ec)) {
-    *error = fmt::format("{}: the folder exists and is not empty", folder);
-    return false;
-  }
-  fs::create_directories(fs::path(folder) / HostDevice::kStoreFolder, ec);
-  fs::create_directories(fs::path(folder) / HostDevice::kRegistryFolder, ec);
-  if (ec) {
-    *error = fmt::format("{}: {}", folder, ec.message());
-    return false;
-  }
   const DeviceDescription description;
-  return description.Save((fs::path(folder) / HostDevice::kDescriptionFile).string(), error) &&
-         HostDevice::Open(folder, error);
+  return DeviceFolder::Create(folder, &description, error) && HostDevice::Open(folder, error);
 }
 
 bool DeviceFactory::InstallProgram(const std::string& resources, std::string* error) {

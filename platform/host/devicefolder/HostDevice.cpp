@@ -1,9 +1,5 @@
 #include "platform/host/devicefolder/HostDevice.h"
 
-#include <filesystem>
-
-#include <fmt/format.h>
-
 #include "platform/host/cards/CardSet.h"
 #include "platform/host/objectstore/MountTable.h"
 #include "platform/host/registry/HostRegistry.h"
@@ -16,32 +12,23 @@ std::unique_ptr<HostDevice> g_current;
 
 }  // namespace
 
+HostDevice::HostDevice(DeviceFolder folder) : m_folder(std::move(folder)) {}
+
 HostDevice::~HostDevice() = default;
 
 bool HostDevice::Open(const std::string& folder, std::string* error) {
   Close();
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    *error = fmt::format("{}: no such device folder", folder);
-    return false;
-  }
-  const std::string descriptionPath = (fs::path(folder) / kDescriptionFile).string();
-  if (!fs::is_regular_file(descriptionPath, ec)) {
-    *error = fmt::format("{}: not a device folder ({} is missing)", folder, kDescriptionFile);
-    return false;
-  }
-  std::unique_ptr<HostDevice> device(new HostDevice);
-  device->m_folder = folder;
-  if (!DeviceDescription::Load(descriptionPath, &device->m_description, error)) return false;
-  device->m_registry = HostRegistry::Load((fs::path(folder) / kRegistryFolder).string(), error);
+  std::unique_ptr<HostDevice> device(new HostDevice(DeviceFolder(folder)));
+  const DeviceFolder& layout = device->m_folder;
+  if (!layout.Check(error) || !layout.LoadDescription(&device->m_description, error)) return false;
+  device->m_registry = HostRegistry::Load(layout.RegistryFolder(), error);
   if (!device->m_registry) return false;
   device->m_mounts = MountTable::Create(folder, error, device->m_description.dwObjectStoreSize);
   if (!device->m_mounts) return false;
   device->m_cards = std::make_unique<CardSet>();
   device->m_cards->Mount(device->m_description, folder, *device->m_mounts);
-  device->m_notifications = std::make_unique<NotificationStore>((fs::path(folder) / kNotificationFile).string());
-  device->m_databases = std::make_unique<DatabaseStore>((fs::path(folder) / kDatabaseFile).string());
+  device->m_notifications = std::make_unique<NotificationStore>(layout.NotificationFile());
+  device->m_databases = std::make_unique<DatabaseStore>(layout.DatabaseFile());
   g_current = std::move(device);
   return true;
 }
@@ -57,7 +44,7 @@ HostDevice* HostDevice::Current() { return g_current.get(); }
 
 bool HostDevice::SetOrientation(uint32_t degrees, std::string* error) {
   m_description.dwOrientation = degrees;
-  return m_description.Save((std::filesystem::path(m_folder) / kDescriptionFile).string(), error);
+  return m_folder.SaveDescription(m_description, error);
 }
 
 void HostDevice::DropCaches() {

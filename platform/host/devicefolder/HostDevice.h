@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host/description/DeviceDescription.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/stores/DatabaseStore.h"
 #include "platform/host/stores/NotificationStore.h"
 
@@ -15,23 +16,12 @@ class CardSet;
 class HostRegistry;
 class MountTable;
 
-// The emulated handheld: a device folder on the host that holds
-//   device.toml            the device description
-//   store/                 the object store, "\" of the device
-//   store-attributes.tsv   attributes and times the host cannot hold
-//   registry/*.reg         one hive per root, in .reg text form
-//   notifications.db       the notification queue (SQLite)
-//   databases.db           the object-store databases (SQLite)
-// and the storage cards and folder volumes the description lists.
-// One device is open at a time; the platform services work on it.
+// The emulated handheld, open on its device folder (see DeviceFolder): its
+// registry, object store, queues and databases, and the storage cards and
+// folder volumes the description lists. One device is open at a time; the
+// platform services work on it.
 class HostDevice {
  public:
-  static constexpr const char* kDescriptionFile = "device.toml";
-  static constexpr const char* kStoreFolder = "store";
-  static constexpr const char* kRegistryFolder = "registry";
-  static constexpr const char* kNotificationFile = "notifications.db";
-  static constexpr const char* kDatabaseFile = "databases.db";
-
   ~HostDevice();
 
   // Opens a device folder and makes it the current device; false with a
@@ -42,7 +32,8 @@ class HostDevice {
   // The current device, or nullptr when none is open.
   static HostDevice* Current();
 
-  const std::string& Folder() const { return m_folder; }
+  const std::string& Folder() const { return m_folder.Path(); }
+  const DeviceFolder& Layout() const { return m_folder; }
   const DeviceDescription& Description() const { return m_description; }
   // Turns the screen (0, 90, 180 or 270 degrees) and keeps the new
   // orientation in the description file, so the next run starts turned.
@@ -67,9 +58,9 @@ class HostDevice {
   int IdleResets() const;
 
  private:
-  HostDevice() = default;
+  explicit HostDevice(DeviceFolder folder);
 
-  std::string m_folder;
+  DeviceFolder m_folder;
   DeviceDescription m_description;
   std::unique_ptr<HostRegistry> m_registry;
   std::unique_ptr<MountTable> m_mounts;

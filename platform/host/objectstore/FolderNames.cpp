@@ -70,6 +70,13 @@ std::string FolderNames::Find(const std::string& hostFolder, const Stamp& stamp,
   return found == listing->names.end() ? "" : found->second;
 }
 
+std::string FolderNames::FindOnce(const std::string& hostFolder, const std::string& name) {
+  Listing listing;
+  if (!Read(hostFolder, &listing)) return "";
+  const auto found = listing.names.find(FoldCase(name));
+  return found == listing.names.end() ? "" : found->second;
+}
+
 void FolderNames::Clear() {
   std::lock_guard lock(m_mutex);
   m_listings.clear();

@@ -39,6 +39,10 @@ class FolderNames {
   // (symbolic links and other kinds are not seen); "" when there is none
   // or the folder cannot be read.
   std::string Find(const std::string& hostFolder, const Stamp& stamp, const std::string& name);
+  // The same lookup with the folder read afresh and nothing kept, for a
+  // program outside the device that finds a name in the object store as
+  // the device would.
+  static std::string FindOnce(const std::string& hostFolder, const std::string& name);
 
   // Forgets every listing.
   void Clear();

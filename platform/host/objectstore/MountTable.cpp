@@ -15,6 +15,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/LastError.h"
 #include "platform/Text.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/objectstore/ObjectStoreDriver.h"
 
 namespace platform::host {
@@ -58,8 +59,8 @@ class MatchingDetail : public FindDetail {
 std::unique_ptr<MountTable> MountTable::Create(const std::string& deviceFolder, std::string* error,
                                                uint64_t objectStoreSize) {
   std::error_code ec;
-  const std::string folder = std::filesystem::absolute(deviceFolder, ec).lexically_normal().string();
-  const std::string store = (std::filesystem::path(folder) / "store").string();
+  const DeviceFolder folder(std::filesystem::absolute(deviceFolder, ec).lexically_normal().string());
+  const std::string store = folder.StoreFolder();
   if (::mkdir(store.c_str(), 0755) != 0 && errno != EEXIST) {
     *error = fmt::format("{}: cannot create the object store folder: {}", store, std::strerror(errno));
     return nullptr;
@@ -69,7 +70,7 @@ std::unique_ptr<MountTable> MountTable::Create(const std::string& deviceFolder, 
     *error = fmt::format("{}: the object store is not a folder", store);
     return nullptr;
   }
-  auto table = AttributeTable::Load((std::filesystem::path(folder) / "store-attributes.tsv").string(), store, error);
+  auto table = AttributeTable::Load(folder.AttributeFile(), store, error);
   if (!table) return nullptr;
   auto driver = std::make_unique<ObjectStoreDriver>(
       store, std::move(table), objectStoreSize ? objectStoreSize : kDefaultObjectStoreSize);

@@ -12,6 +12,7 @@
 #include "platform/Database.h"
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "platform/host/stores/DatabaseStore.h"
 #include "tests/TestDevice.h"
@@ -99,7 +100,7 @@ class Recorder : public IProgressSink {
 class CEDBTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ofstream(m_device.Folder() / platform::host::HostDevice::kDescriptionFile)
+    std::ofstream(m_device.Folder() / platform::host::DeviceFolder::kDescriptionFile)
         << "[locale]\nshort_date = \"yyyy'-'MM'-'dd\"\ntime = \"HH:mm:ss\"\n";
     m_device.Open();
   }
@@ -128,7 +129,7 @@ class CEDBTest : public ::testing::Test {
     return values;
   }
 
-  std::filesystem::path StoreFile() const { return m_device.Folder() / platform::host::HostDevice::kDatabaseFile; }
+  std::filesystem::path StoreFile() const { return m_device.Folder() / platform::host::DeviceFolder::kDatabaseFile; }
 
   TestDevice m_device;
   Recorder m_recorder;

@@ -20,6 +20,7 @@
 #include "platform/LastError.h"
 #include "platform/TestHooks.h"
 #include "platform/host/description/DeviceDescription.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "tests/FatImageTools.h"
 #include "tests/TestDevice.h"
@@ -361,7 +362,7 @@ TEST_F(DupHostIdentityTest, HardLinksAndAVolumeInsideTheStoreAreOneFile) {
   platform::host::DeviceDescription description;
   description.folderVolumes.push_back({"Network", m_tree.Host("t/a"), platform::host::FolderVolumeDescription::kNetwork});
   std::string error;
-  ASSERT_TRUE(description.Save((m_device.Folder() / platform::host::HostDevice::kDescriptionFile).string(), &error));
+  ASSERT_TRUE(description.Save((m_device.Folder() / platform::host::DeviceFolder::kDescriptionFile).string(), &error));
   m_device.Open();
   m_finder.EnumDuplicateFiles("\\");
   EXPECT_EQ(Grouped(m_finder), 0u) << "\\t\\a\\one.bin is \\Network\\one.bin";

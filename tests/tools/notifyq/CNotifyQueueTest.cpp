@@ -14,6 +14,7 @@
 #include "platform/LastError.h"
 #include "platform/Notifications.h"
 #include "platform/TestHooks.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "platform/host/stores/NotificationStore.h"
 #include "tests/TestDevice.h"
@@ -59,7 +60,7 @@ class CNotifyQueueTest : public ::testing::Test {
   void SetUp() override {
     g_Cfg = CCfg();
     // Dates as "2004-06-03, 08:45" whatever the host's locale.
-    std::ofstream(m_device.Folder() / platform::host::HostDevice::kDescriptionFile)
+    std::ofstream(m_device.Folder() / platform::host::DeviceFolder::kDescriptionFile)
         << "[locale]\nlong_date = \"yyyy'-'MM'-'dd\"\nshort_date = \"yyyy'-'MM'-'dd\"\ntime = \"HH:mm\"\n";
     m_device.Open();
   }
@@ -80,7 +81,7 @@ class CNotifyQueueTest : public ::testing::Test {
   static Texts Row(const NOTIFICATIONROW& row) { return Texts(row.columns.begin(), row.columns.end()); }
 
   std::filesystem::path StoreFile() const {
-    return m_device.Folder() / platform::host::HostDevice::kNotificationFile;
+    return m_device.Folder() / platform::host::DeviceFolder::kNotificationFile;
   }
 
   TestDevice m_device;

@@ -11,6 +11,7 @@
 #include "app/Cfg.h"
 #include "app/RegHelpers.h"
 #include "platform/ErrorCodes.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "platform/host/registry/HostRegistry.h"
 #include "tests/TestDevice.h"
@@ -87,7 +88,7 @@ class RegCleanupFixture : public ::testing::Test {
                                   : root == platform::kHKeyCurrentUser ? "HKCU"
                                   : root == platform::kHKeyClassesRoot ? "HKCR"
                                                                        : "HKU";
-    std::ifstream in(m_device.Folder() / platform::host::HostDevice::kRegistryFolder / (shortName + ".reg"));
+    std::ifstream in(m_device.Folder() / platform::host::DeviceFolder::kRegistryFolder / (shortName + ".reg"));
     const std::string header = "[" + RegKeyToText(root, path) + "]";
     std::string line;
     while (std::getline(in, line))

@@ -4,11 +4,13 @@
 #include <fstream>
 
 #include "platform/host/description/DeviceDescription.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 
 namespace {
 
 using platform::host::DeviceDescription;
+using platform::host::DeviceFolder;
 using platform::host::HostDevice;
 
 class DeviceDescriptionTest : public ::testing::Test {
@@ -17,7 +19,7 @@ class DeviceDescriptionTest : public ::testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "klemmick-desc-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     m_folder = pattern;
-    m_path = (m_folder / HostDevice::kDescriptionFile).string();
+    m_path = (m_folder / DeviceFolder::kDescriptionFile).string();
   }
   void TearDown() override { std::filesystem::remove_all(m_folder); }
 

@@ -23,6 +23,7 @@
 #include "platform/TestHooks.h"
 #include "platform/host/cards/CardSet.h"
 #include "platform/host/description/DeviceDescription.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/DeviceFactory.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "tests/FatImageTools.h"
@@ -35,6 +36,7 @@ namespace fs = std::filesystem;
 using fatlayout::Get16;
 using fatlayout::Get32;
 using host::CardDescription;
+using host::DeviceFolder;
 using host::DeviceDescription;
 using host::FolderVolumeDescription;
 using host::HostDevice;
@@ -179,7 +181,7 @@ class DeviceIoTest : public ::testing::Test {
     description.cards = cards;
     description.folderVolumes = volumes;
     std::string error;
-    ASSERT_TRUE(description.Save((m_device.Folder() / HostDevice::kDescriptionFile).string(), &error)) << error;
+    ASSERT_TRUE(description.Save((m_device.Folder() / DeviceFolder::kDescriptionFile).string(), &error)) << error;
     m_device.Open();
   }
 

@@ -18,6 +18,7 @@
 #include "platform/LastError.h"
 #include "platform/TestHooks.h"
 #include "platform/host/description/DeviceDescription.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "platform/host/objectstore/AttributeTable.h"
 #include "platform/host/objectstore/MountTable.h"
@@ -78,8 +79,8 @@ class FileSystemTest : public ::testing::Test {
   // Opens the folder as the current device, for the static services.
   void OpenDevice() {
     std::string error;
-    fs::create_directories(m_device / HostDevice::kRegistryFolder);
-    ASSERT_TRUE(DeviceDescription().Save((m_device / HostDevice::kDescriptionFile).string(), &error)) << error;
+    fs::create_directories(m_device / DeviceFolder::kRegistryFolder);
+    ASSERT_TRUE(DeviceDescription().Save((m_device / DeviceFolder::kDescriptionFile).string(), &error)) << error;
     ASSERT_TRUE(HostDevice::Open(m_device.string(), &error)) << error;
   }
 

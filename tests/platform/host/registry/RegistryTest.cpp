@@ -15,7 +15,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/TestHooks.h"
 #include "platform/host/FileLock.h"
-#include "platform/host/description/DeviceDescription.h"
+#include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "platform/host/registry/HostRegistry.h"
 
@@ -537,9 +537,9 @@ TEST_F(RegistryTest, ServiceForwardsToTheCurrentDeviceAndHonoursHooks) {
   EXPECT_EQ(Registry::FlushKey(kHKeyLocalMachine), kErrorNotReady);
 
   const fs::path device = m_root / "device";
-  fs::create_directories(device / HostDevice::kStoreFolder);
+  fs::create_directories(device / DeviceFolder::kStoreFolder);
   std::string error;
-  ASSERT_TRUE(DeviceDescription().Save((device / HostDevice::kDescriptionFile).string(), &error)) << error;
+  ASSERT_TRUE(DeviceDescription().Save((device / DeviceFolder::kDescriptionFile).string(), &error)) << error;
   ASSERT_TRUE(HostDevice::Open(device.string(), &error)) << error;
 
   ASSERT_EQ(Registry::CreateKey(kHKeyLocalMachine, "Software\\Quarrendale\\Klemmick", &key), kErrorSuccess);
