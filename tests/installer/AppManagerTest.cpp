@@ -55,6 +55,17 @@ TEST_F(AppManagerTest, InstallsIntoTheFoldersTheDeviceHas) {
   EXPECT_NE(Hive().find("[HKEY_LOCAL_MACHINE\\Software\\Apps\\Acme Tool]"), std::string::npos);
 }
 
+// Where the host holds two spellings of one name, the package goes where
+// the device looks: the smallest host name.
+TEST_F(AppManagerTest, InstallsWhereTheDeviceFindsTheName) {
+  fs::rename(Store("Program Files"), Store("program files"));
+  fs::create_directory(Store("PROGRAM FILES"));
+  std::string error;
+  ASSERT_TRUE(Open()->Install(m_package, &error)) << error;
+  EXPECT_EQ(ReadHostFile(Store("PROGRAM FILES/Tool/tool.exe")), "program");
+  EXPECT_FALSE(fs::exists(Store("program files/Tool")));
+}
+
 // A file installed once is the owner's afterwards: never written over one
 // of the owner's, never made again once the owner changed or deleted it.
 TEST_F(AppManagerTest, FilesInstalledOnceAreTheOwnersAfterwards) {
