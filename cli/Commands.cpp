@@ -12,7 +12,6 @@
 #include "platform/ErrorCodes.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
-#include "platform/Text.h"
 #include "platform/host/cards/CardAttacher.h"
 #include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/DeviceFactory.h"

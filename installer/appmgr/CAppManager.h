@@ -17,12 +17,15 @@
 // while its record key does not name them, and never over a file of the
 // same name; the key names them afterwards.
 //
-// The object store's names compare without regard to case, so existing
-// folders are reused whatever their case. Links inside the object store
-// are refused: the device does not see through them, and writing through
-// one would reach outside the device. Files are replaced atomically. The
-// device program may run on the device folder meanwhile: the registry
-// keeps the changes of both.
+// The device folder is read and written as the device does it (its layout,
+// description, path rules and shortcut text): the object store's names
+// compare without regard to case, so existing folders are reused whatever
+// their case, and of two host spellings of one name the one the device
+// finds is used. Paths the device would refuse are refused, and so are
+// links inside the object store: the device does not see through them, and
+// writing through one would reach outside the device. Files are replaced
+// atomically. The device program may run on the device folder meanwhile:
+// the registry keeps the changes of both.
 class CAppManager {
  public:
   // Opens a device folder; nullptr with a message when it is not one or
@@ -39,8 +42,8 @@ class CAppManager {
   // What HostPath makes of the folders on the way: the parents of a file,
   // or the whole path as a folder.
   enum Make { kMakeParents, kMakeFolder };
-  // The host path of a device path: existing names matched without regard
-  // to case, missing folders made.
+  // The host path of a device path: existing names found as the device
+  // finds them, missing folders made.
   bool HostPath(const std::string& devicePath, Make make, std::string* hostPath, std::string* error) const;
   bool WriteFile(const std::string& devicePath, std::string_view content, std::string* error) const;
   bool WriteFileOnce(const std::string& devicePath, std::string_view content, std::string* error) const;
