@@ -58,7 +58,7 @@ bool ParseArguments(int argc, char** argv, std::string* pDevice) {
 
 bool OpenDevice(const std::string& folder, bool bDemoDefault) {
   std::string error;
-  const bool bMissing = !std::filesystem::exists(std::filesystem::path(folder) / DeviceFolder::kDescriptionFile);
+  const bool bMissing = !std::filesystem::exists(DeviceFolder(folder).DescriptionFile());
   if (bDemoDefault && bMissing) {
     std::cout << "klemmick: creating the demo device in " << folder << "\n";
     if (!platform::host::DeviceFactory::CreateDemo(folder, KLEMMICK_RESOURCES, &error)) {
