@@ -247,8 +247,8 @@ class FieldWriter {
 // Reads the entries of one array of tables ([[card]], [[volume]]), each
 // with visit, and checks each with check (which names what is missing).
 template <typename Entry>
-bool ReadEntries(const toml::table& root, const char* name, std::vector<Entry>* out, std::string* error,
-                 void (*visit)(Entry&, FieldReader&), const char* (*check)(const Entry&)) {
+[[nodiscard]] bool ReadEntries(const toml::table& root, const char* name, std::vector<Entry>* out, std::string* error,
+                               void (*visit)(Entry&, FieldReader&), const char* (*check)(const Entry&)) {
   const toml::node* node = root.get(name);
   if (!node) return true;
   const toml::array* list = node->as_array();
@@ -348,13 +348,13 @@ bool DeviceDescription::Load(const std::string& path, DeviceDescription* out, st
   std::string fieldError;
   FieldReader reader(root, &fieldError);
   VisitDevice(d, reader);
-  if (fieldError.empty())
-    ReadEntries(root, "card", &d.cards, &fieldError, VisitCard<CardDescription, FieldReader>, MissingOfCard);
-  if (fieldError.empty())
-    ReadEntries(root, "volume", &d.folderVolumes, &fieldError, VisitVolume<FolderVolumeDescription, FieldReader>,
-                MissingOfVolume);
-  if (fieldError.empty() && d.dwOrientation % 90 != 0) fieldError = "[screen] orientation must be 0, 90, 180 or 270";
-  if (fieldError.empty() && (d.dwScreenWidth == 0 || d.dwScreenHeight == 0))
+  const bool bRead =
+      fieldError.empty() &&
+      ReadEntries(root, "card", &d.cards, &fieldError, VisitCard<CardDescription, FieldReader>, MissingOfCard) &&
+      ReadEntries(root, "volume", &d.folderVolumes, &fieldError, VisitVolume<FolderVolumeDescription, FieldReader>,
+                  MissingOfVolume);
+  if (bRead && d.dwOrientation % 90 != 0) fieldError = "[screen] orientation must be 0, 90, 180 or 270";
+  if (bRead && fieldError.empty() && (d.dwScreenWidth == 0 || d.dwScreenHeight == 0))
     fieldError = "[screen] width and height must not be 0";
   if (!fieldError.empty()) {
     *error = fmt::format("{}: {}", path, fieldError);

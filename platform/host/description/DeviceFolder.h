@@ -41,8 +41,7 @@ class DeviceFolder {
   // from description, or empty (a stock handheld) when description is
   // null. false with the reason; a folder that is in the way is left as
   // it was.
-  [[nodiscard]] static bool Create(const std::string& path, const DeviceDescription* description,
-                                   std::string* error);
+  [[nodiscard]] static bool Create(const std::string& path, const DeviceDescription* description, std::string* error);
 
   // Whether the folder is a device folder (it holds a description file);
   // false with the reason.
