@@ -15,7 +15,7 @@ namespace platform::host {
 // description is left as it was. The device must not be open meanwhile.
 class CardAttacher {
  public:
-  // Attaches the image file or block device image at "\<folder>" as raw
+  // Attaches image (an image file or a block device) at "\<folder>" as raw
   // device rawName; rawName empty takes the first name no card uses.
   // *pRawName is the name given; false with the reason.
   [[nodiscard]] static bool Attach(const DeviceFolder& device, const std::string& image, const std::string& folder,
