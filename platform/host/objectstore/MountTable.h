@@ -23,8 +23,8 @@ class MountTable {
   // The object store's size when the device description gives none.
   static constexpr uint64_t kDefaultObjectStoreSize = 32ull << 20;
 
-  // Mounts the object store of <deviceFolder>/store (created when missing)
-  // with its side table <deviceFolder>/store-attributes.tsv. objectStoreSize
+  // Mounts the object store of a device folder (created when missing) with
+  // its side table, where DeviceFolder places them. objectStoreSize
   // 0 means kDefaultObjectStoreSize. nullptr and a message when the side
   // table is malformed or the store folder cannot be used.
   static std::unique_ptr<MountTable> Create(const std::string& deviceFolder, std::string* error,
