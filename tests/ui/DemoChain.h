@@ -36,21 +36,22 @@ class DemoDevice : public TestDevice {
 
   // Reopens the device with a screen of the given size.
   void SetScreen(int nWidth, int nHeight) {
-    using platform::host::DeviceDescription;
-    const std::string file = (Folder() / platform::host::DeviceFolder::kDescriptionFile).string();
-    DeviceDescription description;
+    const platform::host::DeviceFolder folder(Folder().string());
+    platform::host::DeviceDescription description;
     std::string error;
     platform::host::HostDevice::Close();
-    ASSERT_TRUE(DeviceDescription::Load(file, &description, &error)) << error;
+    ASSERT_TRUE(folder.LoadDescription(&description, &error)) << error;
     description.dwScreenWidth = static_cast<uint32_t>(nWidth);
     description.dwScreenHeight = static_cast<uint32_t>(nHeight);
-    ASSERT_TRUE(description.Save(file, &error)) << error;
+    ASSERT_TRUE(folder.SaveDescription(description, &error)) << error;
     Open();
   }
 
   // The image file of a demo card ("card1.img" behind a partition table,
   // "card2.img" over the whole card).
-  std::string CardImage(const char* name) const { return (Folder() / "cards" / name).string(); }
+  std::string CardImage(const char* name) const {
+    return (Folder() / platform::host::DeviceFolder::kCardsFolder / name).string();
+  }
 
   // Reopens the device with a demo card that no one may write.
   void MakeCardReadOnly(const char* name) {
