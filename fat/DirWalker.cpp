@@ -6,6 +6,7 @@
 
 #include "app/AppLog.h"
 #include "platform/Clock.h"
+#include "platform/Device.h"
 #include "platform/DevicePath.h"
 #include "platform/FatLayout.h"
 #include "platform/FatShortName.h"
@@ -185,8 +186,10 @@ void CDirWalker::ParseShortEntry(FATFINDDATA* pFind, const uint8_t* pEntry) {
   // Long entries in front of this one leave their order behind.
   const bool bAfterLongName = pFind->btOrder != 0;
   pFind->btOrder = 0;
-  pFind->strShortName = platform::FatShortName::Raw(pEntry);
-  if (pFind->strName.empty()) pFind->strName = platform::FatShortName::Display(pEntry, pEntry[dir::kCaseFlags]);
+  const uint32_t oemCodePage = platform::Device::OemCodePage();
+  pFind->strShortName = platform::FatShortName::Raw(pEntry, oemCodePage);
+  if (pFind->strName.empty())
+    pFind->strName = platform::FatShortName::Display(pEntry, pEntry[dir::kCaseFlags], oemCodePage);
   pFind->dwFileAttributes = pEntry[dir::kAttributes];
   pFind->dwFirstCluster = EntryCluster(pEntry);
   pFind->nFileSizeLow = Get32(pEntry + dir::kFileSize);

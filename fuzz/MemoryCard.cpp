@@ -141,5 +141,5 @@ std::unique_ptr<platform::host::Card> MemoryCard::OpenForDriver(const uint8_t* d
   description.strRawName = kRawName;
   description.bReadOnly = true;
   std::string error;
-  return platform::host::Card::Open(description, "", &error);
+  return platform::host::Card::Open(description, "", platform::host::DeviceDescription().dwOemCodePage, &error);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/Device.h"
 #include "platform/Text.h"
 
 namespace platform {
@@ -13,9 +12,9 @@ constexpr uint8_t kEscapedE5 = 0x05;
 constexpr char kStoredE5 = static_cast<char>(0xE5);
 
 // Most names are plain ASCII, which every OEM code page spells alike.
-std::string OemText(std::string bytes) {
+std::string OemText(std::string bytes, uint32_t oemCodePage) {
   const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
-  return ascii ? bytes : AnsiToUtf8(bytes, Device::OemCodePage());
+  return ascii ? bytes : AnsiToUtf8(bytes, oemCodePage);
 }
 
 std::string Unescaped(const uint8_t* bytes, size_t size) {
@@ -33,9 +32,9 @@ char16_t Lower(char16_t c) {
 }
 
 // One part without its padding, lower-cased when its flag asks for it.
-std::string Part(std::string bytes, bool lower) {
+std::string Part(std::string bytes, bool lower, uint32_t oemCodePage) {
   bytes.erase(bytes.find_last_not_of(' ') + 1);
-  const std::string text = OemText(bytes);
+  const std::string text = OemText(bytes, oemCodePage);
   if (!lower) return text;
   std::u16string units = Utf8ToUtf16(text);
   std::transform(units.begin(), units.end(), units.begin(), Lower);
@@ -68,14 +67,16 @@ bool PlainDisplay(const uint8_t* bytes, uint8_t caseFlags, std::string* out) {
 
 }  // namespace
 
-std::string FatShortName::Raw(const uint8_t* bytes) { return OemText(Unescaped(bytes, kSize)); }
+std::string FatShortName::Raw(const uint8_t* bytes, uint32_t oemCodePage) {
+  return OemText(Unescaped(bytes, kSize), oemCodePage);
+}
 
-std::string FatShortName::Display(const uint8_t* bytes, uint8_t caseFlags) {
+std::string FatShortName::Display(const uint8_t* bytes, uint8_t caseFlags, uint32_t oemCodePage) {
   std::string shown;
   if (PlainDisplay(bytes, caseFlags, &shown)) return shown;
   const std::string name = Unescaped(bytes, kSize);
-  const std::string base = Part(name.substr(0, kBaseSize), caseFlags & kLowerBase);
-  const std::string ext = Part(name.substr(kBaseSize), caseFlags & kLowerExt);
+  const std::string base = Part(name.substr(0, kBaseSize), caseFlags & kLowerBase, oemCodePage);
+  const std::string ext = Part(name.substr(kBaseSize), caseFlags & kLowerExt, oemCodePage);
   return ext.empty() ? base : base + "." + ext;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/TestHooks.h"
 #include "platform/host/blockdevice/BlockDevice.h"
 #include "platform/host/cardfat/FatFileSystem.h"
+#include "platform/host/description/DeviceDescription.h"
 #include "storage/Crc32.h"
 #include "tests/TestDevice.h"
 #include "tests/storage/CardTestDevice.h"
@@ -386,7 +387,8 @@ void PointFolderAt(const std::string& image, const std::string& parent, const st
   {
     std::string error;
     auto fs = platform::host::FatFileSystem::Mount(
-        platform::host::BlockDevice::Open(image, 512, 0, 0, false, &error), &error);
+        platform::host::BlockDevice::Open(image, 512, 0, 0, false, &error),
+        platform::host::DeviceDescription().dwOemCodePage, &error);
     ASSERT_TRUE(fs) << error;
     ASSERT_TRUE(fs->GetFileInfo(parent, &parentData));
     ASSERT_TRUE(fs->GetFileInfo(target, &targetData));

@@ -191,7 +191,7 @@ size_t FatDirectory::Bytes() const {
 
 std::string FatDirectory::NameOf(const FatDirEntry& entry) const {
   if (entry.HasLongName()) return LongName(m_data, entry.firstSlot, entry.slot);
-  return FatShortName::Display(entry.raw.data(), entry.raw[dir::kCaseFlags]);
+  return FatShortName::Display(entry.raw.data(), entry.raw[dir::kCaseFlags], m_volume->OemCodePage());
 }
 
 const std::string& FatDirectory::NameAt(size_t index) const {
@@ -204,7 +204,10 @@ const std::string& FatDirectory::NameAt(size_t index) const {
 
 const std::string& FatDirectory::ShortTextAt(size_t index) const {
   std::optional<std::string>& text = m_names[index].shortText;
-  if (!text) text = FatShortName::Display(m_entries[index].raw.data(), m_entries[index].raw[dir::kCaseFlags]);
+  if (!text) {
+    const FatDirEntry& entry = m_entries[index];
+    text = FatShortName::Display(entry.raw.data(), entry.raw[dir::kCaseFlags], m_volume->OemCodePage());
+  }
   return *text;
 }
 

@@ -144,8 +144,9 @@ FatFileSystem::FatFileSystem(std::unique_ptr<FatVolume> volume)
 
 FatFileSystem::~FatFileSystem() { DetachNodes(); }
 
-std::unique_ptr<FatFileSystem> FatFileSystem::Mount(std::unique_ptr<BlockDevice> device, std::string* error) {
-  std::unique_ptr<FatVolume> volume = FatVolume::Open(std::move(device), error);
+std::unique_ptr<FatFileSystem> FatFileSystem::Mount(std::unique_ptr<BlockDevice> device, uint32_t oemCodePage,
+                                                    std::string* error) {
+  std::unique_ptr<FatVolume> volume = FatVolume::Open(std::move(device), oemCodePage, error);
   if (!volume) return nullptr;
   std::unique_ptr<FatFileSystem> fs(new FatFileSystem(std::move(volume)));
   if (!fs->m_table->Load()) {

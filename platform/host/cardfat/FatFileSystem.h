@@ -35,9 +35,11 @@ namespace platform::host {
 // DropCaches (a soft reset). Calls from several threads are serialised.
 class FatFileSystem : public VolumeDriver {
  public:
-  // Mounts the FAT volume at the start of the device; nullptr with a
-  // message (and nothing written) when it is not a usable FAT volume.
-  static std::unique_ptr<FatFileSystem> Mount(std::unique_ptr<BlockDevice> device, std::string* error);
+  // Mounts the FAT volume at the start of the device, its short names read
+  // in oemCodePage; nullptr with a message (and nothing written) when it is
+  // not a usable FAT volume.
+  static std::unique_ptr<FatFileSystem> Mount(std::unique_ptr<BlockDevice> device, uint32_t oemCodePage,
+                                              std::string* error);
   ~FatFileSystem() override;
 
   const FatBootSector& BootSector() const { return m_volume->Boot(); }

@@ -18,13 +18,14 @@ bool Fail(uint32_t error) {
 
 }  // namespace
 
-std::unique_ptr<FatVolume> FatVolume::Open(std::unique_ptr<BlockDevice> device, std::string* error) {
+std::unique_ptr<FatVolume> FatVolume::Open(std::unique_ptr<BlockDevice> device, uint32_t oemCodePage,
+                                           std::string* error) {
   if (!device) {
     if (error) *error = "no device";
     SetLastErrorCode(kErrorInvalidParameter);
     return nullptr;
   }
-  std::unique_ptr<FatVolume> volume(new FatVolume(std::move(device)));
+  std::unique_ptr<FatVolume> volume(new FatVolume(std::move(device), oemCodePage));
   if (!volume->Reload(error)) return nullptr;
   return volume;
 }

@@ -16,13 +16,16 @@ namespace platform::host {
 class FatVolume {
  public:
   // Reads and checks the boot sector; nullptr with a message when the
-  // device does not hold a usable FAT volume. Nothing is written.
-  static std::unique_ptr<FatVolume> Open(std::unique_ptr<BlockDevice> device, std::string* error);
+  // device does not hold a usable FAT volume. Nothing is written. Short
+  // names on the volume are read in oemCodePage, the device's own.
+  static std::unique_ptr<FatVolume> Open(std::unique_ptr<BlockDevice> device, uint32_t oemCodePage,
+                                         std::string* error);
 
   const FatBootSector& Boot() const { return m_boot; }
   BlockDevice& Device() { return *m_device; }
   uint32_t SectorSize() const { return m_boot.bytesPerSector; }
   uint32_t ClusterBytes() const { return m_boot.ClusterBytes(); }
+  uint32_t OemCodePage() const { return m_oemCodePage; }
 
   // Reads the boot sector again (after the medium changed underneath).
   bool Reload(std::string* error);
@@ -36,12 +39,14 @@ class FatVolume {
   bool WriteClusterSectors(uint32_t cluster, uint32_t first, uint32_t count, const void* buffer);
 
  private:
-  explicit FatVolume(std::unique_ptr<BlockDevice> device) : m_device(std::move(device)) {}
+  FatVolume(std::unique_ptr<BlockDevice> device, uint32_t oemCodePage)
+      : m_device(std::move(device)), m_oemCodePage(oemCodePage) {}
   bool CheckRange(uint64_t sector, uint32_t count);
 
   std::unique_ptr<BlockDevice> m_device;
   FatBootSector m_boot;
   uint32_t m_deviceSectorsPerSector = 1;
+  uint32_t m_oemCodePage;
 };
 
 }  // namespace platform::host

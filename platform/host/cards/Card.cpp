@@ -113,9 +113,10 @@ std::string Card::ImagePath(const CardDescription& description, const std::strin
 }
 
 std::unique_ptr<Card> Card::Open(const CardDescription& description, const std::string& deviceFolder,
-                                 std::string* error) {
+                                 uint32_t oemCodePage, std::string* error) {
   std::unique_ptr<Card> card(new Card);
   card->m_description = description;
+  card->m_oemCodePage = oemCodePage;
   const std::string host = ImagePath(description, deviceFolder);
   // A write-protected image or block device is a write-protected card.
   card->m_readOnly = description.bReadOnly || BlockDevice::IsWriteProtected(host);
@@ -176,7 +177,7 @@ std::unique_ptr<VolumeDriver> Card::OpenFileSystem(std::string* error) {
   auto window =
       BlockDevice::Open(HostPath(), SectorSize(), m_volumeFirst * SectorSize(), m_volumeSectors, m_readOnly, error);
   if (!window) return nullptr;
-  return FatFileSystem::Mount(std::move(window), error);
+  return FatFileSystem::Mount(std::move(window), m_oemCodePage, error);
 }
 
 std::unique_ptr<VolumeDriver> Card::MountFolder(std::string* error) {

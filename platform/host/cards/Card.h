@@ -37,9 +37,10 @@ class Card {
   // below it); nullptr with a message when it cannot be used at all. A
   // card opened to write is held for this program alone until it closes,
   // a write-protected one is shared with other readers; a card that
-  // another program holds against this use is refused.
+  // another program holds against this use is refused. Its file system
+  // reads short names in oemCodePage, the device's own.
   static std::unique_ptr<Card> Open(const CardDescription& description, const std::string& deviceFolder,
-                                    std::string* error);
+                                    uint32_t oemCodePage, std::string* error);
   // The host path of the card's image or device.
   static std::string ImagePath(const CardDescription& description, const std::string& deviceFolder);
 
@@ -102,6 +103,7 @@ class Card {
 
   CardDescription m_description;
   std::unique_ptr<BlockDevice> m_raw;
+  uint32_t m_oemCodePage = 0;
   bool m_readOnly = false;
   bool m_hasMbr = false;
   uint64_t m_volumeFirst = 0;

@@ -92,7 +92,7 @@ bool CardAttacher::Attach(const DeviceFolder& device, const std::string& image, 
   // the description names it.
   CardDescription probe;
   probe.strImage = fs::absolute(image).string();
-  if (!Card::Open(probe, device.Path(), error)) return false;
+  if (!Card::Open(probe, device.Path(), description.dwOemCodePage, error)) return false;
   std::string name = rawName;
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
   if (name.empty()) name = FreeRawName(description);

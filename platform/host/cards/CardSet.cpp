@@ -33,7 +33,7 @@ bool IsFolderName(const std::string& folder) {
 CardSet::~CardSet() = default;
 
 void CardSet::Mount(const DeviceDescription& description, const std::string& deviceFolder, MountTable& mounts) {
-  for (const CardDescription& card : description.cards) MountCard(card, deviceFolder, mounts);
+  for (const CardDescription& card : description.cards) MountCard(card, deviceFolder, description.dwOemCodePage, mounts);
   for (const FolderVolumeDescription& volume : description.folderVolumes)
     MountFolderVolume(volume, deviceFolder, mounts);
 }
@@ -51,7 +51,8 @@ bool CardSet::FolderTaken(const std::string& folder) const {
   return false;
 }
 
-void CardSet::MountCard(const CardDescription& description, const std::string& deviceFolder, MountTable& mounts) {
+void CardSet::MountCard(const CardDescription& description, const std::string& deviceFolder, uint32_t oemCodePage,
+                        MountTable& mounts) {
   const std::string name = fmt::format("storage card {} ('{}')", description.strRawName, description.strImage);
   if (FindRaw(description.strRawName)) {
     m_warnings.push_back(fmt::format("{}: the raw device name is taken by another card; card left out", name));
@@ -67,7 +68,7 @@ void CardSet::MountCard(const CardDescription& description, const std::string& d
                                      "to SMC4: only, so this card's raw device will not be found",
                                      name));
   std::string error;
-  auto card = Card::Open(description, deviceFolder, &error);
+  auto card = Card::Open(description, deviceFolder, oemCodePage, &error);
   if (!card) {
     m_warnings.push_back(fmt::format("{}: {}; card left out", name, error));
     return;

@@ -46,7 +46,8 @@ class CardSet {
   // one of its partitions), if any. Asked before a card is opened, since an
   // open claims the medium and a second claim would fail for the wrong reason.
   const Card* AttachedAlready(const std::string& hostPath) const;
-  void MountCard(const CardDescription& description, const std::string& deviceFolder, MountTable& mounts);
+  void MountCard(const CardDescription& description, const std::string& deviceFolder, uint32_t oemCodePage,
+                 MountTable& mounts);
   void MountFolderVolume(const FolderVolumeDescription& description, const std::string& deviceFolder,
                          MountTable& mounts);
 

@@ -1,4 +1,5 @@
 #include "platform/host/cardfat/FatFileSystem.h"
+#include "platform/host/description/DeviceDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ std::unique_ptr<FatFileSystem> MountImage(const std::string& image, std::string*
     ADD_FAILURE() << message;
     return nullptr;
   }
-  auto fs = FatFileSystem::Mount(std::move(device), &message);
+  auto fs = FatFileSystem::Mount(std::move(device), DeviceDescription().dwOemCodePage, &message);
   if (error) *error = message;
   return fs;
 }

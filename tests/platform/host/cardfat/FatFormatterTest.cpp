@@ -7,6 +7,7 @@
 #include "platform/LastError.h"
 #include "platform/host/blockdevice/BlockDevice.h"
 #include "platform/host/cardfat/FatFileSystem.h"
+#include "platform/host/description/DeviceDescription.h"
 #include "tests/FatImageTools.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST_P(FatFormatterTest, PassesFsckAndTakesMtoolsWrites) {
   EXPECT_EQ(fatimage::ReadFile(m_image, "Some Folder/a long file name.bin"), content);
 
   auto device = BlockDevice::Open(m_image, 512, 0, 0, true, &error);
-  auto fs = FatFileSystem::Mount(std::move(device), &error);
+  auto fs = FatFileSystem::Mount(std::move(device), DeviceDescription().dwOemCodePage, &error);
   ASSERT_TRUE(fs) << error;
   const FatBootSector& boot = fs->BootSector();
   EXPECT_EQ(boot.fatType, c.fatType);

@@ -238,7 +238,7 @@ TEST_P(BootSectorCheckTest, DriverAndEngineJudgeAlike) {
   description.strImage = image;
   description.bReadOnly = true;
   std::string error;
-  std::unique_ptr<Card> card = Card::Open(description, folder.File(""), &error);
+  std::unique_ptr<Card> card = Card::Open(description, folder.File(""), DeviceDescription().dwOemCodePage, &error);
   ASSERT_TRUE(card) << error;
   const auto mounted = card->MountFolder(&error);
   EXPECT_EQ(error.empty(), row.bDriverOpens) << error;
