@@ -5,26 +5,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/FatImageTools.h"
 #include "tests/cli/CliRunner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -55,8 +47,8 @@ class CleanupCommandsTest : public ::testing::Test {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(m_device / "store"))
       if (entry.path().filename() != "Klemmick.log")
-        files[fs::relative(entry.path(), m_device).string()] = entry.is_directory() ? "<folder>" : ReadFile(entry.path());
-    files["store-attributes.tsv"] = ReadFile(m_device / "store-attributes.tsv");
+        files[fs::relative(entry.path(), m_device).string()] = entry.is_directory() ? "<folder>" : fatimage::ReadHostFile(entry.path());
+    files["store-attributes.tsv"] = fatimage::ReadHostFile(m_device / "store-attributes.tsv");
     return files;
   }
 
@@ -135,7 +127,7 @@ TEST_F(CleanupCommandsTest, RuleSetNamesAndFilesAreKeptApartInEveryCase) {
   ASSERT_EQ(Cleanup("rules add keep --start '\\' --include-file '*.bak'").exitCode, 0);
   ASSERT_EQ(Cleanup("rules add Other --start '\\' --include-file '*.old'").exitCode, 0);
   fs::rename(rules / "Other.fsc", rules / "KEEP.fsc");
-  const std::string other = ReadFile(rules / "KEEP.fsc");
+  const std::string other = fatimage::ReadHostFile(rules / "KEEP.fsc");
   const auto listed = [&] {
     std::vector<std::string> sets;
     for (const nlohmann::json& e : nlohmann::json::parse(Cleanup("rules list --json").out))
@@ -148,7 +140,7 @@ TEST_F(CleanupCommandsTest, RuleSetNamesAndFilesAreKeptApartInEveryCase) {
   EXPECT_EQ(listed(), expected);
 
   EXPECT_EQ(Cleanup("rules rename keep KEEP").exitCode, 0);
-  EXPECT_EQ(ReadFile(rules / "KEEP.fsc"), other) << "the other rule set's file was written";
+  EXPECT_EQ(fatimage::ReadHostFile(rules / "KEEP.fsc"), other) << "the other rule set's file was written";
   expected.back() = "keep=KEEP";
   EXPECT_EQ(listed(), expected);
 
@@ -231,8 +223,8 @@ TEST_F(CleanupCommandsTest, ShippedRuleSetsAreWhatTheCommandsMake) {
   size_t count = 0;
   for (const auto& entry : fs::directory_iterator(shipped)) {
     ++count;
-    EXPECT_EQ(ReadFile(entry.path()), ReadFile(made / entry.path().filename())) << entry.path();
-    EXPECT_EQ(ReadFile(entry.path()), ReadFile(Store("Program Files/Klemmick/FSCRules") / entry.path().filename()))
+    EXPECT_EQ(fatimage::ReadHostFile(entry.path()), fatimage::ReadHostFile(made / entry.path().filename())) << entry.path();
+    EXPECT_EQ(fatimage::ReadHostFile(entry.path()), fatimage::ReadHostFile(Store("Program Files/Klemmick/FSCRules") / entry.path().filename()))
         << "a new device ships " << entry.path().filename();
   }
   EXPECT_EQ(count, 3u);

@@ -5,20 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "tests/FatImageTools.h"
 #include "tests/cli/CliRunner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 class CliTest : public ::testing::Test {
  protected:
@@ -73,15 +66,15 @@ TEST_F(CliTest, RegistryRoundTripsThroughExportAndImport) {
   ASSERT_EQ(RunCli("--device " + Path("demo") + " reg export " + Path("first.reg")).exitCode, 0);
   ASSERT_EQ(RunCli("--device " + Path("fresh") + " reg import " + Path("first.reg")).exitCode, 0);
   ASSERT_EQ(RunCli("--device " + Path("fresh") + " reg export " + Path("second.reg")).exitCode, 0);
-  const std::string first = ReadFile(m_root / "first.reg");
+  const std::string first = fatimage::ReadHostFile(m_root / "first.reg");
   EXPECT_NE(first.find("hex(7):"), std::string::npos);
   EXPECT_NE(first.find("hex(5):"), std::string::npos);
-  EXPECT_EQ(first, ReadFile(m_root / "second.reg"));
+  EXPECT_EQ(first, fatimage::ReadHostFile(m_root / "second.reg"));
 
   std::ofstream(m_root / "bad.reg") << "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:zz\n";
-  const std::string before = ReadFile(m_root / "fresh" / "registry" / "HKLM.reg");
+  const std::string before = fatimage::ReadHostFile(m_root / "fresh" / "registry" / "HKLM.reg");
   EXPECT_EQ(RunCli("--device " + Path("fresh") + " reg import " + Path("bad.reg")).exitCode, 2);
-  EXPECT_EQ(ReadFile(m_root / "fresh" / "registry" / "HKLM.reg"), before);
+  EXPECT_EQ(fatimage::ReadHostFile(m_root / "fresh" / "registry" / "HKLM.reg"), before);
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
 #include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
+#include "tests/FatImageTools.h"
 #include "tests/cli/CliRunner.h"
 
 namespace {
@@ -17,13 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::host::DeviceFolder;
 using platform::host::HostDevice;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // The notification and database commands on a fresh demo device.
 class SystemToolCommandsTest : public ::testing::Test {
@@ -107,7 +100,7 @@ TEST_F(SystemToolCommandsTest, RegistryFindingsAreDeletedFromTheHives) {
   EXPECT_EQ(Json("regclean")["entries"], found) << "nothing was deleted";
 
   const fs::path hive = Device() / DeviceFolder::kRegistryFolder / "HKLM.reg";
-  ASSERT_NE(ReadFile(hive).find("[HKEY_LOCAL_MACHINE\\Software\\Apps\\Litware Reader]"), std::string::npos);
+  ASSERT_NE(fatimage::ReadHostFile(hive).find("[HKEY_LOCAL_MACHINE\\Software\\Apps\\Litware Reader]"), std::string::npos);
   // A read-only setup file is listed but not deleted: its attribute is
   // never stripped to force the way.
   std::ofstream(Device() / "store-attributes.tsv", std::ios::app) << "Windows/AppMgr/Fabrikam Chess.dat\t0x00000021\n";
@@ -115,7 +108,7 @@ TEST_F(SystemToolCommandsTest, RegistryFindingsAreDeletedFromTheHives) {
   EXPECT_NE(deleted.exitCode, 0);
   EXPECT_NE(deleted.out.find("Total errors                             1"), std::string::npos) << deleted.out;
   EXPECT_TRUE(fs::exists(Device() / DeviceFolder::kStoreFolder / "Windows" / "AppMgr" / "Fabrikam Chess.dat"));
-  EXPECT_EQ(ReadFile(hive).find("[HKEY_LOCAL_MACHINE\\Software\\Apps\\Litware Reader]"), std::string::npos);
+  EXPECT_EQ(fatimage::ReadHostFile(hive).find("[HKEY_LOCAL_MACHINE\\Software\\Apps\\Litware Reader]"), std::string::npos);
   EXPECT_TRUE(Json("regclean")["entries"].empty());
 }
 
@@ -165,13 +158,13 @@ TEST_F(SystemToolCommandsTest, TheRegistryBackupPutsTheDemoRegistryBack) {
     bNamed |= row["label"] == "Registry backup" && row["value"] == backup;
   EXPECT_TRUE(bNamed) << deleted.dump();
   ASSERT_TRUE(Json("regclean")["entries"].empty());
-  ASSERT_NE(ReadFile(first), ReadFile(Device() / DeviceFolder::kRegistryFolder / "HKLM.reg"));
+  ASSERT_NE(fatimage::ReadHostFile(first), fatimage::ReadHostFile(Device() / DeviceFolder::kRegistryFolder / "HKLM.reg"));
 
   std::string host = backup.substr(1);
   std::replace(host.begin(), host.end(), '\\', '/');
   ASSERT_EQ(Run("reg import '" + (Device() / DeviceFolder::kStoreFolder / host).string() + "'").exitCode, 0);
   ASSERT_EQ(Run("reg export '" + again.string() + "'").exitCode, 0);
-  EXPECT_EQ(ReadFile(again), ReadFile(first));
+  EXPECT_EQ(fatimage::ReadHostFile(again), fatimage::ReadHostFile(first));
 }
 
 // --backup puts the backup elsewhere; one that cannot be written stops the
@@ -188,7 +181,7 @@ TEST_F(SystemToolCommandsTest, TheBackupGoesWhereItIsToldOrNothingIsDeleted) {
   EXPECT_EQ(Json("regclean")["entries"], found) << "nothing was deleted";
 
   ASSERT_EQ(Run("regclean delete '" + first + "' --yes --backup 'My Documents/before.reg'").exitCode, 0);
-  const std::string text = ReadFile(Device() / DeviceFolder::kStoreFolder / "My Documents" / "before.reg");
+  const std::string text = fatimage::ReadHostFile(Device() / DeviceFolder::kStoreFolder / "My Documents" / "before.reg");
   EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\n\n" + first + "\n", 0), 0u) << text;
 }
 
@@ -209,11 +202,11 @@ TEST_F(SystemToolCommandsTest, DamagedStoresFailAndStayUnchanged) {
   };
   for (const Case& c : cases) {
     const fs::path file = Device() / c.pchFile;
-    const std::string good = ReadFile(file);
+    const std::string good = fatimage::ReadHostFile(file);
     for (const std::string& damaged : {random, good.substr(0, good.size() / 3)}) {
       std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
       EXPECT_NE(Run(c.pchCommand).exitCode, 0) << c.pchCommand;
-      EXPECT_EQ(ReadFile(file), damaged) << c.pchCommand;
+      EXPECT_EQ(fatimage::ReadHostFile(file), damaged) << c.pchCommand;
     }
     std::ofstream(file, std::ios::binary | std::ios::trunc) << good;
   }

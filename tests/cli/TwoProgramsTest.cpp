@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/FatImageTools.h"
 #include "tests/cli/CliRunner.h"
 
 extern char** environ;
@@ -22,13 +22,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // Programs started together; each one's stdout and stderr go to a file.
 class Programs {
@@ -58,7 +51,7 @@ class Programs {
     for (size_t i = 0; i < m_pids.size(); ++i) {
       int status = 0;
       waitpid(m_pids[i], &status, 0);
-      results.emplace_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(m_outputs[i]));
+      results.emplace_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1, fatimage::ReadHostFile(m_outputs[i]));
     }
     m_pids.clear();
     m_outputs.clear();
@@ -100,7 +93,7 @@ TEST_F(TwoProgramsTest, TwentyImportsAtOnceKeepEveryKey) {
     programs.Start({KLEMMICK_CLI, "--device", device.string(), "reg", "import", file.string()});
   }
   for (const auto& [exitCode, output] : programs.Wait()) EXPECT_EQ(exitCode, 0) << output;
-  const std::string hive = ReadFile(device / "registry" / "HKLM.reg");
+  const std::string hive = fatimage::ReadHostFile(device / "registry" / "HKLM.reg");
   for (int i = 0; i < kImports; ++i)
     EXPECT_NE(hive.find("[HKEY_LOCAL_MACHINE\\Software\\Import\\Key" + std::to_string(i) + "]"), std::string::npos)
         << "key " << i << " was lost";

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -14,6 +12,7 @@
 
 #include "fat/FATHelper.h"
 #include "platform/FileSystem.h"
+#include "tests/FatImageTools.h"
 #include "tests/app/TestLog.h"
 #include "tests/fat/FatTestCard.h"
 
@@ -98,11 +97,6 @@ Listing ParseMdir(const std::string& text, const std::map<std::string, std::stri
     listing[folder].push_back(e);
   }
   return listing;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Collects a walk in mdir's terms: folders as "::/a/b", labels apart.
@@ -319,7 +313,7 @@ TEST(DirWalkerShortNameTest, ReadInTheOemCodePageAndCaseOfTheEntry) {
 }
 
 TEST_F(DirWalkerTest, UpdateDirEntryChangesOnlyTheFirstCluster) {
-  const std::string before = ReadFile(m_card.Image());
+  const std::string before = fatimage::ReadHostFile(m_card.Image());
   ASSERT_NO_FATAL_FAILURE(Open());
   for (const char* spec : {"\\readme.txt", "\\DCIM\\EMPTY.DAT"}) {
     FATFINDDATA find;
@@ -335,7 +329,7 @@ TEST_F(DirWalkerTest, UpdateDirEntryChangesOnlyTheFirstCluster) {
   CFATHelper::FATClose(&m_vol);
   m_card.Detach();
 
-  const std::string after = ReadFile(m_card.Image());
+  const std::string after = fatimage::ReadHostFile(m_card.Image());
   ASSERT_EQ(after.size(), before.size());
   int changed = 0;
   for (size_t i = 0; i < after.size(); ++i) {

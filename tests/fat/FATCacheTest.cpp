@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "fat/FATHelper.h"
@@ -13,6 +11,7 @@
 #include "platform/Memory.h"
 #include "platform/TestHooks.h"
 #include "storage/RawSectorDevice.h"
+#include "tests/FatImageTools.h"
 #include "tests/app/TestLog.h"
 #include "tests/fat/FatTestCard.h"
 
@@ -44,11 +43,6 @@ const Volume kVolumes[] = {
     {"FAT16", 16384, "-F 16 -s 1"},
     {"FAT32", 40000, "-F 32 -s 1"},
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Clusters whose entries are read and rewritten: the first, both halves
 // of a FAT12 entry straddling a sector, the last, and a spread between
@@ -99,7 +93,7 @@ TEST_P(FATCacheModeTest, EveryFormReadsAndWritesTheSameEntries) {
     EXPECT_TRUE(CFATHelper::FATClose(&vol));
     m_card.Detach();
     // The FAT copies; serial numbers and times differ from image to image.
-    *fats = ReadFile(m_card.Image()).substr(size_t{vol.dwFirstFATSector} * vol.dwBytsPerSec,
+    *fats = fatimage::ReadHostFile(m_card.Image()).substr(size_t{vol.dwFirstFATSector} * vol.dwBytsPerSec,
                                             size_t{vol.dwNumFATs} * vol.dwFATSz * vol.dwBytsPerSec);
   };
   std::vector<uint32_t> direct;

@@ -7,22 +7,17 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "fat/FATHelper.h"
 #include "platform/FileSystem.h"
+#include "tests/FatImageTools.h"
 #include "tests/app/TestLog.h"
 #include "tests/fat/FatTestCard.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void Patch(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes) {
   std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
@@ -136,12 +131,12 @@ TEST_P(PartitionTableFaultTest, RefusesTheCard) {
   const TableFault& fault = GetParam();
   ASSERT_NO_FATAL_FAILURE(m_card.MakeImage(8192, "-F 16 -s 1", true));
   fatimage::WritePartitionTable(m_card.Image(), fault.btType, FatTestCard::kPartitionStart, fault.dwSectors);
-  const std::string before = ReadFile(m_card.Image());
+  const std::string before = fatimage::ReadHostFile(m_card.Image());
   ASSERT_NO_FATAL_FAILURE(Attach());
   EXPECT_FALSE(CFATHelper::FATInit(&m_vol, FatTestCard::kRawName));
   EXPECT_TRUE(CardFolderNames().empty());
   m_card.Detach();
-  EXPECT_TRUE(ReadFile(m_card.Image()) == before);
+  EXPECT_TRUE(fatimage::ReadHostFile(m_card.Image()) == before);
   EXPECT_TRUE(HasLine(Log(), fault.pszError)) << fault.pszError;
 }
 
@@ -155,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FATVolumeTest, HealthBitsOfFATEntryOne) {
   ASSERT_NO_FATAL_FAILURE(m_card.MakeImage(16384, "-F 16"));
-  const std::string boot = ReadFile(m_card.Image()).substr(0, 512);
+  const std::string boot = fatimage::ReadHostFile(m_card.Image()).substr(0, 512);
   const uint32_t reserved = static_cast<uint8_t>(boot[14]) | static_cast<uint8_t>(boot[15]) << 8;
   Patch(m_card.Image(), reserved * 512 + 2, {0xFF, 0x7F});  // entry 1 of FAT 0: 0x7FFF
   ASSERT_NO_FATAL_FAILURE(Attach());
@@ -193,12 +188,12 @@ TEST_P(DamagedBootSectorTest, IsRefusedWithItsWarningAndNothingWritten) {
   const Damage& damage = GetParam();
   ASSERT_NO_FATAL_FAILURE(m_card.MakeImage(8192, "-F 16 -s 1 -r 512"));
   Patch(m_card.Image(), damage.dwOffset, damage.bytes);
-  const std::string before = ReadFile(m_card.Image());
+  const std::string before = fatimage::ReadHostFile(m_card.Image());
   ASSERT_NO_FATAL_FAILURE(Attach());
   EXPECT_FALSE(CFATHelper::FATInit(&m_vol, FatTestCard::kRawName));
   EXPECT_EQ(m_vol.pDevice, nullptr);
   m_card.Detach();
-  EXPECT_TRUE(ReadFile(m_card.Image()) == before);
+  EXPECT_TRUE(fatimage::ReadHostFile(m_card.Image()) == before);
   EXPECT_TRUE(HasLine(Log(), damage.pszWarning)) << damage.pszWarning;
 }
 

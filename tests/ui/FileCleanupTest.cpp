@@ -14,7 +14,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "picker/CFSComboBox.h"
 #include "platform/ErrorCodes.h"
 #include "platform/TestHooks.h"
+#include "tests/FatImageTools.h"
 #include "tests/ui/DemoChain.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
 #include "tests/ui/UiTestDevice.h"
@@ -45,13 +45,6 @@ using Cleanup = CDlg_File_Cleanup;
 using Folder = CDlg_FSCollect_FolderRule;
 
 constexpr const char* kRulesFolder = "Program Files/Klemmick/FSCRules";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // Every host file of the object store, without the log.
 std::set<std::string> StoreFiles(const TestDevice& device) {
@@ -210,7 +203,7 @@ TEST_F(FileCleanupTest, RunsItsThreeStepsFromTheLauncherAndDeletesOnlyWhatWasChe
 // set made on the editor pages is the same bytes.
 TEST_F(FileCleanupTest, ARuleSetMadeOnThePagesIsTheBytesTheCommandsMake) {
   const fs::path shipped = m_device.StorePath(kRulesFolder) / "Browser caches.fsc";
-  const std::string cliBytes = ReadFile(shipped);
+  const std::string cliBytes = fatimage::ReadHostFile(shipped);
   fs::remove(shipped);
   const char* folders[] = {"%IE_CACHE%", "%IE_HISTORY%", "%IE_COOKIES%", "%NETFRONT_CACHE%"};
 
@@ -263,7 +256,7 @@ TEST_F(FileCleanupTest, ARuleSetMadeOnThePagesIsTheBytesTheCommandsMake) {
   Cleanup page;
   page.exec();
   EXPECT_TRUE(script.Done());
-  EXPECT_EQ(ReadFile(shipped), cliBytes);
+  EXPECT_EQ(fatimage::ReadHostFile(shipped), cliBytes);
 }
 
 TEST_F(FileCleanupTest, DeletingARuleSetAsksFirstAndKeepsTheRowWhenTheFileStays) {

@@ -4,9 +4,7 @@
 #include <QPushButton>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "app/RegHelpers.h"
 #include "platform/ErrorCodes.h"
 #include "platform/TestHooks.h"
+#include "tests/FatImageTools.h"
 #include "tests/ui/DemoChain.h"
 #include "tests/ui/PageAndCli.h"
 #include "tests/ui/ScriptedMessageBoxes.h"
@@ -50,13 +49,6 @@ Rows CliRows(const nlohmann::json& entries) {
                     CRegCleanup::ReasonText(e["reason"], e["argument"].get<std::string>())});
   }
   return rows;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 bool Contains(const Rows& rows, const std::string& name) {
@@ -128,15 +120,15 @@ TEST_F(RegistryCleanupTest, CleansTheDemoDeviceFromTheLauncher) {
   const std::string backup = "Registry backup=\\Program Files\\Klemmick\\Backup\\Registry-";
   ASSERT_EQ(reportRows[3].rfind(backup, 0), 0u) << reportRows[3];
   const std::string name = reportRows[3].substr(backup.size());
-  EXPECT_NE(ReadFile(device.Folder() / "store/Program Files/Klemmick/Backup" / ("Registry-" + name))
+  EXPECT_NE(fatimage::ReadHostFile(device.Folder() / "store/Program Files/Klemmick/Backup" / ("Registry-" + name))
                 .find("[HKEY_CLASSES_ROOT\\CLSID\\{B7E2F641-8D3C-4A25-A6B9-5E4D3C2B1A02}]"),
             std::string::npos);
 
   // The hives on disk no longer hold what was deleted.
-  const std::string hkcr = ReadFile(device.Folder() / "registry" / "HKCR.reg");
+  const std::string hkcr = fatimage::ReadHostFile(device.Folder() / "registry" / "HKCR.reg");
   EXPECT_EQ(hkcr.find("{B7E2F641-8D3C-4A25-A6B9-5E4D3C2B1A02}"), std::string::npos);
   EXPECT_NE(hkcr.find("{6A1C0E30-5C2B-4E1F-9D8A-3F4B2C1D0E01}"), std::string::npos);
-  EXPECT_NE(ReadFile(device.Folder() / "registry" / "HKLM.reg").find("Quarrendale Klemmick"), std::string::npos);
+  EXPECT_NE(fatimage::ReadHostFile(device.Folder() / "registry" / "HKLM.reg").find("Quarrendale Klemmick"), std::string::npos);
 }
 
 // Nothing to find: the box says so and Next stays off.
@@ -192,7 +184,7 @@ TEST_F(RegistryCleanupTest, NothingIsDeletedWithoutABackup) {
   EXPECT_EQ(told.rfind(start, 0), 0u) << told;
   EXPECT_NE(told.find("(There is not enough space on the disk.), so nothing was deleted."), std::string::npos) << told;
   EXPECT_TRUE(page.Deleter().Deleted().empty());
-  EXPECT_NE(ReadFile(device.Folder() / "registry" / "HKCR.reg").find("{B7E2F641-8D3C-4A25-A6B9-5E4D3C2B1A02}"),
+  EXPECT_NE(fatimage::ReadHostFile(device.Folder() / "registry" / "HKCR.reg").find("{B7E2F641-8D3C-4A25-A6B9-5E4D3C2B1A02}"),
             std::string::npos);
 }
 

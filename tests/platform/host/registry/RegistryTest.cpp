@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <fmt/format.h>
@@ -18,6 +17,7 @@
 #include "platform/host/description/DeviceFolder.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "platform/host/registry/HostRegistry.h"
+#include "tests/FatImageTools.h"
 
 namespace platform::host {
 namespace {
@@ -26,13 +26,6 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 std::vector<uint8_t> Bytes(std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void WriteFile(const fs::path& path, std::string_view content) {
   std::ofstream out(path, std::ios::binary);
@@ -284,8 +277,8 @@ TEST_F(RegistryTest, ExportImportRoundTripKeepsEveryByte) {
   ASSERT_TRUE(fresh->ImportFile(file1.string(), &error)) << error;
   EXPECT_EQ(DumpAll(*fresh), before);
   ASSERT_TRUE(fresh->ExportFile(file2.string(), &error)) << error;
-  EXPECT_EQ(ReadFile(file1), ReadFile(file2));
-  EXPECT_NE(ReadFile(file1).find("[HKEY_LOCAL_MACHINE\\Software\\Empty\\Empty Too]\n"), std::string::npos);
+  EXPECT_EQ(fatimage::ReadHostFile(file1), fatimage::ReadHostFile(file2));
+  EXPECT_NE(fatimage::ReadHostFile(file1).find("[HKEY_LOCAL_MACHINE\\Software\\Empty\\Empty Too]\n"), std::string::npos);
 
   // The hives: flushed by the import, and a reload gives the same registry.
   auto reloaded = Open(m_root / "fresh");
@@ -304,34 +297,34 @@ TEST_F(RegistryTest, FlushWritesOnlyChangedHives) {
   ASSERT_EQ(m_reg->OpenKey(kHKeyLocalMachine, "Software\\Klemmick", &key), kErrorSuccess);
   ASSERT_EQ(m_reg->FlushKey(key), kErrorSuccess);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"HKLM.reg"});
-  EXPECT_EQ(ReadFile(m_hives / "HKLM.reg"),
+  EXPECT_EQ(fatimage::ReadHostFile(m_hives / "HKLM.reg"),
             "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE]\n\n"
             "[HKEY_LOCAL_MACHINE\\Software]\n\n"
             "[HKEY_LOCAL_MACHINE\\Software\\Klemmick]\n\"v\"=dword:00000001\n\n");
   EXPECT_FALSE(m_reg->IsDirty(kHKeyLocalMachine));
 
   // The same bytes again change nothing; a flush then leaves the file alone.
-  WriteFile(m_hives / "HKLM.reg", ReadFile(m_hives / "HKLM.reg") + "; marker\n");
+  WriteFile(m_hives / "HKLM.reg", fatimage::ReadHostFile(m_hives / "HKLM.reg") + "; marker\n");
   ASSERT_EQ(m_reg->SetValue(key, "V", kRegDword, "\1\0\0\0", 4), kErrorSuccess);
   EXPECT_FALSE(m_reg->IsDirty(kHKeyLocalMachine));
   ASSERT_TRUE(m_reg->FlushAll());
-  EXPECT_NE(ReadFile(m_hives / "HKLM.reg").find("; marker"), std::string::npos);
+  EXPECT_NE(fatimage::ReadHostFile(m_hives / "HKLM.reg").find("; marker"), std::string::npos);
 
   Set(kHKeyCurrentUser, "X", "", kRegBinary, "");
   ASSERT_TRUE(m_reg->FlushAll());
   EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"HKCU.reg", "HKLM.reg"}));
-  EXPECT_NE(ReadFile(m_hives / "HKLM.reg").find("; marker"), std::string::npos);
+  EXPECT_NE(fatimage::ReadHostFile(m_hives / "HKLM.reg").find("; marker"), std::string::npos);
 }
 
 TEST_F(RegistryTest, FailedFlushLeavesOldHiveIntact) {
   Set(kHKeyLocalMachine, "K", "v", kRegDword, "\1\0\0\0"s);
   ASSERT_TRUE(m_reg->FlushAll());
-  const std::string old = ReadFile(m_hives / "HKLM.reg");
+  const std::string old = fatimage::ReadHostFile(m_hives / "HKLM.reg");
   Set(kHKeyLocalMachine, "K", "v", kRegDword, "\2\0\0\0"s);
 
   TestHooks::FailRequest("AtomicFile::Write", kErrorWriteFault);
   EXPECT_EQ(m_reg->FlushKey(kHKeyLocalMachine), kErrorWriteFault);
-  EXPECT_EQ(ReadFile(m_hives / "HKLM.reg"), old);
+  EXPECT_EQ(fatimage::ReadHostFile(m_hives / "HKLM.reg"), old);
   EXPECT_TRUE(m_reg->IsDirty(kHKeyLocalMachine));
 
   if (geteuid() != 0) {  // root writes into a read-only folder anyway
@@ -341,12 +334,12 @@ TEST_F(RegistryTest, FailedFlushLeavesOldHiveIntact) {
     EXPECT_NE(error.find("HKLM.reg"), std::string::npos) << error;
     EXPECT_EQ(m_reg->FlushKey(kHKeyLocalMachine), kErrorAccessDenied);
     fs::permissions(m_hives, fs::perms::owner_all);
-    EXPECT_EQ(ReadFile(m_hives / "HKLM.reg"), old);
+    EXPECT_EQ(fatimage::ReadHostFile(m_hives / "HKLM.reg"), old);
   }
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"HKLM.reg"});  // no temporary left
 
   ASSERT_EQ(m_reg->FlushKey(kHKeyLocalMachine), kErrorSuccess);
-  EXPECT_NE(ReadFile(m_hives / "HKLM.reg").find("dword:00000002"), std::string::npos);
+  EXPECT_NE(fatimage::ReadHostFile(m_hives / "HKLM.reg").find("dword:00000002"), std::string::npos);
 }
 
 TEST_F(RegistryTest, DropCachesDiscardsUnflushedChanges) {
@@ -443,7 +436,7 @@ TEST_F(RegistryTest, MalformedImportChangesNothing) {
   Populate(*m_reg);
   ASSERT_TRUE(m_reg->FlushAll());
   const std::string before = m_reg->ExportText();
-  const std::string hive = ReadFile(m_hives / "HKLM.reg");
+  const std::string hive = fatimage::ReadHostFile(m_hives / "HKLM.reg");
   // Valid changes come first in each file: none of them may be applied.
   const std::string head =
       "Windows Registry Editor Version 5.00\n\n[-HKEY_LOCAL_MACHINE\\Software]\n[HKEY_CURRENT_USER\\New]\n"
@@ -477,7 +470,7 @@ TEST_F(RegistryTest, MalformedImportChangesNothing) {
 
   EXPECT_EQ(m_reg->ExportText(), before);
   for (RegKey root = kHKeyClassesRoot; root <= kHKeyUsers; ++root) EXPECT_FALSE(m_reg->IsDirty(root));
-  EXPECT_EQ(ReadFile(m_hives / "HKLM.reg"), hive);
+  EXPECT_EQ(fatimage::ReadHostFile(m_hives / "HKLM.reg"), hive);
 }
 
 TEST_F(RegistryTest, Regedit4ImportConvertsAnsiStrings) {
@@ -546,7 +539,7 @@ TEST_F(RegistryTest, ServiceForwardsToTheCurrentDeviceAndHonoursHooks) {
   const uint32_t one = 1;
   ASSERT_EQ(Registry::SetValue(key, "ROMFileSize", kRegDword, &one, 4), kErrorSuccess);
   ASSERT_EQ(Registry::FlushKey(key), kErrorSuccess);
-  EXPECT_NE(ReadFile(device / "registry" / "HKLM.reg").find("\"ROMFileSize\"=dword:00000001"), std::string::npos);
+  EXPECT_NE(fatimage::ReadHostFile(device / "registry" / "HKLM.reg").find("\"ROMFileSize\"=dword:00000001"), std::string::npos);
 
   const struct {
     const char* request;
@@ -606,7 +599,7 @@ TEST_F(RegistryTest, TwoProgramsChangingOneHiveLoseNothing) {
   set(*m_reg, "Mine", "w", "\6\0\0\0"s);
   ASSERT_TRUE(m_reg->FlushAll());
 
-  const std::string hive = ReadFile(m_hives / "HKLM.reg");
+  const std::string hive = fatimage::ReadHostFile(m_hives / "HKLM.reg");
   EXPECT_EQ(hive,
             "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE]\n\n"
             "[HKEY_LOCAL_MACHINE\\Mine]\n\"v\"=dword:00000003\n\"w\"=dword:00000006\n\n"
@@ -617,14 +610,14 @@ TEST_F(RegistryTest, TwoProgramsChangingOneHiveLoseNothing) {
   set(*other, "Shared", "setting", "\x08\0\0\0"s);
   ASSERT_TRUE(m_reg->FlushAll());
   ASSERT_TRUE(other->FlushAll());
-  EXPECT_NE(ReadFile(m_hives / "HKLM.reg").find("\"setting\"=dword:00000008"), std::string::npos);
+  EXPECT_NE(fatimage::ReadHostFile(m_hives / "HKLM.reg").find("\"setting\"=dword:00000008"), std::string::npos);
 
   // A hive another program left malformed is not written over.
   WriteFile(m_hives / "HKLM.reg", "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:zz\n");
   set(*m_reg, "Mine", "x", "\1\0\0\0"s);
   EXPECT_EQ(m_reg->FlushKey(kHKeyLocalMachine), kErrorFileCorrupt);
   EXPECT_TRUE(m_reg->IsDirty(kHKeyLocalMachine));
-  EXPECT_NE(ReadFile(m_hives / "HKLM.reg").find("dword:zz"), std::string::npos);
+  EXPECT_NE(fatimage::ReadHostFile(m_hives / "HKLM.reg").find("dword:zz"), std::string::npos);
 }
 
 // The temporary file of a writer killed before its rename goes when the
