@@ -27,8 +27,8 @@ class Clock {
   // The same count from a clock that may lag it by a few milliseconds and
   // costs a fraction of it to read, for callers that ask at every item.
   static uint32_t CoarseTickCount();
-  static bool FileTimeToSystemTime(FileTime time, SystemTime* out);
-  static bool SystemTimeToFileTime(const SystemTime& time, FileTime* out);
+  [[nodiscard]] static bool FileTimeToSystemTime(FileTime time, SystemTime* out);
+  [[nodiscard]] static bool SystemTimeToFileTime(const SystemTime& time, FileTime* out);
   static FileTime FileTimeToLocal(FileTime utc);
 };
 

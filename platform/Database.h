@@ -89,8 +89,8 @@ class DatabaseFind {
   DatabaseFind& operator=(const DatabaseFind&) = delete;
 
   // The first database of a type (0: of every type).
-  bool First(uint32_t type, ObjectId* database);
-  bool Next(ObjectId* database);
+  [[nodiscard]] bool First(uint32_t type, ObjectId* database);
+  [[nodiscard]] bool Next(ObjectId* database);
 
  private:
   std::vector<ObjectId> m_databases;
@@ -112,27 +112,27 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  static bool GetInfo(ObjectId database, DatabaseInfo* info);
+  [[nodiscard]] static bool GetInfo(ObjectId database, DatabaseInfo* info);
 
   // Closes what was open; the first record becomes the current one.
-  bool Open(ObjectId database);
+  [[nodiscard]] bool Open(ObjectId database);
   bool IsOpen() const;
   void Close();
 
   // Makes another record the current one; on failure the current record
   // stays. index receives its place from the first.
-  bool Seek(SeekType how, int32_t offset, ObjectId* record, uint32_t* index = nullptr);
+  [[nodiscard]] bool Seek(SeekType how, int32_t offset, ObjectId* record, uint32_t* index = nullptr);
   // Every property of the current record, in its order.
-  bool ReadRecord(ObjectId* record, std::vector<PropertyValue>* properties);
+  [[nodiscard]] bool ReadRecord(ObjectId* record, std::vector<PropertyValue>* properties);
   // GetInfo of the open database. The size costs a read of every property
   // of the database: it is counted only withSize (else dwSize is 0).
-  bool ReadInfo(DatabaseInfo* info, bool withSize);
+  [[nodiscard]] bool ReadInfo(DatabaseInfo* info, bool withSize);
 
   // For a walk: the calls that follow, until the database is closed, read
   // under one read transaction instead of one each. No other program can
   // write the store while it is held, so it is let go and taken again
   // every 250 ms; a store changed meanwhile is proved sound again first.
-  bool HoldReads();
+  [[nodiscard]] bool HoldReads();
 
   struct Impl;
 

@@ -82,18 +82,18 @@ class Device {
   static MemoryStatus GetMemoryStatus();
   // Object-store size and free space in bytes. The free space is counted
   // over the whole store, and only when freeSize is given.
-  static bool GetStoreInformation(uint32_t* storeSize, uint32_t* freeSize);
+  [[nodiscard]] static bool GetStoreInformation(uint32_t* storeSize, uint32_t* freeSize);
   // Texts of the system parameter requests; false (last error set) on failure.
-  static bool GetParameterText(SystemParameter request, std::string* text);
+  [[nodiscard]] static bool GetParameterText(SystemParameter request, std::string* text);
   // Kernel requests. On failure false and the last error; for the device
   // identifier a buffer too small gives kErrorInsufficientBuffer with the
   // needed size written into the record's dwSize.
-  static bool KernelIoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+  [[nodiscard]] static bool KernelIoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
                               uint32_t* returned);
   // Tells the system the user is active, so it does not suspend.
   static void IdleTimerReset();
   // Path of a special folder; false when the device has none for the number.
-  static bool GetSpecialFolderPath(uint32_t csidl, std::string* path);
+  [[nodiscard]] static bool GetSpecialFolderPath(uint32_t csidl, std::string* path);
   // Full device path of a loaded module ("coredll.dll") or, for an empty
   // name, of the running program.
   static std::string ModulePath(std::string_view module);
@@ -106,7 +106,7 @@ class Device {
   static uint32_t OemCodePage();
   // The display's orientation in degrees: 0, 90, 180 or 270. false (last
   // error set) when the display cannot be asked.
-  static bool GetDisplayOrientation(uint32_t* degrees);
+  [[nodiscard]] static bool GetDisplayOrientation(uint32_t* degrees);
   // Turns the display to 0, 90, 180 or 270 degrees; it stays turned across
   // restarts.
   static DisplayChange SetDisplayOrientation(uint32_t degrees);

@@ -136,10 +136,10 @@ class DeviceIo {
   // last error on failure: kErrorDevNotExist for an unknown device name,
   // kErrorFileNotFound for the volume driver of a network volume.
   static DeviceHandle Open(std::string_view name);
-  static bool Close(DeviceHandle handle);
+  [[nodiscard]] static bool Close(DeviceHandle handle);
   // Sends a request; false and the last error on failure. returned (when
   // given) receives the bytes written to out.
-  static bool Control(DeviceHandle handle, uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
+  [[nodiscard]] static bool Control(DeviceHandle handle, uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
                       uint32_t* returned);
   // The listener of the long requests the calling thread sends; null (the
   // default) for none.

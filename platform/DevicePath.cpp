@@ -18,7 +18,7 @@ constexpr std::string_view kParentFolder = "..";
 // surrogate pair stay as they are.
 char32_t FoldUnit(char16_t c) { return c >= 0xD800 && c <= 0xDFFF ? c : platform::FoldCodePoint(c); }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+[[nodiscard]] bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && platform::EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 

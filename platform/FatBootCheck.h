@@ -55,7 +55,7 @@ enum BootProblem : uint32_t {
 
 // Reads the BPB of the first 512 bytes of a boot sector into *layout and
 // returns the rules it breaks, 0 for a usable volume.
-uint32_t CheckBootSector(const uint8_t* sector, BootLayout* layout);
+[[nodiscard]] uint32_t CheckBootSector(const uint8_t* sector, BootLayout* layout);
 
 // A sentence for the lowest problem bit set, naming the figures.
 std::string BootProblemText(uint32_t problems, const BootLayout& layout);

@@ -44,7 +44,7 @@ std::string Part(std::string bytes, bool lower, uint32_t oemCodePage) {
 // A name of plain ASCII is shown as it stands, lower-cased where its flags
 // ask; built in place, it fits the string's own buffer and takes no
 // allocation (every entry of a folder's listing is shown).
-bool PlainDisplay(const uint8_t* bytes, uint8_t caseFlags, std::string* out) {
+[[nodiscard]] bool PlainDisplay(const uint8_t* bytes, uint8_t caseFlags, std::string* out) {
   if (bytes[0] == kEscapedE5 || !std::all_of(bytes, bytes + FatShortName::kSize, [](uint8_t c) { return c < 0x80; }))
     return false;
   auto append = [out](const uint8_t* part, size_t size, bool lower) {

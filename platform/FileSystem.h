@@ -51,32 +51,32 @@ class FileSystem {
   static uint32_t GetAttributes(std::string_view path);
   // What a listing of the folder would say of the entry at path, found
   // without listing the folder; the root is a folder without a name.
-  static bool GetFileInfo(std::string_view path, FindData* data);
+  [[nodiscard]] static bool GetFileInfo(std::string_view path, FindData* data);
   // Sets the changeable bits (read-only, hidden, system, archive, ...);
   // the folder bit and the ROM bits stay as they are.
-  static bool SetAttributes(std::string_view path, uint32_t attributes);
-  static bool GetTimes(std::string_view path, FileTime* creation, FileTime* access, FileTime* write);
-  static bool SetTimes(std::string_view path, const FileTime* creation, const FileTime* access,
+  [[nodiscard]] static bool SetAttributes(std::string_view path, uint32_t attributes);
+  [[nodiscard]] static bool GetTimes(std::string_view path, FileTime* creation, FileTime* access, FileTime* write);
+  [[nodiscard]] static bool SetTimes(std::string_view path, const FileTime* creation, const FileTime* access,
                        const FileTime* write);
-  static bool DeleteFile(std::string_view path);
-  static bool CreateDirectory(std::string_view path);
-  static bool RemoveDirectory(std::string_view path);  // empty folders only
-  static bool MoveFile(std::string_view from, std::string_view to);
+  [[nodiscard]] static bool DeleteFile(std::string_view path);
+  [[nodiscard]] static bool CreateDirectory(std::string_view path);
+  [[nodiscard]] static bool RemoveDirectory(std::string_view path);  // empty folders only
+  [[nodiscard]] static bool MoveFile(std::string_view from, std::string_view to);
   // Puts the file `from` in the place of the file `to` in one step: after a
   // crash `to` holds either all of its old content or all of the new one,
   // and `from` is gone. The file keeps the name `to` and takes everything
   // else (content, attributes, times) from `from`. Both lie on one volume
   // (else kErrorNotSameDevice); a missing `to` is created, a read-only or
   // open one is refused like a delete.
-  static bool ReplaceFile(std::string_view from, std::string_view to);
+  [[nodiscard]] static bool ReplaceFile(std::string_view from, std::string_view to);
   // Replaces the content of a file (or creates it) so that no crash leaves
   // it half-written: writes a temporary file beside it, flushes it and
   // replaces the file with it. The file ends with the archive attribute
   // alone; on failure it is as it was and no temporary file remains.
-  static bool WriteFileAtomically(std::string_view path, const void* data, size_t size);
+  [[nodiscard]] static bool WriteFileAtomically(std::string_view path, const void* data, size_t size);
   // Free and total bytes of the volume that holds path; any pointer may be
   // null, and the object store counts its free bytes only when asked.
-  static bool GetDiskFreeSpace(std::string_view path, uint64_t* freeToCaller, uint64_t* totalBytes,
+  [[nodiscard]] static bool GetDiskFreeSpace(std::string_view path, uint64_t* freeToCaller, uint64_t* totalBytes,
                                uint64_t* totalFree);
 };
 
@@ -105,9 +105,9 @@ class FindFile {
   // false with kErrorFileNotFound / kErrorPathNotFound when nothing matches.
   // Every entry comes in full unless a detail is given, which must outlive
   // the call.
-  bool First(std::string_view pattern, FindData* data, const FindDetail* detail = nullptr);
+  [[nodiscard]] bool First(std::string_view pattern, FindData* data, const FindDetail* detail = nullptr);
   // false with kErrorNoMoreFiles at the end.
-  bool Next(FindData* data);
+  [[nodiscard]] bool Next(FindData* data);
 
   struct State;
 
@@ -133,17 +133,17 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  bool Open(std::string_view path, Access access, Disposition disposition);
+  [[nodiscard]] bool Open(std::string_view path, Access access, Disposition disposition);
   bool IsOpen() const;
   // Reads up to size bytes; *done tells how many (0 at the end).
-  bool Read(void* buffer, size_t size, size_t* done);
-  bool Write(const void* buffer, size_t size, size_t* done = nullptr);
-  bool Seek(int64_t offset, SeekOrigin origin, uint64_t* position = nullptr);
-  bool GetSize(uint64_t* size);
-  bool SetEnd();  // truncates or extends the file at the current position
+  [[nodiscard]] bool Read(void* buffer, size_t size, size_t* done);
+  [[nodiscard]] bool Write(const void* buffer, size_t size, size_t* done = nullptr);
+  [[nodiscard]] bool Seek(int64_t offset, SeekOrigin origin, uint64_t* position = nullptr);
+  [[nodiscard]] bool GetSize(uint64_t* size);
+  [[nodiscard]] bool SetEnd();  // truncates or extends the file at the current position
   // Writes everything written so far through to the medium.
-  bool Flush();
-  bool Close();
+  [[nodiscard]] bool Flush();
+  [[nodiscard]] bool Close();
 
   struct Impl;
 

@@ -35,7 +35,7 @@ class Mbr {
 
   // The first entry with a FAT partition type, a nonzero start and a
   // nonzero size; nullopt when there is none or no table.
-  static std::optional<Partition> FindFatPartition(const uint8_t* sector);
+  [[nodiscard]] static std::optional<Partition> FindFatPartition(const uint8_t* sector);
 
   static bool IsFatType(uint8_t type);
 

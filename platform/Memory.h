@@ -10,7 +10,7 @@ namespace platform {
 class Memory {
  public:
   static void* Allocate(size_t size);
-  static bool Free(void* block);
+  [[nodiscard]] static bool Free(void* block);
 };
 
 }  // namespace platform

@@ -87,14 +87,14 @@ class Notifications {
   // *count is the number of notifications; when capacity is at least that
   // number, handles receives them in the order they were registered.
   // capacity 0 only counts.
-  static bool GetHandles(uint32_t* handles, uint32_t capacity, uint32_t* count);
+  [[nodiscard]] static bool GetHandles(uint32_t* handles, uint32_t capacity, uint32_t* count);
   // The bytes a notification takes in the service: its record and texts as
   // the device lays them out (32-bit fields, UTF-16 texts with their NUL;
   // all bits set for more).
-  static bool GetSize(uint32_t handle, uint32_t* bytes);
-  static bool Get(uint32_t handle, NotificationInfo* info);
+  [[nodiscard]] static bool GetSize(uint32_t handle, uint32_t* bytes);
+  [[nodiscard]] static bool Get(uint32_t handle, NotificationInfo* info);
   // Removes the notification for good.
-  static bool Clear(uint32_t handle);
+  [[nodiscard]] static bool Clear(uint32_t handle);
 };
 
 }  // namespace platform

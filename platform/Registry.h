@@ -53,36 +53,36 @@ struct RegExportItem {
 class Registry {
  public:
   // subKey is a backslash-separated path below key; empty opens key again.
-  static uint32_t OpenKey(RegKey key, std::string_view subKey, RegKey* result);
+  [[nodiscard]] static uint32_t OpenKey(RegKey key, std::string_view subKey, RegKey* result);
   // Opens or creates every missing key on the path; created tells which.
   // kErrorInvalidParameter for a name that cannot be stored, or a key that
   // would lie more than 512 levels below its root.
-  static uint32_t CreateKey(RegKey key, std::string_view subKey, RegKey* result, bool* created = nullptr);
+  [[nodiscard]] static uint32_t CreateKey(RegKey key, std::string_view subKey, RegKey* result, bool* created = nullptr);
   static uint32_t CloseKey(RegKey key);
 
   // name "" is the key's default value. Data are the stored bytes as they
   // are: strings are UTF-16LE with their terminating NUL.
-  static uint32_t QueryValue(RegKey key, std::string_view name, uint32_t* type, std::vector<uint8_t>* data);
-  static uint32_t SetValue(RegKey key, std::string_view name, uint32_t type, const void* data, size_t size);
-  static uint32_t DeleteValue(RegKey key, std::string_view name);
+  [[nodiscard]] static uint32_t QueryValue(RegKey key, std::string_view name, uint32_t* type, std::vector<uint8_t>* data);
+  [[nodiscard]] static uint32_t SetValue(RegKey key, std::string_view name, uint32_t type, const void* data, size_t size);
+  [[nodiscard]] static uint32_t DeleteValue(RegKey key, std::string_view name);
   // Deletes subKey of key with everything below it.
-  static uint32_t DeleteKey(RegKey key, std::string_view subKey);
+  [[nodiscard]] static uint32_t DeleteKey(RegKey key, std::string_view subKey);
 
   // index counts from 0; past the end kErrorNoMoreItems.
-  static uint32_t EnumKey(RegKey key, uint32_t index, std::string* name);
-  static uint32_t EnumValue(RegKey key, uint32_t index, std::string* name, uint32_t* type,
+  [[nodiscard]] static uint32_t EnumKey(RegKey key, uint32_t index, std::string* name);
+  [[nodiscard]] static uint32_t EnumValue(RegKey key, uint32_t index, std::string* name, uint32_t* type,
                             std::vector<uint8_t>* data);
-  static uint32_t QueryInfoKey(RegKey key, RegKeyInfo* info);
+  [[nodiscard]] static uint32_t QueryInfoKey(RegKey key, RegKeyInfo* info);
 
   // Writes the hive that holds key to the device, atomically.
-  static uint32_t FlushKey(RegKey key);
+  [[nodiscard]] static uint32_t FlushKey(RegKey key);
 
   // The .reg text ("Windows Registry Editor Version 5.00") of the items as
   // they are now: each key with its values and every key below it, each
   // value in its key's section. Importing it puts them back byte for byte.
   // Items that no longer exist are left out; kErrorInvalidHandle when an
   // item's root is not a predefined root.
-  static uint32_t ExportText(const std::vector<RegExportItem>& items, std::string* text);
+  [[nodiscard]] static uint32_t ExportText(const std::vector<RegExportItem>& items, std::string* text);
 };
 
 }  // namespace platform

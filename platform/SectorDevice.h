@@ -22,15 +22,15 @@ class ISectorDevice {
   virtual bool ReadOnly() const = 0;
   // count sectors from first; false on a failed transfer, which the
   // device has logged.
-  virtual bool ReadSectors(uint32_t first, uint32_t count, void* buffer) = 0;
-  virtual bool WriteSectors(uint32_t first, uint32_t count, const void* data) = 0;
+  [[nodiscard]] virtual bool ReadSectors(uint32_t first, uint32_t count, void* buffer) = 0;
+  [[nodiscard]] virtual bool WriteSectors(uint32_t first, uint32_t count, const void* data) = 0;
   // A write barrier: true once every sector written so far is on the medium.
-  virtual bool Flush() = 0;
+  [[nodiscard]] virtual bool Flush() = 0;
   // Keeps the device from going to sleep during long work.
   virtual void KeepAwake() = 0;
   // Releases the device; false when it could not be released. Nothing is
   // read or written after it.
-  virtual bool Close() = 0;
+  [[nodiscard]] virtual bool Close() = 0;
 };
 
 // Finds and binds the device of a resource (a raw device name or a volume's

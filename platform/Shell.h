@@ -15,9 +15,9 @@ class Shell {
   // verb is "open" or "explore"; file a device path or a program name such
   // as "fexplore"; parameters may be empty. Returns false when nothing
   // could be started.
-  static bool Execute(std::string_view verb, std::string_view file, std::string_view parameters);
+  [[nodiscard]] static bool Execute(std::string_view verb, std::string_view file, std::string_view parameters);
   // Plays a wave file given by device path; false when it cannot be played.
-  static bool PlaySound(std::string_view path, uint32_t flags);
+  [[nodiscard]] static bool PlaySound(std::string_view path, uint32_t flags);
 };
 
 }  // namespace platform

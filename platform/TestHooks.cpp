@@ -54,7 +54,7 @@ void TestHooks::FailRequestOn(std::string_view request, std::string_view path, u
 namespace {
 
 // Counts one call against an armed failure; true when the call must fail.
-bool Consume(Failure& failure, uint32_t* error) {
+[[nodiscard]] bool Consume(Failure& failure, uint32_t* error) {
   if (failure.count <= 0) return false;
   if (failure.skip > 0) {
     --failure.skip;

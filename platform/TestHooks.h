@@ -34,9 +34,9 @@ class TestHooks {
 
   // Fixes the local clock and the tick count; nullopt lets them run.
   static void SetLocalTime(std::optional<SystemTime> time);
-  static std::optional<SystemTime> LocalTime();
+  [[nodiscard]] static std::optional<SystemTime> LocalTime();
   static void SetTickCount(std::optional<uint32_t> ticks);
-  static std::optional<uint32_t> TickCount();
+  [[nodiscard]] static std::optional<uint32_t> TickCount();
 
   // Replaces what a soft reset does after the host layer dropped its
   // caches (by default the process ends with kSoftResetExitCode).

@@ -12,7 +12,7 @@ class Thread {
  public:
   // Sets the priority of the calling thread; false (last error set) when
   // the system refuses.
-  static bool SetCurrentPriority(uint32_t priority);
+  [[nodiscard]] static bool SetCurrentPriority(uint32_t priority);
 };
 
 }  // namespace platform

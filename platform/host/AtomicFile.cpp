@@ -21,7 +21,7 @@ constexpr std::string_view kTemporaryTemplate = "XXXXXX";
 
 std::string TemporaryPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + "."; }
 
-bool WriteAll(int fd, std::string_view content) {
+[[nodiscard]] bool WriteAll(int fd, std::string_view content) {
   while (!content.empty()) {
     const ssize_t n = ::write(fd, content.data(), content.size());
     if (n < 0 && errno == EINTR) continue;

@@ -10,7 +10,7 @@ namespace platform::host {
 // which is synced and renamed over the target; then the folder is synced.
 class AtomicFile {
  public:
-  static bool Write(const std::string& path, std::string_view content, std::string* error);
+  [[nodiscard]] static bool Write(const std::string& path, std::string_view content, std::string* error);
   // Makes the names a folder holds (after a rename into it) durable.
   static void SyncFolder(const std::string& folder);
   // Removes the temporary files that writes of path left behind when their

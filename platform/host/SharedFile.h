@@ -59,7 +59,7 @@ class SharedFile {
   static Stamp StampOf(const struct stat& st);
   static Stamp StampOf(const std::string& path);
   // Reads the file as it is, with the stamp of what was read.
-  bool ReadNow(std::string* content, bool* pbMissing, Stamp* stamp, std::string* error) const;
+  [[nodiscard]] bool ReadNow(std::string* content, bool* pbMissing, Stamp* stamp, std::string* error) const;
 
   std::string m_path;
   std::string m_lockFolder;

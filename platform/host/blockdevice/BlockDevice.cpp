@@ -37,7 +37,7 @@ bool IsValidSectorSize(uint32_t size) { return size >= 512 && size <= 65536 && (
 
 // pread/pwrite until every byte moved; false on an error or a short file.
 template <typename Buffer, typename Call>
-bool Transfer(int fd, Buffer* buffer, size_t size, uint64_t offset, Call call) {
+[[nodiscard]] bool Transfer(int fd, Buffer* buffer, size_t size, uint64_t offset, Call call) {
   size_t done = 0;
   while (done < size) {
     const ssize_t n = call(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
@@ -172,7 +172,8 @@ void BlockDevice::Crash(uint64_t seed) {
   std::minstd_rand chance(static_cast<std::minstd_rand::result_type>(seed));
   for (const auto& [sector, content] : m_unflushed) {
     if (g_lostWrites.load() == LostWrites::kSome && chance() % 2 == 0) continue;
-    Transfer(m_fd, content.data(), content.size(), m_offset + sector * m_sectorSize, ::pwrite);
+    // A power cut writes what it can: a write that fails here is one more lost write.
+    (void)Transfer(m_fd, content.data(), content.size(), m_offset + sector * m_sectorSize, ::pwrite);
   }
   ::_exit(BlockDevice::kCrashExitCode);
 }

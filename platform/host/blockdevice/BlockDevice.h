@@ -46,14 +46,14 @@ class BlockDevice {
   // false with kErrorSharingViolation while another program holds a claim
   // that conflicts. Other programs that open the medium without claiming
   // it are not held off.
-  bool Lock(bool exclusive);
+  [[nodiscard]] bool Lock(bool exclusive);
 
-  bool Read(uint64_t firstSector, uint32_t count, void* buffer);
-  bool Write(uint64_t firstSector, uint32_t count, const void* buffer);
+  [[nodiscard]] bool Read(uint64_t firstSector, uint32_t count, void* buffer);
+  [[nodiscard]] bool Write(uint64_t firstSector, uint32_t count, const void* buffer);
   // A write barrier: every write so far is on the medium when it returns
   // (fdatasync on the image or block device). The medium is set writing
   // long before (WritebackStarter), so a barrier mostly waits for the tail.
-  bool Flush();
+  [[nodiscard]] bool Flush();
 
   // Exit code of a process stopped by StopAtSectorWrite.
   static constexpr int kCrashExitCode = 86;

@@ -46,7 +46,7 @@ class WritebackStarter {
     bool stop = false;
   };
 
-  bool StartWorker();
+  [[nodiscard]] bool StartWorker();
   void Run(Worker* worker);
 
   const int m_fd;

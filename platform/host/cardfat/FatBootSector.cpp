@@ -36,7 +36,7 @@ void PutPadded(uint8_t* p, const std::string& text, size_t size) {
   std::memcpy(p, text.data(), std::min(text.size(), size));
 }
 
-bool Refuse(std::string* error, std::string message) {
+[[nodiscard]] bool Refuse(std::string* error, std::string message) {
   if (error) *error = std::move(message);
   return false;
 }

@@ -48,11 +48,11 @@ struct FatBootSector {
 
   // Reads and checks a boot sector of `size` bytes; false with a message
   // for a sector that does not hold a usable FAT file system.
-  static bool Parse(const uint8_t* sector, size_t size, FatBootSector* out, std::string* error);
+  [[nodiscard]] static bool Parse(const uint8_t* sector, size_t size, FatBootSector* out, std::string* error);
   // Judges the boot sector Write makes as a reader would, and fills
   // rootDirSectors, clusterCount and fatType from it; false with a message
   // when no reader would take it.
-  bool Check(std::string* error);
+  [[nodiscard]] bool Check(std::string* error);
   // Writes the boot sector for fatType into a zeroed buffer of
   // bytesPerSector bytes.
   void Write(uint8_t* sector) const;

@@ -52,14 +52,14 @@ class FatDirectory {
  public:
   FatDirectory(FatVolume& volume, FatTable& table) : m_volume(&volume), m_table(&table) {}
 
-  bool Load(uint32_t firstCluster);
+  [[nodiscard]] bool Load(uint32_t firstCluster);
   uint32_t FirstCluster() const { return m_firstCluster; }
   // The clusters of the directory, in order; empty for the fixed root.
   const std::vector<uint32_t>& Clusters() const { return m_clusters; }
   // About the bytes of memory the directory holds.
   size_t Bytes() const;
   // A write failed: what the card holds in its sectors is not known.
-  bool Damaged() const { return m_damaged; }
+  [[nodiscard]] bool Damaged() const { return m_damaged; }
   // Every file and folder; "." , ".." and the volume label are left out.
   const std::vector<FatDirEntry>& Entries() const { return m_entries; }
   // The entry whose long or short name equals name, ignoring case.
@@ -76,12 +76,12 @@ class FatDirectory {
   // (`ignore` is an entry about to be removed). Grows the directory when
   // it is full (FAT table changes are left for the caller to flush);
   // kErrorDiskFull for a full fixed root.
-  bool Add(const std::string& name, const FatRawEntry& model, const FatDirEntry* ignore, FatDirEntry* added);
-  bool Remove(const FatDirEntry& entry);
+  [[nodiscard]] bool Add(const std::string& name, const FatRawEntry& model, const FatDirEntry* ignore, FatDirEntry* added);
+  [[nodiscard]] bool Remove(const FatDirEntry& entry);
   // Writes entry.raw back to its slot (an entry of this directory).
-  bool Rewrite(const FatDirEntry& entry);
+  [[nodiscard]] bool Rewrite(const FatDirEntry& entry);
   // Points the ".." entry at another parent (0 for the root).
-  bool SetParentLink(uint32_t parentCluster);
+  [[nodiscard]] bool SetParentLink(uint32_t parentCluster);
 
   // The "." and ".." entries that start a new directory's first cluster.
   static void WriteDotEntries(uint8_t* cluster, const FatRawEntry& model, uint32_t self, uint32_t parent);
@@ -98,11 +98,11 @@ class FatDirectory {
   const std::string& NameAt(size_t index) const;
   const std::string& ShortTextAt(size_t index) const;
   bool ShortNameTaken(const fat::ShortName& name, const FatDirEntry* ignore) const;
-  bool ChooseShortName(const std::string& name, const FatDirEntry* ignore, fat::ShortName* shortName,
+  [[nodiscard]] bool ChooseShortName(const std::string& name, const FatDirEntry* ignore, fat::ShortName* shortName,
                        uint8_t* caseFlags, bool* needsLongName) const;
-  bool FindFreeRun(size_t count, size_t* first);
-  bool Grow();
-  bool WriteSlots(size_t first, size_t count);
+  [[nodiscard]] bool FindFreeRun(size_t count, size_t* first);
+  [[nodiscard]] bool Grow();
+  [[nodiscard]] bool WriteSlots(size_t first, size_t count);
   size_t SlotCount() const { return m_data.size() / fatlayout::dir::kEntrySize; }
 
   FatVolume* m_volume;

@@ -60,7 +60,7 @@ uint64_t ClustersFor(uint64_t size, uint32_t clusterBytes) { return (size + clus
 // Whether a folder is one of the folders from the root down to where it is
 // named. A damaged entry can name a folder that holds it; entered, such a
 // folder would hold itself again at every level and no walk would end.
-bool OnPath(const std::vector<uint32_t>& pathClusters, uint32_t cluster) {
+[[nodiscard]] bool OnPath(const std::vector<uint32_t>& pathClusters, uint32_t cluster) {
   return std::find(pathClusters.begin(), pathClusters.end(), cluster) != pathClusters.end();
 }
 
@@ -187,7 +187,9 @@ bool FatFileSystem::Finish(bool ok) {
   const uint32_t error = LastErrorCode();
   // A kept folder may have grown into clusters the FAT no longer gives it.
   m_folders.Clear();
-  m_table->Load();
+  // A FAT that cannot be read again is no longer known: the card is not
+  // ready until the next reset reads it.
+  if (!m_table->Load()) m_failed = true;
   return Fail(error);
 }
 
@@ -374,7 +376,9 @@ bool FatFileSystem::CreateDirectory(const std::string& path) {
   if (!where.parent->Add(where.name, model.raw, nullptr, &added)) {
     FreeClusters({cluster});
     const uint32_t error = LastErrorCode();
-    m_table->Flush();
+    // The folder's error is the one to tell; a cluster the FAT could not
+    // give back is lost, which a disk check finds.
+    (void)m_table->Flush();
     return Fail(error);
   }
   return Finish(true);
@@ -522,11 +526,7 @@ std::unique_ptr<OpenFile> FatFileSystem::Open(const std::string& path, File::Acc
   }
   if (!exists) {
     FatDirEntry added;
-    if (!where.parent->Add(where.name, NewEntryModel(dir::kAttrArchive), nullptr, &added)) {
-      Finish(false);
-      return nullptr;
-    }
-    if (!Finish(true)) return nullptr;
+    if (!Finish(where.parent->Add(where.name, NewEntryModel(dir::kAttrArchive), nullptr, &added))) return nullptr;
     where.entry = added;
   }
   std::shared_ptr<Node> node = NodeFor(*where.parent, *where.entry);

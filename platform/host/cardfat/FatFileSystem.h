@@ -46,20 +46,20 @@ class FatFileSystem : public VolumeDriver {
   BlockDevice& Device() { return m_volume->Device(); }
 
   uint32_t GetAttributes(const std::string& path) override;
-  bool GetFileInfo(const std::string& path, FindData* data) override;
-  bool SetAttributes(const std::string& path, uint32_t attributes) override;
-  bool GetTimes(const std::string& path, FileTime* creation, FileTime* access, FileTime* write) override;
-  bool SetTimes(const std::string& path, const FileTime* creation, const FileTime* access,
+  [[nodiscard]] bool GetFileInfo(const std::string& path, FindData* data) override;
+  [[nodiscard]] bool SetAttributes(const std::string& path, uint32_t attributes) override;
+  [[nodiscard]] bool GetTimes(const std::string& path, FileTime* creation, FileTime* access, FileTime* write) override;
+  [[nodiscard]] bool SetTimes(const std::string& path, const FileTime* creation, const FileTime* access,
                 const FileTime* write) override;
-  bool DeleteFile(const std::string& path) override;
-  bool CreateDirectory(const std::string& path) override;
-  bool RemoveDirectory(const std::string& path) override;
-  bool MoveFile(const std::string& from, const std::string& to) override;
-  bool ReplaceFile(const std::string& from, const std::string& to) override;
-  bool List(const std::string& folder, std::vector<FindData>* entries, const FindDetail* detail) override;
+  [[nodiscard]] bool DeleteFile(const std::string& path) override;
+  [[nodiscard]] bool CreateDirectory(const std::string& path) override;
+  [[nodiscard]] bool RemoveDirectory(const std::string& path) override;
+  [[nodiscard]] bool MoveFile(const std::string& from, const std::string& to) override;
+  [[nodiscard]] bool ReplaceFile(const std::string& from, const std::string& to) override;
+  [[nodiscard]] bool List(const std::string& folder, std::vector<FindData>* entries, const FindDetail* detail) override;
   std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
                                  File::Disposition disposition) override;
-  bool GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) override;
+  [[nodiscard]] bool GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) override;
   // Reads the boot sector and the FAT again; open files become invalid.
   void DropCaches() override;
 
@@ -88,36 +88,36 @@ class FatFileSystem : public VolumeDriver {
 
   bool Ready();
   FindData FindDataOf(const FatDirectory& dir, const FatDirEntry& entry) const;
-  bool Locate(const std::string& path, Location* out);
-  bool LocateExisting(const std::string& path, Location* out);
+  [[nodiscard]] bool Locate(const std::string& path, Location* out);
+  [[nodiscard]] bool LocateExisting(const std::string& path, Location* out);
   uint32_t RootCluster() const;
   uint32_t ClusterOf(const FatDirEntry& entry) const;
   // The ".." link a child of this directory holds (0 for the root).
   uint32_t ParentLinkOf(const FatDirectory& dir) const;
   // Flushes the FAT after a successful change; after a failed one forgets
   // the unwritten FAT changes and the kept folders. Keeps the failure's error.
-  bool Finish(bool ok);
+  [[nodiscard]] bool Finish(bool ok);
   // Frees clusters in the FAT; no kept folder holds them any more.
   void FreeClusters(const std::vector<uint32_t>& clusters);
-  bool ChainOf(const FatDirEntry& entry, std::vector<uint32_t>* chain);
+  [[nodiscard]] bool ChainOf(const FatDirEntry& entry, std::vector<uint32_t>* chain);
   // Fails with kErrorDiskCorrupt when a cluster of an entry's chain is
   // another chain's too, so that freeing the chain would free it.
-  bool CheckUnshared(const std::vector<uint32_t>& chain);
+  [[nodiscard]] bool CheckUnshared(const std::vector<uint32_t>& chain);
   // Finish for a change that removed the entry whose chain was freed: the
   // claims stay known without another walk of the card.
-  bool FinishRemoval(const std::vector<uint32_t>& chain);
+  [[nodiscard]] bool FinishRemoval(const std::vector<uint32_t>& chain);
   bool IsOpen(const FatDirectory& dir, const FatDirEntry& entry);
   void DetachNodes();
 
   std::shared_ptr<Node> NodeFor(const FatDirectory& dir, const FatDirEntry& entry);
-  bool ReadData(Node& node, uint64_t position, uint8_t* out, size_t size, size_t* done);
-  bool WriteData(Node& node, uint64_t position, const uint8_t* data, size_t size);
-  bool WriteZeros(Node& node, uint64_t from, uint64_t to);
-  bool Resize(Node& node, uint64_t size);
-  bool Reserve(Node& node, uint64_t size);
+  [[nodiscard]] bool ReadData(Node& node, uint64_t position, uint8_t* out, size_t size, size_t* done);
+  [[nodiscard]] bool WriteData(Node& node, uint64_t position, const uint8_t* data, size_t size);
+  [[nodiscard]] bool WriteZeros(Node& node, uint64_t from, uint64_t to);
+  [[nodiscard]] bool Resize(Node& node, uint64_t size);
+  [[nodiscard]] bool Reserve(Node& node, uint64_t size);
   // Writes the node's size and first cluster to its entry; a written
   // file also gets its write time, access date and archive bit.
-  bool UpdateEntry(const Node& node, bool written);
+  [[nodiscard]] bool UpdateEntry(const Node& node, bool written);
 
   std::unique_ptr<FatVolume> m_volume;
   std::unique_ptr<FatTable> m_table;

@@ -42,7 +42,7 @@ class FatFolderCache {
 
   // Notes what a kept folder has grown by since; false when one of its
   // clusters belongs to another kept folder, which is then dropped.
-  bool Note(uint32_t firstCluster, Kept* kept);
+  [[nodiscard]] bool Note(uint32_t firstCluster, Kept* kept);
   void Drop(uint32_t firstCluster);
   void MakeRoom();
 

@@ -46,13 +46,13 @@ constexpr uint32_t kLargestDefaultCluster = 32768;
 constexpr uint64_t kFat16FromBytes = 16 * kMB;
 constexpr uint64_t kFat32FromBytes = 512 * kMB;
 
-bool Refuse(std::string* error, std::string message) {
+[[nodiscard]] bool Refuse(std::string* error, std::string message) {
   if (error) *error = std::move(message);
   SetLastErrorCode(kErrorInvalidParameter);
   return false;
 }
 
-bool DeviceFailed(std::string* error, const char* what) {
+[[nodiscard]] bool DeviceFailed(std::string* error, const char* what) {
   if (error) *error = fmt::format("cannot write the {}: {}", what, ErrorCodeText(LastErrorCode()));
   return false;
 }
@@ -86,7 +86,7 @@ uint32_t MaxClusters(int fatType) {
 // Growing the FAT only shrinks the data area, so the smallest fitting size
 // is found by raising it until it covers what remains. false when the
 // FATs and the root folder leave no data area.
-bool SizeFats(FatBootSector* b, int fatType, uint64_t* clusters) {
+[[nodiscard]] bool SizeFats(FatBootSector* b, int fatType, uint64_t* clusters) {
   const uint32_t rootSectors = (b->rootEntries * dir::kEntrySize + b->bytesPerSector - 1) / b->bytesPerSector;
   uint64_t fatSectors = 1;
   while (true) {
@@ -105,7 +105,7 @@ bool SizeFats(FatBootSector* b, int fatType, uint64_t* clusters) {
 // Lays the volume out; with a cluster size left to choose, moves it until
 // the cluster count suits the FAT type (the count is what decides the
 // type when the volume is mounted).
-bool Layout(FatBootSector* b, int fatType, bool chooseClusterSize, std::string* error) {
+[[nodiscard]] bool Layout(FatBootSector* b, int fatType, bool chooseClusterSize, std::string* error) {
   while (true) {
     uint64_t clusters = 0;
     const bool sized = SizeFats(b, fatType, &clusters);
@@ -150,7 +150,7 @@ struct ZeroedSectors {
   }
 };
 
-bool WriteZeros(BlockDevice& device, uint64_t first, uint64_t count, ZeroedSectors* zeroed) {
+[[nodiscard]] bool WriteZeros(BlockDevice& device, uint64_t first, uint64_t count, ZeroedSectors* zeroed) {
   const uint32_t chunk = static_cast<uint32_t>(std::max<size_t>(1, kZeroChunkBytes / device.SectorSize()));
   const std::vector<uint8_t> zeros(size_t{chunk} * device.SectorSize(), 0);
   for (uint64_t done = 0; done < count;) {
@@ -195,7 +195,7 @@ std::vector<uint8_t> FsInfoSector(const FatBootSector& b) {
   return sector;
 }
 
-bool WriteFileSystem(BlockDevice& device, const FatBootSector& b, bool quick, IDeviceWorkProgress* progress,
+[[nodiscard]] bool WriteFileSystem(BlockDevice& device, const FatBootSector& b, bool quick, IDeviceWorkProgress* progress,
                      std::string* error) {
   const uint64_t dataSectors = quick ? 0 : b.totalSectors - b.FirstDataSector();
   const uint64_t rootSectors = b.fatType == 32 ? b.sectorsPerCluster : 0;  // the FAT32 root's cluster

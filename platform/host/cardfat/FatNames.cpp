@@ -25,7 +25,7 @@ char Upper(char c) { return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Whether the letters of a part are all lower (lower = true) or all upper
 // case; false for mixed case.
-bool OneCase(std::string_view part, bool* lower) {
+[[nodiscard]] bool OneCase(std::string_view part, bool* lower) {
   bool anyLower = false, anyUpper = false;
   for (const char c : part) {
     anyLower = anyLower || IsLower(c);
@@ -37,7 +37,7 @@ bool OneCase(std::string_view part, bool* lower) {
 
 // Fills a space-padded part with up to size characters of text, mapping
 // each through the short-name rules; returns whether anything was lost.
-bool PutPart(uint8_t* out, size_t size, std::string_view text) {
+[[nodiscard]] bool PutPart(uint8_t* out, size_t size, std::string_view text) {
   bool lossy = text.size() > size;
   std::memset(out, ' ', size);
   for (size_t i = 0; i < text.size() && i < size; ++i) {

@@ -51,18 +51,17 @@ uint32_t FatTable::FreeCount() {
   return *m_freeCount;
 }
 
-bool FatTable::LoadFsInfoHint() {
+void FatTable::LoadFsInfoHint() {
   const FatBootSector& b = m_volume.Boot();
-  if (b.fsInfoSector == 0 || b.fsInfoSector >= b.reservedSectors) return false;
+  if (b.fsInfoSector == 0 || b.fsInfoSector >= b.reservedSectors) return;
   std::vector<uint8_t> sector(b.bytesPerSector);
-  if (!m_volume.ReadSectors(b.fsInfoSector, 1, sector.data())) return false;
+  if (!m_volume.ReadSectors(b.fsInfoSector, 1, sector.data())) return;
   if (Get32(&sector[fsinfo::kLeadSignature]) != fsinfo::kLeadValue ||
       Get32(&sector[fsinfo::kStructSignature]) != fsinfo::kStructValue)
-    return false;
+    return;
   const uint32_t hint = Get32(&sector[fsinfo::kNextFree]);
   if (b.IsValidCluster(hint)) m_nextFree = hint;
   m_fsInfoCount = Get32(&sector[fsinfo::kFreeCount]);
-  return true;
 }
 
 uint32_t FatTable::Get(uint32_t cluster) const {

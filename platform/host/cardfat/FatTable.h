@@ -19,8 +19,8 @@ class FatTable {
   explicit FatTable(FatVolume& volume) : m_volume(volume) {}
 
   // Reads the active FAT; drops unflushed changes.
-  bool Load();
-  bool Flush();
+  [[nodiscard]] bool Load();
+  [[nodiscard]] bool Flush();
 
   uint32_t Get(uint32_t cluster) const;
   void Set(uint32_t cluster, uint32_t value);
@@ -29,10 +29,10 @@ class FatTable {
   // The clusters of a chain in order. Ends at an end-of-chain mark; a
   // free, reserved, bad or out-of-range link, or a chain longer than the
   // volume (a loop), fails with kErrorInvalidData.
-  bool Chain(uint32_t first, std::vector<uint32_t>* clusters) const;
+  [[nodiscard]] bool Chain(uint32_t first, std::vector<uint32_t>* clusters) const;
   // Takes a free cluster, marks it as the end of a chain and links it
   // behind `previous` (0: a new chain). kErrorDiskFull when none is free.
-  bool Allocate(uint32_t previous, uint32_t* cluster);
+  [[nodiscard]] bool Allocate(uint32_t previous, uint32_t* cluster);
   // Frees the given clusters.
   void Free(const std::vector<uint32_t>& clusters);
   // Marks `last` as the end of its chain.
@@ -41,8 +41,10 @@ class FatTable {
  private:
   uint32_t ActiveCopy() const;
   void MarkDirty(uint64_t byteOffset);
-  bool LoadFsInfoHint();
-  bool WriteFsInfo();
+  // A missing, unreadable or unsigned FSInfo sector leaves the search for
+  // free clusters at the start and the free count to be counted.
+  void LoadFsInfoHint();
+  [[nodiscard]] bool WriteFsInfo();
 
   FatVolume& m_volume;
   int m_type = 0;

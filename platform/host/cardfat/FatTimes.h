@@ -18,7 +18,7 @@ struct FatStamp {
 // 0 for an unset (zero) or impossible date.
 FileTime StampToFileTime(const FatStamp& stamp);
 // false when the time lies outside the years FAT can hold.
-bool FileTimeToStamp(FileTime time, FatStamp* stamp);
+[[nodiscard]] bool FileTimeToStamp(FileTime time, FatStamp* stamp);
 // The device's local time now.
 FatStamp StampNow();
 

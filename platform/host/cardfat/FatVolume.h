@@ -28,20 +28,20 @@ class FatVolume {
   uint32_t OemCodePage() const { return m_oemCodePage; }
 
   // Reads the boot sector again (after the medium changed underneath).
-  bool Reload(std::string* error);
+  [[nodiscard]] bool Reload(std::string* error);
 
   // Sector access; false with the last error (kErrorInvalidData for
   // sectors outside the volume).
-  bool ReadSectors(uint64_t sector, uint32_t count, void* buffer);
-  bool WriteSectors(uint64_t sector, uint32_t count, const void* buffer);
+  [[nodiscard]] bool ReadSectors(uint64_t sector, uint32_t count, void* buffer);
+  [[nodiscard]] bool WriteSectors(uint64_t sector, uint32_t count, const void* buffer);
   // Part of a cluster: `count` sectors from sector `first` within it.
-  bool ReadClusterSectors(uint32_t cluster, uint32_t first, uint32_t count, void* buffer);
-  bool WriteClusterSectors(uint32_t cluster, uint32_t first, uint32_t count, const void* buffer);
+  [[nodiscard]] bool ReadClusterSectors(uint32_t cluster, uint32_t first, uint32_t count, void* buffer);
+  [[nodiscard]] bool WriteClusterSectors(uint32_t cluster, uint32_t first, uint32_t count, const void* buffer);
 
  private:
   FatVolume(std::unique_ptr<BlockDevice> device, uint32_t oemCodePage)
       : m_device(std::move(device)), m_oemCodePage(oemCodePage) {}
-  bool CheckRange(uint64_t sector, uint32_t count);
+  [[nodiscard]] bool CheckRange(uint64_t sector, uint32_t count);
 
   std::unique_ptr<BlockDevice> m_device;
   FatBootSector m_boot;

@@ -69,7 +69,7 @@ std::string DeviceOrder(std::string text) {
 // The formatter's options for a volume format request on a volume of
 // `available` sectors; false when the request names no single FAT type or
 // a cluster size that is no whole number of sectors.
-bool MakeFormatOptions(const FormatVolumeRequest* request, uint32_t sectorSize, uint64_t available,
+[[nodiscard]] bool MakeFormatOptions(const FormatVolumeRequest* request, uint32_t sectorSize, uint64_t available,
                        FormatOptions* options) {
   *options = FormatOptions{};
   options->volumeSectors = available;
@@ -348,8 +348,10 @@ bool Card::FormatVolume(const FormatVolumeRequest* request, IDeviceWorkProgress*
                                   plan.options.volumeSectors, false, &error);
   if (!window || !FatFormatter::Format(*window, plan.options, &error, progress)) {
     const uint32_t code = LastErrorCode();
+    // The format's error is the one to tell; a card whose old file system
+    // no longer mounts stays without one, as after a failed format.
     std::string ignored;
-    AttachFileSystem(&ignored);
+    (void)AttachFileSystem(&ignored);
     return Fail(code);
   }
   window.reset();

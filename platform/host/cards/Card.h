@@ -63,43 +63,43 @@ class Card {
   // Raw device requests.
   void GetDiskInfo(DiskInfo* info) const;
   // Fills a storage identifier reply; its size in *size.
-  bool GetStorageId(uint8_t* reply, uint32_t replySize, uint32_t* size) const;
-  bool ReadSectors(uint64_t first, uint32_t count, void* buffer);
-  bool WriteSectors(uint64_t first, uint32_t count, const void* buffer);
+  [[nodiscard]] bool GetStorageId(uint8_t* reply, uint32_t replySize, uint32_t* size) const;
+  [[nodiscard]] bool ReadSectors(uint64_t first, uint32_t count, void* buffer);
+  [[nodiscard]] bool WriteSectors(uint64_t first, uint32_t count, const void* buffer);
   // Makes every write so far reach the medium (a write barrier).
-  bool Flush();
+  [[nodiscard]] bool Flush();
   // Low-level format: the whole device reads zero afterwards, partition
   // table included, and the folder has no file system until a format.
   // progress (may be null) hears of the sectors written over.
-  bool Erase(IDeviceWorkProgress* progress);
+  [[nodiscard]] bool Erase(IDeviceWorkProgress* progress);
 
   // Volume driver requests.
-  bool GetVolumeParameters(uint8_t* reply);  // kVolumeParametersSize bytes
-  bool GetFreeSpace(uint32_t* words);        // four words
+  [[nodiscard]] bool GetVolumeParameters(uint8_t* reply);  // kVolumeParametersSize bytes
+  [[nodiscard]] bool GetFreeSpace(uint32_t* words);        // four words
   // request nullptr: the driver's own choice of every parameter; progress
   // (may be null) hears of the sectors written.
-  bool FormatVolume(const FormatVolumeRequest* request, IDeviceWorkProgress* progress);
+  [[nodiscard]] bool FormatVolume(const FormatVolumeRequest* request, IDeviceWorkProgress* progress);
   // What FormatVolume would write, without writing: false with a message
   // and kErrorInvalidParameter for a malformed request, kErrorNotSupported
   // for a file system the card cannot hold. The options of a well-formed
   // request are filled either way.
-  bool PlanFormat(const FormatVolumeRequest* request, FormatPlan* plan, std::string* error) const;
+  [[nodiscard]] bool PlanFormat(const FormatVolumeRequest* request, FormatPlan* plan, std::string* error) const;
 
  private:
   Card() = default;
 
   // Finds the sector size and where the volume lies from sector 0.
-  bool ReadLayout(std::string* error);
+  [[nodiscard]] bool ReadLayout(std::string* error);
   // Opens the raw device again with another sector size.
-  bool ReopenAs(uint32_t sectorSize, std::string* error);
+  [[nodiscard]] bool ReopenAs(uint32_t sectorSize, std::string* error);
   std::unique_ptr<VolumeDriver> OpenFileSystem(std::string* error);
   // The boot sector of the mounted volume (kErrorNotReady without one).
-  bool ReadBootSector(FatBootSector* boot, std::vector<uint8_t>* sector);
+  [[nodiscard]] bool ReadBootSector(FatBootSector* boot, std::vector<uint8_t>* sector);
   // Mounts the volume's file system on the folder driver.
-  bool AttachFileSystem(std::string* error);
+  [[nodiscard]] bool AttachFileSystem(std::string* error);
   // Rewrites the partition type after a format changed the FAT type.
-  bool UpdatePartitionType(uint32_t fatBits, uint64_t volumeSectors);
-  bool ZeroDevice(IDeviceWorkProgress* progress);
+  [[nodiscard]] bool UpdatePartitionType(uint32_t fatBits, uint64_t volumeSectors);
+  [[nodiscard]] bool ZeroDevice(IDeviceWorkProgress* progress);
 
   CardDescription m_description;
   std::unique_ptr<BlockDevice> m_raw;

@@ -40,7 +40,7 @@ std::string FreeRawName(const DeviceDescription& description) {
 }
 
 // Refuses a medium that a card of the device already uses.
-bool CheckMedium(const DeviceDescription& description, const DeviceFolder& device, const std::string& image,
+[[nodiscard]] bool CheckMedium(const DeviceDescription& description, const DeviceFolder& device, const std::string& image,
                  std::string* error) {
   StorageIdentity identity;
   if (!StorageIdentity::Of(image, &identity, error)) return false;
@@ -55,7 +55,7 @@ bool CheckMedium(const DeviceDescription& description, const DeviceFolder& devic
   return true;
 }
 
-bool CheckCard(const DeviceDescription& description, const std::string& folder, const std::string& rawName,
+[[nodiscard]] bool CheckCard(const DeviceDescription& description, const std::string& folder, const std::string& rawName,
                std::string* error) {
   std::vector<std::string> names;
   if (DevicePath::SplitNames(folder, &names) != kErrorSuccess || names.size() != 1 || names[0] != folder) {

@@ -25,19 +25,19 @@ class CardVolume : public VolumeDriver {
   void Attach(std::unique_ptr<VolumeDriver> fileSystem);
 
   uint32_t GetAttributes(const std::string& path) override;
-  bool GetFileInfo(const std::string& path, FindData* data) override;
-  bool SetAttributes(const std::string& path, uint32_t attributes) override;
-  bool GetTimes(const std::string& path, FileTime* creation, FileTime* access, FileTime* write) override;
-  bool SetTimes(const std::string& path, const FileTime* creation, const FileTime* access,
+  [[nodiscard]] bool GetFileInfo(const std::string& path, FindData* data) override;
+  [[nodiscard]] bool SetAttributes(const std::string& path, uint32_t attributes) override;
+  [[nodiscard]] bool GetTimes(const std::string& path, FileTime* creation, FileTime* access, FileTime* write) override;
+  [[nodiscard]] bool SetTimes(const std::string& path, const FileTime* creation, const FileTime* access,
                 const FileTime* write) override;
-  bool DeleteFile(const std::string& path) override;
-  bool CreateDirectory(const std::string& path) override;
-  bool RemoveDirectory(const std::string& path) override;
-  bool MoveFile(const std::string& from, const std::string& to) override;
-  bool ReplaceFile(const std::string& from, const std::string& to) override;
-  bool List(const std::string& folder, std::vector<FindData>* entries, const FindDetail* detail) override;
+  [[nodiscard]] bool DeleteFile(const std::string& path) override;
+  [[nodiscard]] bool CreateDirectory(const std::string& path) override;
+  [[nodiscard]] bool RemoveDirectory(const std::string& path) override;
+  [[nodiscard]] bool MoveFile(const std::string& from, const std::string& to) override;
+  [[nodiscard]] bool ReplaceFile(const std::string& from, const std::string& to) override;
+  [[nodiscard]] bool List(const std::string& folder, std::vector<FindData>* entries, const FindDetail* detail) override;
   std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access, File::Disposition disposition) override;
-  bool GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) override;
+  [[nodiscard]] bool GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) override;
   void DropCaches() override;
 
  private:

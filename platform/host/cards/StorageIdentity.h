@@ -12,7 +12,7 @@ namespace platform::host {
 class StorageIdentity {
  public:
   // false with a message when the path cannot be examined.
-  static bool Of(const std::string& hostPath, StorageIdentity* identity, std::string* error);
+  [[nodiscard]] static bool Of(const std::string& hostPath, StorageIdentity* identity, std::string* error);
 
   // The same file, the same device, or a partition and the disk it lies on.
   bool Overlaps(const StorageIdentity& other) const;

@@ -72,9 +72,9 @@ struct DeviceDescription {
 
   // Reads a description file; false with a message naming the file and
   // the field when it is missing or malformed.
-  static bool Load(const std::string& path, DeviceDescription* out, std::string* error);
+  [[nodiscard]] static bool Load(const std::string& path, DeviceDescription* out, std::string* error);
   // Writes the description atomically.
-  bool Save(const std::string& path, std::string* error) const;
+  [[nodiscard]] bool Save(const std::string& path, std::string* error) const;
 };
 
 }  // namespace platform::host

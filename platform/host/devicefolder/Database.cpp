@@ -25,7 +25,7 @@ bool Fail(uint32_t error) {
 // Opens a connection to the current device's store; false with
 // kErrorNotReady without a device, the hook's error when the request is to
 // fail, and kErrorFileNotFound when the device has no store.
-bool Connect(std::string_view request, host::SqliteStore* connection) {
+[[nodiscard]] bool Connect(std::string_view request, host::SqliteStore* connection) {
   uint32_t error = 0;
   if (TestHooks::ShouldFail(request, &error)) return Fail(error);
   host::HostDevice* device = host::HostDevice::Current();
@@ -80,7 +80,7 @@ bool Database::Impl::Hold() {
   if (holding && now - since < kReadHold) return true;
   if (holding) {
     reader->Release();
-    connection.Execute("COMMIT");
+    if (!connection.Execute("COMMIT")) return false;
   }
   holding = false;
   if (!reader || !connection.Unchanged()) {

@@ -27,14 +27,14 @@ const host::DeviceDescription& Description() {
   return device ? device->Description() : stock;
 }
 
-bool Refused(std::string_view request) {
+[[nodiscard]] bool Refused(std::string_view request) {
   uint32_t error = 0;
   if (!TestHooks::ShouldFail(request, &error)) return false;
   SetLastErrorCode(error);
   return true;
 }
 
-bool AnswerDeviceId(void* out, uint32_t outSize, uint32_t* returned) {
+[[nodiscard]] bool AnswerDeviceId(void* out, uint32_t outSize, uint32_t* returned) {
   const host::DeviceDescription& d = Description();
   const uint32_t header = sizeof(DeviceIdHeader);
   const uint32_t presetBytes = static_cast<uint32_t>(d.presetId.size());

@@ -193,7 +193,7 @@ bool Fail(std::string* error, const std::string& what) {
   return false;
 }
 
-bool WriteDeviceFile(const std::string& path, const std::string& content, std::string* error) {
+[[nodiscard]] bool WriteDeviceFile(const std::string& path, const std::string& content, std::string* error) {
   File file;
   if (!file.Open(path, File::kWrite, File::kCreateAlways) || !file.Write(content.data(), content.size()) ||
       !file.Close())
@@ -210,7 +210,7 @@ std::string GeneratedContent(uint32_t size, uint32_t seed) {
   return content;
 }
 
-bool CopyHostFolder(const fs::path& from, const std::string& to, std::string* error) {
+[[nodiscard]] bool CopyHostFolder(const fs::path& from, const std::string& to, std::string* error) {
   if (!FileSystem::CreateDirectory(to) && LastErrorCode() != kErrorAlreadyExists) return Fail(error, to);
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(from, ec)) {
@@ -229,7 +229,7 @@ bool CopyHostFolder(const fs::path& from, const std::string& to, std::string* er
 // The shipped rule sets are recorded as installed, as the application
 // manager records them, so that installing the program's package on this
 // device leaves them to the owner.
-bool RecordShippedRuleSets(const fs::path& from, std::string* error) {
+[[nodiscard]] bool RecordShippedRuleSets(const fs::path& from, std::string* error) {
   HostRegistry& registry = HostDevice::Current()->Registry();
   InstalledOnce once(registry, InstalledOnce::kKlemmickKey);
   std::error_code ec;
@@ -239,7 +239,7 @@ bool RecordShippedRuleSets(const fs::path& from, std::string* error) {
   return registry.Flush(kHKeyLocalMachine, error);
 }
 
-bool CreateFolders(const std::string& path, std::string* error) {
+[[nodiscard]] bool CreateFolders(const std::string& path, std::string* error) {
   std::string prefix;
   size_t start = 1;
   while (start <= path.size()) {
@@ -254,7 +254,7 @@ bool CreateFolders(const std::string& path, std::string* error) {
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('\\')); }
 
-bool AppendToFile(const std::string& path, const std::string& bytes, std::string* error) {
+[[nodiscard]] bool AppendToFile(const std::string& path, const std::string& bytes, std::string* error) {
   File file;
   if (!file.Open(path, File::kWrite, File::kOpenAlways) || !file.Seek(0, File::kEnd) ||
       !file.Write(bytes.data(), bytes.size()) || !file.Close())
@@ -263,7 +263,7 @@ bool AppendToFile(const std::string& path, const std::string& bytes, std::string
 }
 
 // Writes the files in turns of kDemoAppendBytes until each has its size.
-bool WriteInterleaved(const std::string& root, const DemoCardFile* files, size_t count, std::string* error) {
+[[nodiscard]] bool WriteInterleaved(const std::string& root, const DemoCardFile* files, size_t count, std::string* error) {
   std::vector<std::string> contents;
   for (size_t i = 0; i < count; ++i) {
     if (!CreateFolders(FolderOf(root + files[i].path), error)) return false;
@@ -281,7 +281,7 @@ bool WriteInterleaved(const std::string& root, const DemoCardFile* files, size_t
   }
 }
 
-bool FillDemoCard(const std::string& folder, std::string* error) {
+[[nodiscard]] bool FillDemoCard(const std::string& folder, std::string* error) {
   const std::string root = "\\" + folder;
   if (!WriteInterleaved(root, kCardFiles, std::size(kCardFiles), error)) return false;
   for (const char* mail : kMailFolders)
@@ -303,7 +303,7 @@ bool FillDemoCard(const std::string& folder, std::string* error) {
 
 // Makes a sparse card image and formats it, behind a partition table when
 // the card has a partition start.
-bool MakeDemoCardImage(const DemoCard& card, const std::string& path, std::string* error) {
+[[nodiscard]] bool MakeDemoCardImage(const DemoCard& card, const std::string& path, std::string* error) {
   const uint64_t sectors = (card.megabytes << 20) / kDemoSectorSize;
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
@@ -334,7 +334,7 @@ bool MakeDemoCardImage(const DemoCard& card, const std::string& path, std::strin
 
 // Two FAT cards (FAT16 behind a partition table, FAT32) and a file store,
 // added to the open device, which is opened again to mount them.
-bool AddDemoStorage(std::string* error) {
+[[nodiscard]] bool AddDemoStorage(std::string* error) {
   const DeviceFolder folder = HostDevice::Current()->Layout();
   DeviceDescription description = HostDevice::Current()->Description();
   for (const DemoCard& card : kDemoCards) {
@@ -357,6 +357,15 @@ bool AddDemoStorage(std::string* error) {
     if (!FillDemoCard(card.folder, error)) return false;
   return WriteDeviceFile(fmt::format("\\{}\\Manual.txt", kBuiltInStorageFolder), "Read me on any volume.\r\n",
                          error);
+}
+
+// Closes the device being made: one whose registry or attributes did not
+// reach its folder is not made. The first error is the one told.
+[[nodiscard]] bool CloseMade(bool ok, std::string* error) {
+  std::string closeError;
+  if (HostDevice::Close(&closeError) || !ok) return ok;
+  if (error) *error = closeError;
+  return false;
 }
 
 }  // namespace
@@ -404,15 +413,13 @@ bool DeviceFactory::AddDemoContent(const std::string& resources, std::string* er
 
 bool DeviceFactory::CreateEmpty(const std::string& folder, const std::string& resources, std::string* error) {
   const bool ok = CreateSkeleton(folder, error) && InstallProgram(resources, error);
-  HostDevice::Close();
-  return ok;
+  return CloseMade(ok, error);
 }
 
 bool DeviceFactory::CreateDemo(const std::string& folder, const std::string& resources, std::string* error) {
   const bool ok = CreateSkeleton(folder, error) && InstallProgram(resources, error) &&
                   AddDemoContent(resources, error) && AddDemoStorage(error);
-  HostDevice::Close();
-  return ok;
+  return CloseMade(ok, error);
 }
 
 }  // namespace platform::host

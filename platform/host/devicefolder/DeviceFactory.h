@@ -12,13 +12,13 @@ class DeviceFactory {
   // resources is the project's resources folder (sounds, help, demo files).
   // The target folder must not exist or be empty. On success the device is
   // closed again.
-  static bool CreateEmpty(const std::string& folder, const std::string& resources, std::string* error);
-  static bool CreateDemo(const std::string& folder, const std::string& resources, std::string* error);
+  [[nodiscard]] static bool CreateEmpty(const std::string& folder, const std::string& resources, std::string* error);
+  [[nodiscard]] static bool CreateDemo(const std::string& folder, const std::string& resources, std::string* error);
 
  private:
-  static bool CreateSkeleton(const std::string& folder, std::string* error);
-  static bool InstallProgram(const std::string& resources, std::string* error);
-  static bool AddDemoContent(const std::string& resources, std::string* error);
+  [[nodiscard]] static bool CreateSkeleton(const std::string& folder, std::string* error);
+  [[nodiscard]] static bool InstallProgram(const std::string& resources, std::string* error);
+  [[nodiscard]] static bool AddDemoContent(const std::string& resources, std::string* error);
 };
 
 }  // namespace platform::host

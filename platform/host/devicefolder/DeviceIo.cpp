@@ -54,7 +54,7 @@ bool Fail(uint32_t error) {
 }
 
 // "\Storage Card\VOL:" gives "Storage Card"; other names give false.
-bool VolumeFolder(std::string_view name, std::string* folder) {
+[[nodiscard]] bool VolumeFolder(std::string_view name, std::string* folder) {
   if (name.size() <= kVolumeSuffix.size() + 1 || name[0] != '\\') return false;
   const std::string_view suffix = name.substr(name.size() - kVolumeSuffix.size());
   if (!EqualsNoCase(suffix, kVolumeSuffix)) return false;
@@ -65,7 +65,7 @@ bool VolumeFolder(std::string_view name, std::string* folder) {
 }
 
 // What a device name opens; false with the last error when nothing.
-bool Locate(std::string_view name, OpenDevice* found) {
+[[nodiscard]] bool Locate(std::string_view name, OpenDevice* found) {
   HostDevice* device = HostDevice::Current();
   if (!device) return Fail(kErrorDevNotExist);
   CardSet& cards = device->Cards();
@@ -90,7 +90,7 @@ bool Locate(std::string_view name, OpenDevice* found) {
   return true;
 }
 
-bool Lookup(DeviceHandle handle, OpenDevice* found) {
+[[nodiscard]] bool Lookup(DeviceHandle handle, OpenDevice* found) {
   HandleTable& table = Handles();
   std::lock_guard lock(table.mutex);
   const auto it = table.open.find(handle);
@@ -105,7 +105,7 @@ void SetReturned(uint32_t* returned, uint32_t bytes) {
 
 // The get-info requests fill the record given as input; an output buffer
 // of the record's size is filled as well, for callers that pass it there.
-bool GetDiskInfo(Card& card, void* in, uint32_t inSize, void* out, uint32_t outSize, uint32_t* returned) {
+[[nodiscard]] bool GetDiskInfo(Card& card, void* in, uint32_t inSize, void* out, uint32_t outSize, uint32_t* returned) {
   const bool toIn = in && inSize >= sizeof(DiskInfo);
   const bool toOut = out && outSize >= sizeof(DiskInfo);
   if (!toIn && !toOut) return Fail(kErrorInvalidParameter);
@@ -117,7 +117,7 @@ bool GetDiskInfo(Card& card, void* in, uint32_t inSize, void* out, uint32_t outS
   return true;
 }
 
-bool TransferSectors(Card& card, const SgRequest& request, bool write) {
+[[nodiscard]] bool TransferSectors(Card& card, const SgRequest& request, bool write) {
   if (request.dwNumBuffers != 1 || !request.buffers[0].pBuffer) return Fail(kErrorInvalidParameter);
   if (request.buffers[0].dwLength < uint64_t{request.dwNumSectors} * card.SectorSize())
     return Fail(kErrorInvalidParameter);
@@ -127,7 +127,7 @@ bool TransferSectors(Card& card, const SgRequest& request, bool write) {
 
 // Sector reads and writes report their outcome twice: as the request's
 // result and in the request's status field.
-bool SectorRequest(Card& card, void* in, uint32_t inSize, bool write) {
+[[nodiscard]] bool SectorRequest(Card& card, void* in, uint32_t inSize, bool write) {
   if (!in || inSize < sizeof(SgRequest)) return Fail(kErrorInvalidParameter);
   auto* request = static_cast<SgRequest*>(in);
   const bool ok = TransferSectors(card, *request, write);
@@ -135,7 +135,7 @@ bool SectorRequest(Card& card, void* in, uint32_t inSize, bool write) {
   return ok;
 }
 
-bool RawDeviceRequest(Card& card, uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
+[[nodiscard]] bool RawDeviceRequest(Card& card, uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
                       uint32_t* returned) {
   switch (code) {
     case kIoctlDiskGetStorageId: {
@@ -161,7 +161,7 @@ bool RawDeviceRequest(Card& card, uint32_t code, void* in, uint32_t inSize, void
   }
 }
 
-bool CardVolumeRequest(Card& card, uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
+[[nodiscard]] bool CardVolumeRequest(Card& card, uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
                        uint32_t* returned) {
   switch (code) {
     case kIoctlDiskGetVolumeParameters:

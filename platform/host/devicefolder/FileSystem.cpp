@@ -27,7 +27,7 @@ bool Fail(uint32_t error) {
 constexpr int kTemporaryNames = 100;
 
 // False (with the last error) when the request is to fail.
-bool Allowed(std::string_view request, std::string_view path = {}) {
+[[nodiscard]] bool Allowed(std::string_view request, std::string_view path = {}) {
   uint32_t error = 0;
   return !TestHooks::ShouldFail(request, &error, path) || Fail(error);
 }
@@ -45,7 +45,7 @@ host::MountTable* Mounts(std::string_view request, std::string_view path = {}) {
 }
 
 // Creates a new temporary file in the folder of path.
-bool CreateTemporaryBeside(std::string_view path, File* file, std::string* temporary) {
+[[nodiscard]] bool CreateTemporaryBeside(std::string_view path, File* file, std::string* temporary) {
   const size_t slash = path.rfind('\\');
   const std::string_view folder = path.substr(0, slash == std::string_view::npos ? 0 : slash);
   for (int n = 0; n < kTemporaryNames; ++n) {
@@ -121,7 +121,9 @@ bool FileSystem::WriteFileAtomically(std::string_view path, const void* data, si
   }
   if (ok && ReplaceFile(temporary, path)) return true;
   if (ok) error = LastErrorCode();
-  DeleteFile(temporary);
+  // The write's error is the one to tell; a temporary file that cannot go
+  // either is left beside the file, which stays as it was.
+  (void)DeleteFile(temporary);
   return Fail(error);
 }
 
@@ -173,7 +175,7 @@ File::~File() {
 }
 
 bool File::Open(std::string_view path, Access access, Disposition disposition) {
-  if (m_impl) Close();
+  if (m_impl && !Close()) return false;
   host::MountTable* mounts = Mounts("File::Open", path);
   if (!mounts) return false;
   auto file = mounts->Open(path, access, disposition);

@@ -1,7 +1,9 @@
 #include "platform/host/devicefolder/HostDevice.h"
 
+#include "platform/LastError.h"
 #include "platform/host/cards/CardSet.h"
 #include "platform/host/objectstore/MountTable.h"
+#include "platform/host/objectstore/ObjectStoreDriver.h"
 #include "platform/host/registry/HostRegistry.h"
 
 namespace platform::host {
@@ -17,7 +19,11 @@ HostDevice::HostDevice(DeviceFolder folder) : m_folder(std::move(folder)) {}
 HostDevice::~HostDevice() = default;
 
 bool HostDevice::Open(const std::string& folder, std::string* error) {
-  Close();
+  std::string closeError;
+  if (!Close(&closeError)) {
+    *error = "the device open before could not be closed in full: " + closeError;
+    return false;
+  }
   std::unique_ptr<HostDevice> device(new HostDevice(DeviceFolder(folder)));
   const DeviceFolder& layout = device->m_folder;
   if (!layout.Check(error) || !layout.LoadDescription(&device->m_description, error)) return false;
@@ -33,11 +39,19 @@ bool HostDevice::Open(const std::string& folder, std::string* error) {
   return true;
 }
 
-void HostDevice::Close() {
-  if (!g_current) return;
+bool HostDevice::Close(std::string* error) {
+  if (!g_current) return true;
   g_current->m_cards->Unmount();
-  g_current->m_registry->FlushAll();
+  std::string message;
+  bool ok = g_current->m_registry->FlushAll(&message);
+  if (!ok) message = "the registry could not be written: " + message;
+  if (!g_current->m_mounts->ObjectStore().Attributes().Flush() && ok) {
+    ok = false;
+    message = "the object store's attributes could not be written: " + ErrorCodeText(LastErrorCode());
+  }
   g_current.reset();
+  if (!ok && error) *error = message;
+  return ok;
 }
 
 HostDevice* HostDevice::Current() { return g_current.get(); }
@@ -48,7 +62,9 @@ bool HostDevice::SetOrientation(uint32_t degrees, std::string* error) {
 }
 
 void HostDevice::DropCaches() {
-  m_registry->DropCaches();
+  // A hive that cannot be read again leaves the registry as it was in
+  // memory; the next open of the device refuses the hive and says why.
+  (void)m_registry->DropCaches();
   m_mounts->DropCaches();
   m_notifications->DropCaches();
   m_databases->DropCaches();

@@ -26,9 +26,11 @@ class HostDevice {
 
   // Opens a device folder and makes it the current device; false with a
   // message when the folder is not a valid device.
-  static bool Open(const std::string& folder, std::string* error);
-  // Flushes and closes the current device.
-  static void Close();
+  [[nodiscard]] static bool Open(const std::string& folder, std::string* error);
+  // Flushes and closes the current device. The device is closed either way;
+  // false with a message when the registry or the object store's attribute
+  // table could not be written (their changes since the last flush are lost).
+  [[nodiscard]] static bool Close(std::string* error = nullptr);
   // The current device, or nullptr when none is open.
   static HostDevice* Current();
 
@@ -37,7 +39,7 @@ class HostDevice {
   const DeviceDescription& Description() const { return m_description; }
   // Turns the screen (0, 90, 180 or 270 degrees) and keeps the new
   // orientation in the description file, so the next run starts turned.
-  bool SetOrientation(uint32_t degrees, std::string* error);
+  [[nodiscard]] bool SetOrientation(uint32_t degrees, std::string* error);
   HostRegistry& Registry() { return *m_registry; }
   MountTable& Mounts() { return *m_mounts; }
   CardSet& Cards() { return *m_cards; }

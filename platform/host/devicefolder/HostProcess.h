@@ -12,7 +12,7 @@ class HostProcess {
   static std::string FindProgram(const std::string& name);
   // Starts argv[0] with the arguments as a list (no shell between), does not
   // wait for it and reaps it when it ends. False when it could not start.
-  static bool StartDetached(const std::vector<std::string>& argv);
+  [[nodiscard]] static bool StartDetached(const std::vector<std::string>& argv);
   // True when a desktop session is there to show windows.
   static bool HasDesktop();
 };

@@ -39,7 +39,7 @@ namespace platform::host {
 
 namespace {
 
-bool ValidKey(std::string_view key) {
+[[nodiscard]] bool ValidKey(std::string_view key) {
   if (key.empty()) return false;
   size_t start = 0;
   while (true) {
@@ -53,13 +53,13 @@ bool ValidKey(std::string_view key) {
   }
 }
 
-bool ParseU64(std::string_view text, int base, uint64_t* out) {
+[[nodiscard]] bool ParseU64(std::string_view text, int base, uint64_t* out) {
   if (text.empty()) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out, base);
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool ParseAttributes(std::string_view text, uint32_t* out) {
+[[nodiscard]] bool ParseAttributes(std::string_view text, uint32_t* out) {
   uint64_t value = 0;
   const bool ok = (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
                       ? ParseU64(text.substr(2), 16, &value)
@@ -69,7 +69,7 @@ bool ParseAttributes(std::string_view text, uint32_t* out) {
   return true;
 }
 
-bool ParseTime(std::string_view text, std::optional<FileTime>* out) {
+[[nodiscard]] bool ParseTime(std::string_view text, std::optional<FileTime>* out) {
   if (text.empty() || text == "-") {
     out->reset();
     return true;
@@ -156,7 +156,14 @@ std::unique_ptr<AttributeTable> AttributeTable::Load(const std::string& path, co
 
 AttributeTable::~AttributeTable() {
   std::lock_guard lock(m_mutex);
-  if (!m_touched.empty()) WriteLocked();
+  // A destructor has no one to tell: a failure here was told by the write
+  // that failed first, and by Flush to the device's close.
+  if (!m_touched.empty()) (void)WriteLocked();
+}
+
+bool AttributeTable::Flush() {
+  std::lock_guard lock(m_mutex);
+  return m_touched.empty() || WriteLocked();
 }
 
 std::optional<AttributeTable::Entry> AttributeTable::Find(std::string_view key) const {
@@ -309,7 +316,9 @@ AttributeTable::Batch::Batch(AttributeTable& table) : m_table(&table) {
   ++table.m_batchDepth;
 }
 
-AttributeTable::Batch::~Batch() { Finish(); }
+// A batch that ends by leaving its scope leaves a failed write to the
+// table's Flush; callers that must know call Finish.
+AttributeTable::Batch::~Batch() { (void)Finish(); }
 
 bool AttributeTable::Batch::Finish() {
   if (!m_table) return true;

@@ -45,7 +45,8 @@ class AttributeTable {
   static std::unique_ptr<AttributeTable> Load(const std::string& path, const std::string& volumeFolder,
                                               std::string* error);
 
-  // Flushes a pending write.
+  // Tries once more to write changes whose write failed; whoever must know
+  // that they landed calls Flush first.
   ~AttributeTable();
 
   const std::string& Path() const { return m_file.Path(); }
@@ -54,28 +55,32 @@ class AttributeTable {
   // to case.
   static bool IsBelow(std::string_view key, std::string_view folder);
 
-  std::optional<Entry> Find(std::string_view key) const;
+  [[nodiscard]] std::optional<Entry> Find(std::string_view key) const;
   // Whether any entry lies below folder ("" for the whole table).
   bool HasEntriesBelow(std::string_view folder) const;
   // True when the entry or any entry below it (key + "/...") satisfies the
   // attribute mask.
-  bool AnyInSubtree(std::string_view key, uint32_t attributeMask) const;
+  [[nodiscard]] bool AnyInSubtree(std::string_view key, uint32_t attributeMask) const;
 
   // Sets (or, for std::nullopt, removes) one entry. false with the last
   // error when the table could not be written; the change is then undone.
-  bool Set(std::string_view key, const std::optional<Entry>& entry);
+  [[nodiscard]] bool Set(std::string_view key, const std::optional<Entry>& entry);
   // Removes the entry and everything below it.
-  bool EraseSubtree(std::string_view key);
+  [[nodiscard]] bool EraseSubtree(std::string_view key);
   // Renames the entry and everything below it to the new key; entries that
   // stood at the new key are dropped.
-  bool MoveSubtree(std::string_view from, std::string_view to);
+  [[nodiscard]] bool MoveSubtree(std::string_view from, std::string_view to);
 
   // A file was written: it becomes archive again and loses stored access
   // and write times (the host's apply now); an entry that is then a file's
   // default goes.
-  bool MarkWritten(std::string_view key);
+  [[nodiscard]] bool MarkWritten(std::string_view key);
 
   size_t Size() const;
+
+  // Writes the changes whose write failed (or that a Batch still defers);
+  // false with the last error when the file cannot be written.
+  [[nodiscard]] bool Flush();
 
   // Defers the writes of its table to its end (or to Finish); nests.
   class Batch {
@@ -85,7 +90,7 @@ class AttributeTable {
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
     // Ends the batch now: false with the last error when the write failed.
-    bool Finish();
+    [[nodiscard]] bool Finish();
 
    private:
     AttributeTable* m_table;
@@ -104,11 +109,11 @@ class AttributeTable {
   AttributeTable(const std::string& path, const std::string& volumeFolder) : m_file(path, volumeFolder) {}
 
   // The entries of a table's text; false with "path:line: reason".
-  static bool Parse(const std::string& text, const std::string& path, Map* entries, std::string* error);
+  [[nodiscard]] static bool Parse(const std::string& text, const std::string& path, Map* entries, std::string* error);
   static std::string SerializeMap(const Map& entries);
   // Writes the file unless a batch defers it; caller holds m_mutex.
-  bool CommitLocked();
-  bool WriteLocked();
+  [[nodiscard]] bool CommitLocked();
+  [[nodiscard]] bool WriteLocked();
 
   SharedFile m_file;
   mutable std::mutex m_mutex;

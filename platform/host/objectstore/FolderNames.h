@@ -55,7 +55,7 @@ class FolderNames {
   };
 
   // Reads a folder's entries into a listing; false when it cannot be read.
-  static bool Read(const std::string& hostFolder, Listing* listing);
+  [[nodiscard]] static bool Read(const std::string& hostFolder, Listing* listing);
   // Whether a change time lies far enough before now for the listing to
   // be kept.
   bool IsSettled(const timespec& changed) const;

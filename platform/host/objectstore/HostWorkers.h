@@ -37,7 +37,7 @@ class HostWorkers {
   }
   // Runs the loop on the helpers and the calling thread; false (nothing
   // run) when it must run on the calling thread alone.
-  static bool Share(size_t count, Runner run, const void* step);
+  [[nodiscard]] static bool Share(size_t count, Runner run, const void* step);
 };
 
 }  // namespace platform::host

@@ -43,34 +43,34 @@ class MountTable {
   // The driver that serves a device path and the path relative to the
   // driver's root ("" for its root). false with the last error when the
   // path is not a valid device path.
-  bool Resolve(std::string_view devicePath, VolumeDriver** driver, std::string* relativePath);
+  [[nodiscard]] bool Resolve(std::string_view devicePath, VolumeDriver** driver, std::string* relativePath);
 
   // The host file or folder behind an existing device path of the object
   // store; false for other volumes (their files are not host files).
-  bool HostPath(std::string_view devicePath, std::string* hostPath);
+  [[nodiscard]] bool HostPath(std::string_view devicePath, std::string* hostPath);
 
   uint32_t GetAttributes(std::string_view path);
-  bool GetFileInfo(std::string_view path, FindData* data);
-  bool SetAttributes(std::string_view path, uint32_t attributes);
-  bool GetTimes(std::string_view path, FileTime* creation, FileTime* access, FileTime* write);
-  bool SetTimes(std::string_view path, const FileTime* creation, const FileTime* access,
+  [[nodiscard]] bool GetFileInfo(std::string_view path, FindData* data);
+  [[nodiscard]] bool SetAttributes(std::string_view path, uint32_t attributes);
+  [[nodiscard]] bool GetTimes(std::string_view path, FileTime* creation, FileTime* access, FileTime* write);
+  [[nodiscard]] bool SetTimes(std::string_view path, const FileTime* creation, const FileTime* access,
                 const FileTime* write);
-  bool DeleteFile(std::string_view path);
-  bool CreateDirectory(std::string_view path);
-  bool RemoveDirectory(std::string_view path);
+  [[nodiscard]] bool DeleteFile(std::string_view path);
+  [[nodiscard]] bool CreateDirectory(std::string_view path);
+  [[nodiscard]] bool RemoveDirectory(std::string_view path);
   // Within one volume a rename; across volumes files are copied and the
   // source deleted (folders cannot cross volumes).
-  bool MoveFile(std::string_view from, std::string_view to);
-  bool ReplaceFile(std::string_view from, std::string_view to);
-  bool GetDiskFreeSpace(std::string_view path, uint64_t* freeToCaller, uint64_t* totalBytes,
+  [[nodiscard]] bool MoveFile(std::string_view from, std::string_view to);
+  [[nodiscard]] bool ReplaceFile(std::string_view from, std::string_view to);
+  [[nodiscard]] bool GetDiskFreeSpace(std::string_view path, uint64_t* freeToCaller, uint64_t* totalBytes,
                         uint64_t* totalFree);
   // Every entry of a folder; the root lists the mounted volumes too, as
   // folders with kAttrDirectory | kAttrTemporary.
   // detail: see FindDetail; null for every entry in full.
-  bool List(std::string_view folder, std::vector<FindData>* entries, const FindDetail* detail = nullptr);
+  [[nodiscard]] bool List(std::string_view folder, std::vector<FindData>* entries, const FindDetail* detail = nullptr);
   // The entries matching a pattern such as "\Windows\*.*" (see FindFile);
   // only those are looked at in full.
-  bool Find(std::string_view pattern, std::vector<FindData>* entries, const FindDetail* detail = nullptr);
+  [[nodiscard]] bool Find(std::string_view pattern, std::vector<FindData>* entries, const FindDetail* detail = nullptr);
   std::unique_ptr<OpenFile> Open(std::string_view path, File::Access access, File::Disposition disposition);
 
   // Forgets what every driver read from its medium (soft reset).
@@ -89,13 +89,13 @@ class MountTable {
     std::string path;
     bool mountFolder = false;
   };
-  bool ResolveTarget(std::string_view devicePath, Target* target);
+  [[nodiscard]] bool ResolveTarget(std::string_view devicePath, Target* target);
   // The target of the first count names of a path.
   void TargetOf(const std::vector<std::string>& names, size_t count, Target* target);
-  bool ListTarget(const Target& target, std::vector<FindData>* entries, const FindDetail* detail);
+  [[nodiscard]] bool ListTarget(const Target& target, std::vector<FindData>* entries, const FindDetail* detail);
   // How the root lists a mounted volume.
   FindData MountEntry(const Mounted& mount) const;
-  bool CopyAcrossVolumes(VolumeDriver* fromDriver, const std::string& from, VolumeDriver* toDriver,
+  [[nodiscard]] bool CopyAcrossVolumes(VolumeDriver* fromDriver, const std::string& from, VolumeDriver* toDriver,
                          const std::string& to);
 
   ObjectStoreDriver* m_objectStore;  // owned by m_mounts' first entry

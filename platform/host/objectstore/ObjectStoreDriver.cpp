@@ -78,7 +78,7 @@ bool FailErrno() { return Fail(ErrorFromErrno(errno)); }
 // the listing already says it is a folder; symbolic links are not
 // followed. Entries that vanish meanwhile and folders that may not be read
 // are passed over, as the store may change while it is counted.
-bool AddFolderUsage(int folder, uint64_t* total) {
+[[nodiscard]] bool AddFolderUsage(int folder, uint64_t* total) {
   DIR* listing = ::fdopendir(folder);
   if (!listing) {
     ::close(folder);
@@ -164,7 +164,7 @@ class HostListing {
 
 // The order of a listing: names without regard to case, and names that
 // differ only in case by their bytes.
-bool NameBefore(const std::string& a, const std::string& b) {
+[[nodiscard]] bool NameBefore(const std::string& a, const std::string& b) {
   const int folded = CompareNoCase(a, b);
   return folded != 0 ? folded < 0 : a < b;
 }
@@ -237,14 +237,14 @@ class StoreFile : public OpenFile {
         if (errno == EINTR) continue;
         const int error = errno;
         if (done) *done = total;
-        Changed();
+        // Part of the data may have landed; the write's own error is the one to tell.
+        (void)Changed();
         return Fail(error == ENOSPC || error == EDQUOT || error == EFBIG ? kErrorDiskFull : kErrorWriteFault);
       }
       total += static_cast<size_t>(n);
     }
     if (done) *done = total;
-    if (size > 0) Changed();
-    return true;
+    return size == 0 || Changed();
   }
 
   bool Seek(int64_t offset, File::SeekOrigin origin, uint64_t* position) override {
@@ -275,8 +275,7 @@ class StoreFile : public OpenFile {
     if (!(m_access & File::kWrite)) return Fail(kErrorAccessDenied);
     const off_t position = ::lseek(m_fd, 0, SEEK_CUR);
     if (position < 0 || ::ftruncate(m_fd, position) != 0) return FailErrno();
-    Changed();
-    return true;
+    return Changed();
   }
 
   bool Flush() override {
@@ -292,11 +291,14 @@ class StoreFile : public OpenFile {
   }
 
  private:
-  // The first change of the file sets its archive bit.
-  void Changed() {
-    if (m_changed) return;
+  // The first change of the file sets its archive bit; false with the last
+  // error when the side table could not be written.
+  [[nodiscard]] bool Changed() {
+    if (m_changed) return true;
+    const auto table = m_table.lock();
+    if (table && !table->MarkWritten(m_key)) return false;
     m_changed = true;
-    if (auto table = m_table.lock()) table->MarkWritten(m_key);
+    return true;
   }
 
   int m_fd;
@@ -560,7 +562,9 @@ bool ObjectStoreDriver::DeleteFile(const std::string& path) {
   if (where.folder) return Fail(kErrorAccessDenied);
   if (!CheckWritable(where, true)) return false;
   if (::unlink(where.host.c_str()) != 0) return FailErrno();
-  m_table->EraseSubtree(where.key);  // the file is gone even if the table could not be written
+  // The file is gone even if the table could not be written; an entry left
+  // behind is erased when the name is made again.
+  (void)m_table->EraseSubtree(where.key);
   return true;
 }
 
@@ -569,8 +573,11 @@ bool ObjectStoreDriver::CreateDirectory(const std::string& path) {
   if (!Locate(path, &where)) return false;
   if (where.exists || where.key.empty()) return Fail(kErrorAlreadyExists);
   if (::mkdir(where.host.c_str(), 0755) != 0) return FailErrno();
-  m_table->EraseSubtree(where.key);  // entries of an earlier folder of that name
-  return true;
+  // Entries of an earlier folder of that name must not reach the new one:
+  // without the table the folder goes again.
+  if (m_table->EraseSubtree(where.key)) return true;
+  ::rmdir(where.host.c_str());
+  return false;
 }
 
 bool ObjectStoreDriver::RemoveDirectory(const std::string& path) {
@@ -579,7 +586,8 @@ bool ObjectStoreDriver::RemoveDirectory(const std::string& path) {
   if (!where.folder) return Fail(kErrorAccessDenied);
   if (!CheckWritable(where, true)) return false;
   if (::rmdir(where.host.c_str()) != 0) return Fail(errno == EEXIST ? kErrorDirNotEmpty : ErrorFromErrno(errno));
-  m_table->EraseSubtree(where.key);
+  // As for a file: the folder is gone either way.
+  (void)m_table->EraseSubtree(where.key);
   return true;
 }
 
@@ -608,8 +616,7 @@ bool ObjectStoreDriver::MoveFile(const std::string& from, const std::string& to)
     // A host file system without RENAME_NOREPLACE: the target was checked above.
     if (::rename(source.host.c_str(), target.host.c_str()) != 0) return FailErrno();
   }
-  m_table->MoveSubtree(source.key, target.key);
-  return true;
+  return m_table->MoveSubtree(source.key, target.key);
 }
 
 bool ObjectStoreDriver::ReplaceFile(const std::string& from, const std::string& to) {
@@ -624,8 +631,7 @@ bool ObjectStoreDriver::ReplaceFile(const std::string& from, const std::string& 
   // rename() puts the new file in place in one step; the old one goes with it.
   if (::rename(source.host.c_str(), target.host.c_str()) != 0) return FailErrno();
   AtomicFile::SyncFolder(target.host.substr(0, target.host.rfind('/')));
-  m_table->MoveSubtree(source.key, target.key);
-  return true;
+  return m_table->MoveSubtree(source.key, target.key);
 }
 
 bool ObjectStoreDriver::List(const std::string& folder, std::vector<FindData>* entries, const FindDetail* detail) {
@@ -788,8 +794,13 @@ std::unique_ptr<OpenFile> ObjectStoreDriver::Open(const std::string& path, File:
     Fail(create && errno == EEXIST ? kErrorFileExists : ErrorFromErrno(errno));
     return nullptr;
   }
-  if (create) m_table->EraseSubtree(where.key);  // entries of an earlier file of that name
-  if (truncate) m_table->MarkWritten(where.key);
+  // Entries of an earlier file of that name must not reach the new one:
+  // without the table a new file goes again.
+  if ((create && !m_table->EraseSubtree(where.key)) || (truncate && !m_table->MarkWritten(where.key))) {
+    ::close(fd);
+    if (create) ::unlink(where.host.c_str());
+    return nullptr;
+  }
   // As on the device, opening an existing file with "always" succeeds and
   // leaves kErrorAlreadyExists as the last error.
   const bool always = disposition == File::kCreateAlways || disposition == File::kOpenAlways;

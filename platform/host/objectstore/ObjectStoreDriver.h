@@ -48,32 +48,32 @@ class ObjectStoreDriver : public VolumeDriver {
   uint64_t TotalBytes() const { return m_totalBytes; }
   // The bytes the files of the store take (the sum of their sizes): one
   // walk of the whole store, so callers ask only for a figure they show.
-  bool StoreUsage(uint64_t* used);
+  [[nodiscard]] bool StoreUsage(uint64_t* used);
 
   // The host file or folder behind an existing path.
-  bool HostPath(const std::string& path, std::string* hostPath);
+  [[nodiscard]] bool HostPath(const std::string& path, std::string* hostPath);
 
   // Sets every storable bit, ROM bits included, without the checks of
   // SetAttributes: for building devices and tests.
-  bool SetStoredAttributes(const std::string& path, uint32_t attributes);
+  [[nodiscard]] bool SetStoredAttributes(const std::string& path, uint32_t attributes);
 
   uint32_t GetAttributes(const std::string& path) override;
-  bool GetFileInfo(const std::string& path, FindData* data) override;
-  bool SetAttributes(const std::string& path, uint32_t attributes) override;
-  bool GetTimes(const std::string& path, FileTime* creation, FileTime* access, FileTime* write) override;
-  bool SetTimes(const std::string& path, const FileTime* creation, const FileTime* access,
+  [[nodiscard]] bool GetFileInfo(const std::string& path, FindData* data) override;
+  [[nodiscard]] bool SetAttributes(const std::string& path, uint32_t attributes) override;
+  [[nodiscard]] bool GetTimes(const std::string& path, FileTime* creation, FileTime* access, FileTime* write) override;
+  [[nodiscard]] bool SetTimes(const std::string& path, const FileTime* creation, const FileTime* access,
                 const FileTime* write) override;
-  bool DeleteFile(const std::string& path) override;
-  bool CreateDirectory(const std::string& path) override;
-  bool RemoveDirectory(const std::string& path) override;
-  bool MoveFile(const std::string& from, const std::string& to) override;
-  bool ReplaceFile(const std::string& from, const std::string& to) override;
-  bool List(const std::string& folder, std::vector<FindData>* entries, const FindDetail* detail) override;
+  [[nodiscard]] bool DeleteFile(const std::string& path) override;
+  [[nodiscard]] bool CreateDirectory(const std::string& path) override;
+  [[nodiscard]] bool RemoveDirectory(const std::string& path) override;
+  [[nodiscard]] bool MoveFile(const std::string& from, const std::string& to) override;
+  [[nodiscard]] bool ReplaceFile(const std::string& from, const std::string& to) override;
+  [[nodiscard]] bool List(const std::string& folder, std::vector<FindData>* entries, const FindDetail* detail) override;
   std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
                                  File::Disposition disposition) override;
   // The free bytes are the store's size less its usage, counted only when
   // freeBytes is given.
-  bool GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) override;
+  [[nodiscard]] bool GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) override;
   void DropCaches() override { m_names.Clear(); }
 
  private:
@@ -99,11 +99,11 @@ class ObjectStoreDriver : public VolumeDriver {
   // Finds a path. A missing last name gives exists = false with the name
   // as given; false with the last error for an invalid path or a missing
   // folder on the way (kErrorPathNotFound).
-  bool Locate(const std::string& path, Location* out);
-  bool LocateNames(const std::vector<std::string>& names, Location* out);
+  [[nodiscard]] bool Locate(const std::string& path, Location* out);
+  [[nodiscard]] bool LocateNames(const std::vector<std::string>& names, Location* out);
   // Locate for names that all have the host's spelling and reach a file
   // or folder; false (no error set) for any other path.
-  bool LocateAsWritten(const std::vector<std::string>& names, Location* out) const;
+  [[nodiscard]] bool LocateAsWritten(const std::vector<std::string>& names, Location* out) const;
   // The host entry of names spelled as on the host (their side-table key,
   // KeyOf), opened with flags beneath the store folder without following
   // any symbolic link; -1 when there is none.
@@ -112,22 +112,22 @@ class ObjectStoreDriver : public VolumeDriver {
   // spelling; nullptr (no error set) when it has not.
   std::unique_ptr<OpenFile> OpenAsWrittenForReading(const std::vector<std::string>& names) const;
   // Locate that also requires the path to exist (kErrorFileNotFound).
-  bool LocateExisting(const std::string& path, Location* out);
+  [[nodiscard]] bool LocateExisting(const std::string& path, Location* out);
   // The side-table entry of an existing path, or its defaults.
   AttributeTable::Entry EntryOf(const Location& where) const;
   // The side-table entry of an existing path, if it has one.
   Stored StoredEntry(const Location& where) const;
   // Writes an entry, dropping it when it is the default.
-  bool StoreEntry(const Location& where, const AttributeTable::Entry& entry);
+  [[nodiscard]] bool StoreEntry(const Location& where, const AttributeTable::Entry& entry);
   // The attribute bits of an existing entry (table or default).
   uint32_t StoredBits(const Location& where) const;
   uint32_t AttributesOf(const Location& where) const;
   static uint32_t AttributesFrom(const HostFacts& where, const Stored& stored);
   // Writes the attribute bits, dropping the entry when it is the default.
-  bool StoreBits(const Location& where, uint32_t bits);
+  [[nodiscard]] bool StoreBits(const Location& where, uint32_t bits);
   // Fails with kErrorAccessDenied for entries in ROM and, with
   // readOnlyToo, read-only ones.
-  bool CheckWritable(const Location& where, bool readOnlyToo);
+  [[nodiscard]] bool CheckWritable(const Location& where, bool readOnlyToo);
   // The listing data of an existing entry: its name and attributes alone
   // (brief), or with the host facts of where.
   static FindData BriefFindData(const HostFacts& where, const Stored& stored, std::string_view name);
@@ -164,7 +164,7 @@ class ObjectStoreDriver : public VolumeDriver {
   static bool Examine(Location* where);
   // The same for path relative to the open host folder at (or an open
   // entry itself, with AT_EMPTY_PATH in flags).
-  static bool ExamineAt(int at, const char* path, int flags, HostFacts* where);
+  [[nodiscard]] static bool ExamineAt(int at, const char* path, int flags, HostFacts* where);
 
   std::string m_root;
   int m_rootFd;  // the store folder, for lookups beneath it; -1 when it could not be opened

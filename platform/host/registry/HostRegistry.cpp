@@ -37,7 +37,7 @@ std::vector<std::string> SplitPath(std::string_view path) {
   return parts;
 }
 
-bool NameLess(std::string_view a, std::string_view b) { return CompareNoCase(a, b) < 0; }
+[[nodiscard]] bool NameLess(std::string_view a, std::string_view b) { return CompareNoCase(a, b) < 0; }
 
 // Where name stands or belongs among subkeys sorted by name. A hive lists
 // each key's subkeys in order and a key's values after it, so the last
@@ -52,7 +52,7 @@ auto PlaceAmong(Subkeys& subkeys, std::string_view name) {
 }
 
 // Reads a whole file; *missing is set when it does not exist.
-bool ReadWholeFile(const std::string& path, std::string* content, bool* missing, std::string* error) {
+[[nodiscard]] bool ReadWholeFile(const std::string& path, std::string* content, bool* missing, std::string* error) {
   *missing = false;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
@@ -242,33 +242,27 @@ std::vector<std::string> HostRegistry::PathOf(const Node* node) {
   return path;
 }
 
-bool HostRegistry::ApplyOne(Node* root, const RegOperation& op) {
+void HostRegistry::ApplyOne(Node* root, const RegOperation& op) {
   switch (op.kind) {
-    case RegOperation::kCreateKey: {
-      bool created = false;
-      EnsurePath(root, op.path, &created);
-      return created;
-    }
+    case RegOperation::kCreateKey:
+      EnsurePath(root, op.path, nullptr);
+      return;
     case RegOperation::kDeleteKey: {
       Node* node = FindPath(root, op.path);
-      if (!node || !node->parent) return false;
+      if (!node || !node->parent) return;
       const Tree keep = node->shared_from_this();
       Node* parent = node->parent;
       MarkDeleted(node);
       RemoveChild(parent, node);
-      return true;
+      return;
     }
-    case RegOperation::kSetValue: {
-      bool created = false;
-      Node* node = EnsurePath(root, op.path, &created);
-      return PutValue(node, op.name, op.type, op.data) || created;
-    }
-    case RegOperation::kDeleteValue: {
-      Node* node = FindPath(root, op.path);
-      return node && RemoveValue(node, op.name);
-    }
+    case RegOperation::kSetValue:
+      PutValue(EnsurePath(root, op.path, nullptr), op.name, op.type, op.data);
+      return;
+    case RegOperation::kDeleteValue:
+      if (Node* node = FindPath(root, op.path)) RemoveValue(node, op.name);
+      return;
   }
-  return false;
 }
 
 void HostRegistry::Record(const Node* node, RegOperation::Kind kind, std::string_view name, uint32_t type,

@@ -46,49 +46,49 @@ class HostRegistry {
   // The hive file of a root handle (kHKeyLocalMachine -> ".../HKLM.reg").
   std::string HivePath(RegKey root) const;
 
-  uint32_t OpenKey(RegKey key, std::string_view subKey, RegKey* result);
-  uint32_t CreateKey(RegKey key, std::string_view subKey, RegKey* result, bool* created = nullptr);
+  [[nodiscard]] uint32_t OpenKey(RegKey key, std::string_view subKey, RegKey* result);
+  [[nodiscard]] uint32_t CreateKey(RegKey key, std::string_view subKey, RegKey* result, bool* created = nullptr);
   uint32_t CloseKey(RegKey key);
-  uint32_t QueryValue(RegKey key, std::string_view name, uint32_t* type, std::vector<uint8_t>* data);
-  uint32_t SetValue(RegKey key, std::string_view name, uint32_t type, const void* data, size_t size);
-  uint32_t DeleteValue(RegKey key, std::string_view name);
+  [[nodiscard]] uint32_t QueryValue(RegKey key, std::string_view name, uint32_t* type, std::vector<uint8_t>* data);
+  [[nodiscard]] uint32_t SetValue(RegKey key, std::string_view name, uint32_t type, const void* data, size_t size);
+  [[nodiscard]] uint32_t DeleteValue(RegKey key, std::string_view name);
   // subKey "" deletes the key of the handle itself (refused for a root).
-  uint32_t DeleteKey(RegKey key, std::string_view subKey);
-  uint32_t EnumKey(RegKey key, uint32_t index, std::string* name);
-  uint32_t EnumValue(RegKey key, uint32_t index, std::string* name, uint32_t* type, std::vector<uint8_t>* data);
-  uint32_t QueryInfoKey(RegKey key, RegKeyInfo* info);
+  [[nodiscard]] uint32_t DeleteKey(RegKey key, std::string_view subKey);
+  [[nodiscard]] uint32_t EnumKey(RegKey key, uint32_t index, std::string* name);
+  [[nodiscard]] uint32_t EnumValue(RegKey key, uint32_t index, std::string* name, uint32_t* type, std::vector<uint8_t>* data);
+  [[nodiscard]] uint32_t QueryInfoKey(RegKey key, RegKeyInfo* info);
   // Flushes the hive that holds key: kErrorSuccess, or kErrorWriteFault
   // (kErrorAccessDenied) when the hive cannot be written,
   // kErrorSharingViolation when another program keeps its lock, and
   // kErrorFileCorrupt when another program left it malformed. The changes
   // then stay unflushed.
-  uint32_t FlushKey(RegKey key);
+  [[nodiscard]] uint32_t FlushKey(RegKey key);
 
   // Writes the hive of a root handle when it changed; false with a message
   // when it cannot be written (the old hive file then stays as it was).
-  bool Flush(RegKey root, std::string* error = nullptr);
-  bool FlushAll(std::string* error = nullptr);
+  [[nodiscard]] bool Flush(RegKey root, std::string* error = nullptr);
+  [[nodiscard]] bool FlushAll(std::string* error = nullptr);
   // True when the root has changes not yet flushed.
   bool IsDirty(RegKey root) const;
 
   // Discards unflushed changes and reloads every hive file (soft reset).
   // Open handles stay valid when their key still exists after the reload.
   // When a hive file is malformed nothing changes and false is returned.
-  bool DropCaches(std::string* error = nullptr);
+  [[nodiscard]] bool DropCaches(std::string* error = nullptr);
 
   // Applies a .reg file (sections, values, [-KEY] and "name"=- deletions),
   // then flushes the hives it names. A malformed file changes nothing
   // and gives "hostPath:line: reason".
-  bool ImportFile(const std::string& hostPath, std::string* error);
+  [[nodiscard]] bool ImportFile(const std::string& hostPath, std::string* error);
   // The same on .reg text in memory; sourceName names it in messages.
-  bool ImportText(std::string_view text, std::string_view sourceName, std::string* error);
+  [[nodiscard]] bool ImportText(std::string_view text, std::string_view sourceName, std::string* error);
   // Writes the whole registry, all four roots, to one .reg file.
-  bool ExportFile(const std::string& hostPath, std::string* error);
+  [[nodiscard]] bool ExportFile(const std::string& hostPath, std::string* error);
   // The .reg text of the whole registry (or of one root, with its header).
   std::string ExportText() const;
   std::string ExportRootText(RegKey root) const;
   // The .reg text of some keys and values (platform::Registry::ExportText).
-  uint32_t ExportItems(const std::vector<RegExportItem>& items, std::string* text) const;
+  [[nodiscard]] uint32_t ExportItems(const std::vector<RegExportItem>& items, std::string* text) const;
 
  private:
   struct Value {
@@ -110,10 +110,10 @@ class HostRegistry {
 
   static Tree NewRoot(int root);
   // Parses the text of a root's hive file into a fresh tree.
-  bool ParseHive(int root, const std::string& content, Tree* tree, std::string* error) const;
+  [[nodiscard]] bool ParseHive(int root, const std::string& content, Tree* tree, std::string* error) const;
   // Reads and parses the four hive files into fresh trees; *hives then
   // knows the versions read. Nothing changes when one fails.
-  bool ReadHives(Tree trees[kRegRootCount], std::vector<SharedFile>* hives, std::string* error) const;
+  [[nodiscard]] bool ReadHives(Tree trees[kRegRootCount], std::vector<SharedFile>* hives, std::string* error) const;
 
   Node* Resolve(RegKey key, uint32_t* error) const;
   RegKey AddHandle(const std::shared_ptr<Node>& node);
@@ -124,12 +124,14 @@ class HostRegistry {
   static Value* FindValue(Node* node, std::string_view name);
   // Sets a value; false when it held these very bytes already.
   static bool PutValue(Node* node, std::string_view name, uint32_t type, std::vector<uint8_t> data);
+  // false when the node has no such value.
   static bool RemoveValue(Node* node, std::string_view name);
   static void RemoveChild(Node* parent, Node* child);
   static void MarkDeleted(Node* node);
   static std::vector<std::string> PathOf(const Node* node);
-  // Applies one step to the tree of its root; true when it changed it.
-  static bool ApplyOne(Node* root, const RegOperation& op);
+  // Applies one step to the tree of its root (a step that changes nothing
+  // there is no error: another program may have made it already).
+  static void ApplyOne(Node* root, const RegOperation& op);
   // Adds a change of node (or of its value name) to the journal.
   void Record(const Node* node, RegOperation::Kind kind, std::string_view name = {}, uint32_t type = 0,
               std::vector<uint8_t> data = {});
@@ -138,7 +140,7 @@ class HostRegistry {
 
   static void AppendTree(std::string& out, const Node* node, std::vector<std::string>& path);
   static std::string RootText(const Node* root);  // with header
-  uint32_t FlushLocked(int root, std::string* error);  // m_mutex held
+  [[nodiscard]] uint32_t FlushLocked(int root, std::string* error);  // m_mutex held
 
   mutable std::mutex m_mutex;
   std::string m_folder;

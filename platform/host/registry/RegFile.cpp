@@ -38,7 +38,7 @@ int HexDigit(char c) {
 }
 
 // 1 to maxDigits hex digits, nothing else.
-bool ParseHexNumber(std::string_view s, size_t maxDigits, uint32_t* value) {
+[[nodiscard]] bool ParseHexNumber(std::string_view s, size_t maxDigits, uint32_t* value) {
   if (s.empty() || s.size() > maxDigits) return false;
   uint32_t v = 0;
   for (char c : s) {
@@ -50,12 +50,12 @@ bool ParseHexNumber(std::string_view s, size_t maxDigits, uint32_t* value) {
   return true;
 }
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+[[nodiscard]] bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
 }
 
 // Nothing but blanks, or a comment, remains.
-bool RestIsEmpty(std::string_view s) {
+[[nodiscard]] bool RestIsEmpty(std::string_view s) {
   s = TrimLeft(s);
   return s.empty() || s.front() == ';';
 }
@@ -349,7 +349,7 @@ class Parser {
 
 // The UTF-8 text of a REG_SZ whose bytes a quoted string gives back
 // exactly, or false.
-bool AsQuotedString(const uint8_t* data, size_t size, std::string* text) {
+[[nodiscard]] bool AsQuotedString(const uint8_t* data, size_t size, std::string* text) {
   if (size < 2 || size % 2 != 0) return false;
   if (data[size - 2] != 0 || data[size - 1] != 0) return false;
   for (size_t i = 0; i + 2 < size; i += 2) {

@@ -47,7 +47,7 @@ struct RegOperation {
 
 // Parses a whole .reg file. On failure returns false with
 // "sourceName:line: reason" in error and leaves ops empty.
-bool ParseRegFile(std::string_view bytes, std::string_view sourceName, std::vector<RegOperation>* ops,
+[[nodiscard]] bool ParseRegFile(std::string_view bytes, std::string_view sourceName, std::vector<RegOperation>* ops,
                   std::string* error, uint32_t ansiCodePage = 1252);
 
 // Writing: the header (with the blank line after it), then per key its

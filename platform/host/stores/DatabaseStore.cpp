@@ -58,7 +58,7 @@ bool Fail(uint32_t error) {
 
 // Reads the value column of a property row; false (kErrorFileCorrupt) for
 // a value that does not fit the property's type.
-bool ReadValue(const SqliteStatement& row, int column, PropertyValue* value) {
+[[nodiscard]] bool ReadValue(const SqliteStatement& row, int column, PropertyValue* value) {
   if (value->wFlags & kPropertyNotFound) return true;
   int64_t number = 0;
   switch (PropertyTypeOf(value->propid)) {
@@ -115,7 +115,7 @@ void BindValue(SqliteStatement* insert, int index, const PropertyValue& value) {
 }
 
 // The bytes the properties of a database's records take.
-bool CountSize(const SqliteStore& connection, ObjectId database, uint64_t* bytes) {
+[[nodiscard]] bool CountSize(const SqliteStore& connection, ObjectId database, uint64_t* bytes) {
   SqliteStatement values(connection,
                          "SELECT property.value FROM property JOIN record ON property.record = record.oid"
                          " WHERE record.database = ?1");
@@ -134,13 +134,13 @@ bool CountSize(const SqliteStore& connection, ObjectId database, uint64_t* bytes
   return LastErrorCode() == kErrorNoMoreItems;
 }
 
-bool CountRecords(const SqliteStore& connection, ObjectId database, int64_t* count) {
+[[nodiscard]] bool CountRecords(const SqliteStore& connection, ObjectId database, int64_t* count) {
   SqliteStatement select(connection, "SELECT count(*) FROM record WHERE database = ?1");
   select.BindInt(1, database);
   return select.Step() && select.Int(0, 0, INT64_MAX, count);
 }
 
-bool ReadSortOrders(const SqliteStore& connection, ObjectId database, std::vector<SortOrder>* orders) {
+[[nodiscard]] bool ReadSortOrders(const SqliteStore& connection, ObjectId database, std::vector<SortOrder>* orders) {
   SqliteStatement select(connection, "SELECT propid, flags FROM sort_order WHERE database = ?1 ORDER BY position");
   select.BindInt(1, database);
   orders->clear();
@@ -153,7 +153,7 @@ bool ReadSortOrders(const SqliteStore& connection, ObjectId database, std::vecto
 }
 
 // Databases and records draw their identifiers from one sequence.
-bool LastObjectId(const SqliteStore& store, ObjectId* oid) {
+[[nodiscard]] bool LastObjectId(const SqliteStore& store, ObjectId* oid) {
   SqliteStatement last(store,
                        "SELECT max(coalesce((SELECT max(oid) FROM database), 0),"
                        " coalesce((SELECT max(oid) FROM record), 0))");
@@ -163,7 +163,7 @@ bool LastObjectId(const SqliteStore& store, ObjectId* oid) {
   return true;
 }
 
-bool InsertDatabase(const SqliteStore& store, ObjectId oid, const DatabaseInfo& info) {
+[[nodiscard]] bool InsertDatabase(const SqliteStore& store, ObjectId oid, const DatabaseInfo& info) {
   SqliteStatement insert(store,
                          "INSERT INTO database (oid, name, type, flags, modified) VALUES (?1, ?2, ?3, ?4, ?5)");
   insert.BindInt(1, oid);
@@ -185,7 +185,7 @@ bool InsertDatabase(const SqliteStore& store, ObjectId oid, const DatabaseInfo& 
   return true;
 }
 
-bool InsertRecord(const SqliteStore& store, ObjectId database, ObjectId record,
+[[nodiscard]] bool InsertRecord(const SqliteStore& store, ObjectId database, ObjectId record,
                   const std::vector<PropertyValue>& properties) {
   SqliteStatement insert(store, "INSERT INTO record (oid, database) VALUES (?1, ?2)");
   insert.BindInt(1, record);
@@ -353,7 +353,9 @@ bool DatabaseStore::Add(const DatabaseInfo& info, const std::vector<std::vector<
   for (size_t r = 0; added && r < records.size(); ++r) added = InsertRecord(store, *database, ++oid, records[r]);
   if (added && store.Execute("COMMIT")) return true;
   const uint32_t error = LastErrorCode();
-  store.Execute("ROLLBACK");
+  // The first error is the one to tell; a transaction that cannot be rolled
+  // back ends with the connection, which leaves the store as it was.
+  (void)store.Execute("ROLLBACK");
   return Fail(error);
 }
 

@@ -32,9 +32,9 @@ class DatabaseStore {
     // (`keep`), so that each step to the next record is one step of a
     // statement instead of a search; Release lets go of it before the
     // transaction ends.
-    bool FindRecord(ObjectId database, ObjectId from, bool forward, uint32_t skip, bool keep, ObjectId* record);
+    [[nodiscard]] bool FindRecord(ObjectId database, ObjectId from, bool forward, uint32_t skip, bool keep, ObjectId* record);
     void Release();
-    bool ReadRecord(ObjectId record, std::vector<PropertyValue>* properties);
+    [[nodiscard]] bool ReadRecord(ObjectId record, std::vector<PropertyValue>* properties);
 
    private:
     // The next step of the kept place: the record after `from`.
@@ -55,15 +55,15 @@ class DatabaseStore {
 
   // Opens a read-only connection. The file is proved sound once while it
   // keeps its stamp, whichever connection (and thread) opened it.
-  bool Connect(SqliteStore* connection) const;
+  [[nodiscard]] bool Connect(SqliteStore* connection) const;
 
   // Databases of a type (0: every type), in creation order.
-  static bool List(const SqliteStore& connection, uint32_t type, std::vector<ObjectId>* databases);
+  [[nodiscard]] static bool List(const SqliteStore& connection, uint32_t type, std::vector<ObjectId>* databases);
   // Both false with kErrorInvalidParameter when no database has the identifier.
   static bool Exists(const SqliteStore& connection, ObjectId database);
   // The size costs a read of every property of the database: it is
   // counted only withSize (else dwSize is 0).
-  static bool Info(const SqliteStore& connection, ObjectId database, DatabaseInfo* info, bool withSize = true);
+  [[nodiscard]] static bool Info(const SqliteStore& connection, ObjectId database, DatabaseInfo* info, bool withSize = true);
 
   // Forgets that the file was proved sound (soft reset): the next
   // connection proves it afresh.
@@ -72,7 +72,7 @@ class DatabaseStore {
   // Adds a database with its records (building devices, tests), creating
   // the store when missing. info's record count and size are not stored
   // but counted; the new identifier is returned.
-  bool Add(const DatabaseInfo& info, const std::vector<std::vector<PropertyValue>>& records,
+  [[nodiscard]] bool Add(const DatabaseInfo& info, const std::vector<std::vector<PropertyValue>>& records,
            ObjectId* database) const;
 
  private:

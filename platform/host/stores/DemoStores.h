@@ -12,8 +12,8 @@ class NotificationStore;
 // notification queue and the database browser something of every kind.
 class DemoStores {
  public:
-  static bool AddNotifications(const NotificationStore& store, std::string* error);
-  static bool AddDatabases(const DatabaseStore& store, std::string* error);
+  [[nodiscard]] static bool AddNotifications(const NotificationStore& store, std::string* error);
+  [[nodiscard]] static bool AddDatabases(const DatabaseStore& store, std::string* error);
 };
 
 }  // namespace platform::host

@@ -59,14 +59,14 @@ bool IsZero(const SystemTime& t) {
   return t.wYear == 0 && t.wMonth == 0 && t.wDay == 0 && t.wHour == 0 && t.wMinute == 0 && t.wSecond == 0;
 }
 
-std::optional<std::string> TimeText(const SystemTime& t) {
+[[nodiscard]] std::optional<std::string> TimeText(const SystemTime& t) {
   if (IsZero(t)) return std::nullopt;
   return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                      t.wSecond);
 }
 
 // Reads a stored time; a missing one is no time. false for any other form.
-bool ParseTime(const std::optional<std::string>& text, SystemTime* out) {
+[[nodiscard]] bool ParseTime(const std::optional<std::string>& text, SystemTime* out) {
   *out = SystemTime();
   if (!text) return true;
   if (text->size() != kTimePattern.size()) return false;
@@ -95,7 +95,7 @@ bool ParseTime(const std::optional<std::string>& text, SystemTime* out) {
 // Fills info from a row of the notification table, its columns in their
 // order; false (kErrorFileCorrupt) for
 // a value the store cannot hold.
-bool ReadRow(const SqliteStatement& row, NotificationInfo* info) {
+[[nodiscard]] bool ReadRow(const SqliteStatement& row, NotificationInfo* info) {
   int64_t handle = 0, status = 0;
   std::optional<int64_t> type, event, flags, maxSound;
   std::optional<std::string> start, end;
@@ -126,7 +126,7 @@ bool ReadRow(const SqliteStatement& row, NotificationInfo* info) {
 }
 
 // A store that is not there holds no notification of any handle.
-bool FailForHandle() {
+[[nodiscard]] bool FailForHandle() {
   const uint32_t error = LastErrorCode();
   return Fail(error == kErrorFileNotFound || error == kErrorNoMoreItems ? kErrorInvalidHandle : error);
 }

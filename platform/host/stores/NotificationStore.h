@@ -30,12 +30,12 @@ class NotificationStore {
 
   bool Handles(std::vector<uint32_t>* handles) const;
   // kErrorInvalidHandle when no notification has the handle.
-  bool Read(uint32_t handle, NotificationInfo* info) const;
-  bool Clear(uint32_t handle) const;
+  [[nodiscard]] bool Read(uint32_t handle, NotificationInfo* info) const;
+  [[nodiscard]] bool Clear(uint32_t handle) const;
 
   // Registers a notification (building devices, tests), creating the store
   // when missing; info.hNotification is ignored and the new handle returned.
-  bool Add(const NotificationInfo& info, uint32_t* handle) const;
+  [[nodiscard]] bool Add(const NotificationInfo& info, uint32_t* handle) const;
 
   // Forgets the kept connection and what it read (soft reset): the next
   // call opens and proves the file afresh.
@@ -61,7 +61,7 @@ class NotificationStore {
   const std::vector<Entry>* Queue() const;
   // Looks a handle up in a queue as read; a null queue (one that could not
   // be read) fails with the last error as it stands.
-  static bool Find(const std::vector<Entry>* queue, uint32_t handle, NotificationInfo* info);
+  [[nodiscard]] static bool Find(const std::vector<Entry>* queue, uint32_t handle, NotificationInfo* info);
 
   std::string m_path;
   mutable std::mutex m_mutex;

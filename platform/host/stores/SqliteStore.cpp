@@ -70,7 +70,7 @@ void StopMemoryCounting() {
 
 // Every object of a store's schema as one line (its type, name, table and
 // creating statement), in name order.
-bool ReadSchema(const SqliteStore& store, std::vector<std::string>* objects) {
+[[nodiscard]] bool ReadSchema(const SqliteStore& store, std::vector<std::string>* objects) {
   SqliteStatement select(store, "SELECT json_array(type, name, tbl_name, sql) FROM sqlite_schema ORDER BY name");
   objects->clear();
   std::optional<std::string> object;

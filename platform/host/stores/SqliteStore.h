@@ -57,10 +57,10 @@ class SqliteStore {
 
   // Opens an existing store. A file that still has the stamp `proved`
   // (one this process proved sound before) is not checked again.
-  bool Open(const std::string& path, Access access, const StoreFormat& format,
+  [[nodiscard]] bool Open(const std::string& path, Access access, const StoreFormat& format,
             const std::optional<StoreStamp>& proved = std::nullopt);
   // Opens the store for writing, creating it empty when the file is missing.
-  bool OpenOrCreate(const std::string& path, const StoreFormat& format);
+  [[nodiscard]] bool OpenOrCreate(const std::string& path, const StoreFormat& format);
   bool IsOpen() const { return m_db != nullptr; }
   void Close();
 
@@ -72,10 +72,10 @@ class SqliteStore {
   // Costs a stat and a read of the header.
   bool Unchanged() const;
   // Takes the stamp again after this connection's own write.
-  bool Restamp();
+  [[nodiscard]] bool Restamp();
 
   // Runs constant SQL without results (transactions).
-  bool Execute(const char* sql);
+  [[nodiscard]] bool Execute(const char* sql);
   int64_t LastInsertRowId() const;
   // Rows changed by the last statement.
   int Changes() const;
@@ -83,20 +83,20 @@ class SqliteStore {
   sqlite3* Handle() const { return m_db; }
 
  private:
-  bool OpenFile(const std::string& path, int flags);
+  [[nodiscard]] bool OpenFile(const std::string& path, int flags);
   // The stamp of the file at the path, its header read through this
   // connection's own file (a file of our own would drop SQLite's locks
   // when closed).
-  bool TakeStamp(StoreStamp* stamp) const;
+  [[nodiscard]] bool TakeStamp(StoreStamp* stamp) const;
   // Closes the file unless CheckFormat passes.
-  bool Validate(const StoreFormat& format);
+  [[nodiscard]] bool Validate(const StoreFormat& format);
   // The header marks, the schema, and a quick check of every page.
-  bool CheckFormat(const StoreFormat& format);
+  [[nodiscard]] bool CheckFormat(const StoreFormat& format);
   // The schema must be the format's own, object for object: a view, a
   // trigger or a table of another shape under one of its names would change
   // what the program's statements do, and how long they run (a recursive
   // view never ends).
-  bool CheckSchema(const StoreFormat& format);
+  [[nodiscard]] bool CheckSchema(const StoreFormat& format);
 
   sqlite3* m_db = nullptr;
   std::string m_path;
@@ -127,17 +127,17 @@ class SqliteStatement {
   // a failure (its error).
   bool Step();
   // Runs a statement without results; false with the last error.
-  bool Run();
+  [[nodiscard]] bool Run();
   void Reset();
 
   int StoredType(int column) const;  // SQLITE_INTEGER, SQLITE_TEXT, ...
   bool IsNull(int column) const;
   // false (kErrorFileCorrupt) unless the column holds such a value.
-  bool Int(int column, int64_t min, int64_t max, int64_t* value) const;
-  bool OptionalInt(int column, int64_t min, int64_t max, std::optional<int64_t>* value) const;
-  bool Double(int column, double* value) const;
-  bool OptionalText(int column, std::optional<std::string>* text) const;
-  bool Blob(int column, std::vector<uint8_t>* bytes) const;
+  [[nodiscard]] bool Int(int column, int64_t min, int64_t max, int64_t* value) const;
+  [[nodiscard]] bool OptionalInt(int column, int64_t min, int64_t max, std::optional<int64_t>* value) const;
+  [[nodiscard]] bool Double(int column, double* value) const;
+  [[nodiscard]] bool OptionalText(int column, std::optional<std::string>* text) const;
+  [[nodiscard]] bool Blob(int column, std::vector<uint8_t>* bytes) const;
 
  private:
   sqlite3_stmt* m_statement = nullptr;
