@@ -19,12 +19,12 @@
 class CBootSector : public CFATEngine {
  public:
   // Reads through the volume's sector device, which must be bound.
-  static bool OpenBPB(FATVOLUME* pVol);
+  [[nodiscard]] static bool OpenBPB(FATVOLUME* pVol);
   // Searches the first sectors of a card without a partition table: the
   // absolute sector of the boot sector, or kFATNone; also kept in dwBootSector.
   static uint32_t GetBootSectorNumber(FATVOLUME* pVol);
   // Fills the geometry from a sector of at least 512 bytes.
-  static bool ParseBPB(FATVOLUME* pVol, const uint8_t* pSector);
+  [[nodiscard]] static bool ParseBPB(FATVOLUME* pVol, const uint8_t* pSector);
   static void DumpSector(const uint8_t* pBuffer, uint32_t dwSize);
 
  private:
@@ -37,13 +37,13 @@ class CBootSector : public CFATEngine {
   };
 
   // false when the table names no FAT partition that fits on the device.
-  static bool FindExtent(platform::ISectorDevice* pDevice, uint8_t* pBuffer, Extent* pExtent);
+  [[nodiscard]] static bool FindExtent(platform::ISectorDevice* pDevice, uint8_t* pBuffer, Extent* pExtent);
   // The boot sector that the table or the search names, else a copy of it
   // among the first sectors of the extent.
-  static bool LocateBPB(FATVOLUME* pVol, const Extent& extent, uint8_t* pBuffer);
-  static bool TryBPB(FATVOLUME* pVol, const Extent& extent, uint32_t dwSector, uint8_t* pBuffer);
+  [[nodiscard]] static bool LocateBPB(FATVOLUME* pVol, const Extent& extent, uint8_t* pBuffer);
+  [[nodiscard]] static bool TryBPB(FATVOLUME* pVol, const Extent& extent, uint32_t dwSector, uint8_t* pBuffer);
   // A sector read already: its BPB parses and the volume fits the extent.
-  static bool AcceptBPB(FATVOLUME* pVol, const Extent& extent, const uint8_t* pSector);
+  [[nodiscard]] static bool AcceptBPB(FATVOLUME* pVol, const Extent& extent, const uint8_t* pSector);
   // Reads dwCount sectors from dwFirst a run at a time and hands each one
   // that reads to visit, in order, until visit returns true (the result);
   // a sector that cannot be read is logged and skipped.

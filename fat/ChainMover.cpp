@@ -364,7 +364,7 @@ void CChainMover::LinkRuns(FATVOLUME* pVol, std::vector<ChainMove>* pMoves) {
   if (!bLinked) {
     LogError("  Error writing the FAT entries of %d clusters, aborting!", links.size());
     // Nothing names the runs; a write that fails here only leaves lost clusters.
-    ReleaseClusters(pVol, runs);
+    (void)ReleaseClusters(pVol, runs);
   }
   for (ChainMove& move : *pMoves) {
     const auto dwCount = static_cast<uint32_t>(move.chain.size());
@@ -448,7 +448,10 @@ bool CChainMover::PrepareForDefragmentation(uint32_t policy, FATVOLUME* pVol) {
                  dwSize);
     }
   }
-  BuildIndex(pVol);
+  // Without the run's index every search builds one of its own (and finds
+  // no run while memory stays short); an index of an earlier volume must
+  // not answer for this one.
+  if (!BuildIndex(pVol)) ReleaseIndex();
   LogInfo("CFATHelper::PrepareForDefragmentation()");
   return true;
 }

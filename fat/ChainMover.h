@@ -42,23 +42,23 @@ class CChainMover : public CFATTable, public CClusterCache {
     Stage stage = Stage::kFailed;
   };
 
-  static bool FindFreeChain(FATVOLUME* pVol, uint32_t dwLen, bool bSeekFromStartOfFAT, bool bExactMatchOnly,
+  [[nodiscard]] static bool FindFreeChain(FATVOLUME* pVol, uint32_t dwLen, bool bSeekFromStartOfFAT, bool bExactMatchOnly,
                             uint32_t* pStart, uint32_t* pFound, bool bCheckRsvMap);
   // Copies the chain at dwStartClusterOld (at most dwTotalClusters long)
   // into the free run at dwStartClusterNew and links the run as a chain,
   // behind a write barrier.
-  static bool MoveClusterChain(FATVOLUME* pVol, uint32_t dwStartClusterOld, uint32_t dwStartClusterNew,
+  [[nodiscard]] static bool MoveClusterChain(FATVOLUME* pVol, uint32_t dwStartClusterOld, uint32_t dwStartClusterNew,
                                uint32_t dwTotalClusters);
   // Frees a chain of at most dwTotalClusters in every FAT copy: the old
   // chain once nothing names it any more, or the new one when the
   // directory entry could not be pointed at it.
-  static bool FreeClusterChain(FATVOLUME* pVol, uint32_t dwStartCluster, uint32_t dwTotalClusters);
+  [[nodiscard]] static bool FreeClusterChain(FATVOLUME* pVol, uint32_t dwStartCluster, uint32_t dwTotalClusters);
 
   // The steps of a move, for many chains at once. PrepareMove checks the
   // chain at dwOld (at most dwTotal clusters) and the free run at dwNew and
   // promises the run to the move (kPrepared); false, and nothing promised,
   // when either is unfit.
-  static bool PrepareMove(FATVOLUME* pVol, uint32_t dwOld, uint32_t dwNew, uint32_t dwTotal, ChainMove* pMove);
+  [[nodiscard]] static bool PrepareMove(FATVOLUME* pVol, uint32_t dwOld, uint32_t dwNew, uint32_t dwTotal, ChainMove* pMove);
   // Gives up a move before its run was linked: kFailed, the run free again.
   static void FailMove(FATVOLUME* pVol, ChainMove* pMove);
   // Copies the data of every prepared move into its run: kCopied, or
@@ -68,10 +68,10 @@ class CChainMover : public CFATTable, public CClusterCache {
   // barrier: kLinked, or for all of them kFailed when that failed.
   static void LinkRuns(FATVOLUME* pVol, std::vector<ChainMove>* pMoves);
   // Frees the clusters in every FAT copy at once (not yet on the medium).
-  static bool ReleaseClusters(FATVOLUME* pVol, const std::vector<uint32_t>& clusters);
+  [[nodiscard]] static bool ReleaseClusters(FATVOLUME* pVol, const std::vector<uint32_t>& clusters);
   // Everything written so far, the cached FAT included, is on the medium
   // before anything written later.
-  static bool WriteBarrier(FATVOLUME* pVol);
+  [[nodiscard]] static bool WriteBarrier(FATVOLUME* pVol);
 
   static bool PrepareForDefragmentation(uint32_t policy, FATVOLUME* pVol);
   static bool CleanupAfterDefragmentation(uint32_t policy);
@@ -87,7 +87,7 @@ class CChainMover : public CFATTable, public CClusterCache {
     uint32_t dwLength = 0;
   };
 
-  static bool BuildIndex(FATVOLUME* pVol);
+  [[nodiscard]] static bool BuildIndex(FATVOLUME* pVol);
   static void ReleaseIndex();
   static Run SearchForward(const FATVOLUME* pVol, uint32_t dwLen, bool bExactMatchOnly, bool bCheckRsvMap);
   static Run ScanForward(const FATVOLUME* pVol, uint32_t dwFrom, uint32_t dwLen, bool bExactMatchOnly,
@@ -101,7 +101,7 @@ class CChainMover : public CFATTable, public CClusterCache {
   static uint32_t CountableClusters(uint32_t begin, uint32_t end, bool bCheckRsvMap);
   static uint32_t FirstCountable(uint32_t begin, bool bCheckRsvMap);
   // The source chain, checked link by link before anything is written.
-  static bool CollectChain(FATVOLUME* pVol, uint32_t dwStart, uint32_t dwTotalClusters,
+  [[nodiscard]] static bool CollectChain(FATVOLUME* pVol, uint32_t dwStart, uint32_t dwTotalClusters,
                            std::vector<uint32_t>* pChain);
   static bool IsFreeRun(FATVOLUME* pVol, uint32_t dwStart, uint32_t dwCount);
   class CopyBuffer;
@@ -109,7 +109,7 @@ class CChainMover : public CFATTable, public CClusterCache {
   // where the next report starts.
   static size_t ReportCopies(FATVOLUME* pVol, std::vector<ChainMove>* pMoves, size_t from, size_t to);
   // Makes the cached FAT reach the card whatever the cache mode.
-  static bool CommitFAT(FATVOLUME* pVol);
+  [[nodiscard]] static bool CommitFAT(FATVOLUME* pVol);
 
   static CClusterBitmap s_taken;     // clusters a search may not hand out
   static CClusterBitmap s_reserved;  // free clusters promised to a moved file

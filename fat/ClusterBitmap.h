@@ -20,7 +20,7 @@ class CClusterBitmap {
     m_words.clear();
     m_words.shrink_to_fit();
   }
-  bool Empty() const { return m_words.empty(); }
+  [[nodiscard]] bool Empty() const { return m_words.empty(); }
   uint32_t Size() const { return m_dwBits; }
 
   bool Test(uint32_t n) const { return n < m_dwBits && ((m_words[n / kWordBits] >> (n % kWordBits)) & 1); }

@@ -12,18 +12,18 @@ class CClusterCache : public CFATEngine {
  public:
   // The absolute first sector of data cluster N, or kFATNone.
   static uint32_t GetFirstSectorOfCluster(const FATVOLUME* pVol, uint32_t dwCluster);
-  static bool ReadCluster(FATVOLUME* pVol, uint32_t dwCluster, uint8_t* pBuffer, bool bUseCache);
-  static bool WriteCluster(FATVOLUME* pVol, uint32_t dwCluster, const uint8_t* pBuffer);
+  [[nodiscard]] static bool ReadCluster(FATVOLUME* pVol, uint32_t dwCluster, uint8_t* pBuffer, bool bUseCache);
+  [[nodiscard]] static bool WriteCluster(FATVOLUME* pVol, uint32_t dwCluster, const uint8_t* pBuffer);
   // dwCount consecutive clusters in one transfer; the read bypasses the cache.
-  static bool ReadClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, uint8_t* pBuffer);
-  static bool WriteClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, const uint8_t* pBuffer);
+  [[nodiscard]] static bool ReadClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, uint8_t* pBuffer);
+  [[nodiscard]] static bool WriteClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, const uint8_t* pBuffer);
   // Writes dwCount sectors from dwFirstSector on of a cluster whose whole
   // new content pCluster holds.
-  static bool WriteClusterSectors(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwFirstSector, uint32_t dwCount,
+  [[nodiscard]] static bool WriteClusterSectors(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwFirstSector, uint32_t dwCount,
                                   const uint8_t* pCluster);
-  static bool InitClustCache(FATVOLUME* pVol);
+  [[nodiscard]] static bool InitClustCache(FATVOLUME* pVol);
   static bool ReleaseClustCache(FATVOLUME* pVol);
-  static bool FindClusterInCache(FATVOLUME* pVol, uint32_t dwCluster, uint8_t* pBuffer);
+  [[nodiscard]] static bool FindClusterInCache(FATVOLUME* pVol, uint32_t dwCluster, uint8_t* pBuffer);
   static void PlaceClusterInCache(FATVOLUME* pVol, uint32_t dwCluster, const uint8_t* pData);
 
   static uint32_t ClusterBytes(const FATVOLUME* pVol) { return pVol->dwSecPerClus * pVol->dwBytsPerSec; }

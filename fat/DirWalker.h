@@ -23,12 +23,12 @@
 // read at its new place.
 class CDirWalker : public CFATTable, public CClusterCache {
  public:
-  static bool FindFirstFATEntry(FATFINDDATA* pFind, FATVOLUME* pVol, std::string_view strSpec);
+  [[nodiscard]] static bool FindFirstFATEntry(FATFINDDATA* pFind, FATVOLUME* pVol, std::string_view strSpec);
   // The first entry that the mask matches in the folder whose first cluster
   // is dwFolderCluster (a data cluster; the root is searched by path).
-  static bool FindFirstFATEntryAt(FATFINDDATA* pFind, FATVOLUME* pVol, uint32_t dwFolderCluster,
+  [[nodiscard]] static bool FindFirstFATEntryAt(FATFINDDATA* pFind, FATVOLUME* pVol, uint32_t dwFolderCluster,
                                   std::string_view strMask);
-  static bool FindNextFATEntry(FATFINDDATA* pFind);
+  [[nodiscard]] static bool FindNextFATEntry(FATFINDDATA* pFind);
   static bool FindCloseFAT(FATFINDDATA* pFind);
   // false only without a callback object. A folder of the walk that could
   // not be read, whole or in part, is logged and, with pUnreadFolders,
@@ -41,7 +41,7 @@ class CDirWalker : public CFATTable, public CClusterCache {
   static bool EnumFATFSAt(FATVOLUME* pVol, uint32_t dwFolderCluster, std::string_view strFolder,
                           std::string_view strMask, IEnumFATFS* pEnum, bool bRecursive,
                           std::vector<std::string>* pUnreadFolders = nullptr);
-  static bool UpdateDirEntry(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwNewFirstCluster);
+  [[nodiscard]] static bool UpdateDirEntry(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwNewFirstCluster);
   // UpdateDirEntry for many entries: each unit that holds some is read
   // once, and its changed sectors are written together where they follow
   // one another. bWritten tells which writes succeeded.
@@ -52,9 +52,9 @@ class CDirWalker : public CFATTable, public CClusterCache {
   };
   static void UpdateDirEntries(FATVOLUME* pVol, std::vector<EntryPointer>* pEntries);
   // The first cluster that the entry last returned names on the card now.
-  static bool ReadDirEntryCluster(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t* pCluster);
+  [[nodiscard]] static bool ReadDirEntryCluster(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t* pCluster);
   // Points the "." entry that opens a folder's first cluster at that cluster.
-  static bool PointDotEntry(FATVOLUME* pVol, uint32_t dwFolderCluster);
+  [[nodiscard]] static bool PointDotEntry(FATVOLUME* pVol, uint32_t dwFolderCluster);
 
   static void ParseShortEntry(FATFINDDATA* pFind, const uint8_t* pEntry);
   static void ParseLongEntry(FATFINDDATA* pFind, const uint8_t* pEntry);
@@ -66,19 +66,19 @@ class CDirWalker : public CFATTable, public CClusterCache {
   enum class Step { kFound, kEnd, kError };
   // Moves to the next short entry of the directory and decodes it.
   static Step NextShortEntry(FATFINDDATA* pFind, bool* pPrevLong);
-  static bool LoadUnit(FATFINDDATA* pFind);
-  static bool ReadEntryUnit(FATVOLUME* pVol, const FATFINDDATA* pFind, uint8_t* pBuffer);
+  [[nodiscard]] static bool LoadUnit(FATFINDDATA* pFind);
+  [[nodiscard]] static bool ReadEntryUnit(FATVOLUME* pVol, const FATFINDDATA* pFind, uint8_t* pBuffer);
   // Writes sectors dwFirst .. dwFirst + dwCount - 1 of the entry's unit from pUnit.
-  static bool WriteEntrySectors(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwFirst, uint32_t dwCount,
+  [[nodiscard]] static bool WriteEntrySectors(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwFirst, uint32_t dwCount,
                                 const uint8_t* pUnit);
   // Moves dwCurUnit on to the directory's next unit; kEnd past its last.
   static Step AdvanceUnit(FATFINDDATA* pFind);
   static uint32_t EntriesPerUnit(const FATFINDDATA* pFind);
   // Prepares a search in the root and its buffer.
-  static bool BeginSearch(FATFINDDATA* pFind, FATVOLUME* pVol);
+  [[nodiscard]] static bool BeginSearch(FATFINDDATA* pFind, FATVOLUME* pVol);
   // Makes the folder at dwCluster the one searched.
-  static bool OpenFolder(FATFINDDATA* pFind, uint32_t dwCluster);
-  static bool EnterFolders(FATFINDDATA* pFind, std::string_view strPath);
+  [[nodiscard]] static bool OpenFolder(FATFINDDATA* pFind, uint32_t dwCluster);
+  [[nodiscard]] static bool EnterFolders(FATFINDDATA* pFind, std::string_view strPath);
   // Ends a search: frees its buffer; bReadError: a read failed.
   static bool Fail(FATFINDDATA* pFind, bool bReadError = false);
   // The first clusters of the folders that one walk has met. entered: all

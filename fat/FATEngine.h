@@ -45,7 +45,9 @@ class CFATEngine {
  protected:
   static void NotifyProgress(uint32_t dwEvent, uint32_t dwPosition, uint32_t dwTotal, uint32_t dwValue1,
                              uint32_t dwValue2 = 0);
-  // Frees a block from platform::Memory; logs errorText when that fails.
+  // Frees a block from platform::Memory; logs errorText when that fails,
+  // which is all a caller can do about it (the result is for callers that
+  // tell more, as ReleaseFATCache does).
   static bool FreeBlock(void* pBlock, const char* pszErrorText);
 
   static FATSETTINGS s_Settings;

@@ -44,5 +44,5 @@ struct FATFINDDATA {
 class IEnumFATFS {
  public:
   virtual ~IEnumFATFS() = default;
-  virtual bool EnumItemFATFS(FATFINDDATA* pFind, const std::string& strFolder) = 0;
+  [[nodiscard]] virtual bool EnumItemFATFS(FATFINDDATA* pFind, const std::string& strFolder) = 0;
 };

@@ -57,14 +57,16 @@ void CFATHelper::ReadHealthBits(FATVOLUME* pVol) {
 bool CFATHelper::InitCaches(FATVOLUME* pVol) {
   LogInfo("CFATHelper::InitCaches()...");
   const FATSETTINGS& s = Settings();
+  // A cache that cannot be had is no error: the engine then reads the FAT
+  // and the clusters from the device, and the cache's own lines say why.
   if (s.m_bCacheFAT) {
-    InitFATCache(pVol, GetActiveFAT(pVol), s.m_bFATCacheIsDynamic, s.m_bFATCacheIsWriteBack,
-                 s.m_bFATCacheIsReadOnDemand);
+    (void)InitFATCache(pVol, GetActiveFAT(pVol), s.m_bFATCacheIsDynamic, s.m_bFATCacheIsWriteBack,
+                       s.m_bFATCacheIsReadOnDemand);
   } else {
     LogNotice("  FAT cache is not enabled, skipping...");
   }
   if (s.m_bCacheClusters) {
-    InitClustCache(pVol);
+    (void)InitClustCache(pVol);
   } else {
     LogNotice("  Cluster cache is not enabled, skipping...");
   }
@@ -76,9 +78,11 @@ bool CFATHelper::FATClose(FATVOLUME* pVol) {
   LogInfo("CFATHelper::FATClose()...");
   bool bResult = false;
   if (pVol) {
-    if (pVol->bFATCached && pVol->bFATCacheWriteBack) FlushFATCache(pVol);
+    // A write-back FAT that did not reach the device fails the close as an
+    // unbind that failed does: what was moved may not be on the card.
+    const bool bFlushed = !(pVol->bFATCached && pVol->bFATCacheWriteBack) || FlushFATCache(pVol);
     ReleaseFATCache(pVol);
-    bResult = pVol->pDevice && pVol->pDevice->Close();
+    bResult = pVol->pDevice && pVol->pDevice->Close() && bFlushed;
     pVol->pDevice.reset();
     ReleaseClustCache(pVol);
     pVol->bInitialized = false;

@@ -20,9 +20,9 @@ class CFATHelper : public CBootSector, public CDirWalker, public CChainMover {
  public:
   // strResource: a raw device name ("DSK1:") or a volume's folder name,
   // whose sector device the binder (SetDeviceBinder) finds and binds.
-  static bool FATInit(FATVOLUME* pVol, std::string_view strResource);
+  [[nodiscard]] static bool FATInit(FATVOLUME* pVol, std::string_view strResource);
   // The result of releasing the device.
-  static bool FATClose(FATVOLUME* pVol);
+  [[nodiscard]] static bool FATClose(FATVOLUME* pVol);
   static bool InitCaches(FATVOLUME* pVol);
 
  private:

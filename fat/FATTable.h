@@ -13,19 +13,19 @@ class CFATTable : public CFATCache {
  public:
   // nActiveFAT, or 0 for a FAT mirrored into every copy.
   static uint32_t GetActiveFAT(const FATVOLUME* pVol);
-  static bool GetFATEntry(const FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwFAT, uint32_t* pSector,
+  [[nodiscard]] static bool GetFATEntry(const FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwFAT, uint32_t* pSector,
                           uint32_t* pOffset);
   // dwFAT kFATNone: the active copy.
-  static bool GetFATClusterValue(FATVOLUME* pVol, uint32_t dwCluster, uint32_t* pValue, uint32_t dwFAT = kFATNone);
-  static bool SetFATClusterValue(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwValue, uint32_t dwFAT = kFATNone);
-  static bool SetFATClusterValueInAllFATs(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwValue);
+  [[nodiscard]] static bool GetFATClusterValue(FATVOLUME* pVol, uint32_t dwCluster, uint32_t* pValue, uint32_t dwFAT = kFATNone);
+  [[nodiscard]] static bool SetFATClusterValue(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwValue, uint32_t dwFAT = kFATNone);
+  [[nodiscard]] static bool SetFATClusterValueInAllFATs(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwValue);
   // Several entries at once: a copy on the device is read and written once
   // for entries whose sectors follow one another, instead of once per entry.
   struct EntryUpdate {
     uint32_t dwCluster;
     uint32_t dwValue;
   };
-  static bool SetFATClusterValuesInAllFATs(FATVOLUME* pVol, const std::vector<EntryUpdate>& updates);
+  [[nodiscard]] static bool SetFATClusterValuesInAllFATs(FATVOLUME* pVol, const std::vector<EntryUpdate>& updates);
 
   static bool IsEndOfChain(const FATVOLUME* pVol, uint32_t dwValue);
   static bool IsBadCluster(const FATVOLUME* pVol, uint32_t dwValue);
@@ -50,6 +50,6 @@ class CFATTable : public CFATCache {
   enum class Batch { kNotBatched, kWritten, kFailed };
   static Batch UpdateCopyDirect(FATVOLUME* pVol, uint32_t dwFAT, const std::vector<EntryUpdate>& updates);
   // Reads the entry from the device; with pNewValue also changes it there.
-  static bool AccessEntryDirect(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwSector, uint32_t dwOffset,
+  [[nodiscard]] static bool AccessEntryDirect(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwSector, uint32_t dwOffset,
                               uint32_t dwCount, uint32_t* pValue, const uint32_t* pNewValue);
 };

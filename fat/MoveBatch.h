@@ -31,7 +31,7 @@ class CMoveBatch : public CFATHelper {
   // Takes the item whose entry pFind returned last into the batch, its
   // chain (at most dwTotal clusters) bound for the free run at dwNew, which
   // is promised to it; false when the chain or the run is unfit.
-  bool Add(const FATFINDDATA* pFind, uint32_t dwNew, uint32_t dwTotal, bool bFolder);
+  [[nodiscard]] bool Add(const FATFINDDATA* pFind, uint32_t dwNew, uint32_t dwTotal, bool bFolder);
   size_t Size() const { return m_items.size(); }
   uint64_t Clusters() const { return m_qwClusters; }
   // Empties the batch for the next items.
