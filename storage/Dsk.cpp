@@ -30,6 +30,13 @@ platform::DeviceHandle g_hBound = 0;
 uint32_t g_dwLastBindError = 0;
 std::vector<std::unique_ptr<DSKINFO>> g_disks;
 
+// The crash guard of the storage identifier request. A mark that cannot be
+// stored leaves the next start without the guard, which the log says.
+void MarkStorageIdRequest(uint32_t value) {
+  if (!WriteGlobalDWORD(kStorageIdFailedKey, value))
+    LogWarning("  Could not store GetStorageIDIOCTLFailed = %d", value);
+}
+
 // Builds a display line from its string-table text and logs it.
 template <typename... Args>
 std::string MakeLine(uint32_t textId, const Args&... args) {
@@ -72,14 +79,14 @@ void SetIdentifiersNotAvailable(DSKINFO* pDI) {
 
 // Buffer bytes of a sector request; false when they do not fit the
 // request's 32-bit length.
-bool TransferBytes(uint32_t count, uint32_t sectorSize, uint32_t* bytes) {
+[[nodiscard]] bool TransferBytes(uint32_t count, uint32_t sectorSize, uint32_t* bytes) {
   const uint64_t qwBytes = uint64_t{count} * sectorSize;
   if (qwBytes > UINT32_MAX) return false;
   *bytes = static_cast<uint32_t>(qwBytes);
   return true;
 }
 
-bool SendSectorRequest(platform::DeviceHandle handle, uint32_t code, uint32_t first, uint32_t count,
+[[nodiscard]] bool SendSectorRequest(platform::DeviceHandle handle, uint32_t code, uint32_t first, uint32_t count,
                        uint32_t bytes, void* buffer, uint32_t* status) {
   platform::SgRequest request{};
   request.dwStartSector = first;
@@ -125,7 +132,7 @@ bool IsRetryableFormatError(uint32_t code) {
 
 // Sends a request without buffers; on failure the error is reported and
 // kept in *error.
-bool SendBare(uint32_t code, void* in, uint32_t inSize, uint32_t* error) {
+[[nodiscard]] bool SendBare(uint32_t code, void* in, uint32_t inSize, uint32_t* error) {
   if (platform::DeviceIo::Control(g_hBound, code, in, inSize, nullptr, 0, nullptr)) return true;
   *error = platform::LastErrorCode();
   CSystem::ReportSystemError(*error);
@@ -170,7 +177,9 @@ int CDsk::EnumerateFlashDiskPrefix(std::string_view prefix) {
     pDI->strDevice = name;
     LogNotice("Attempting IOCTL_DISK_GET_STORAGEID on device %s...", name);
     uint8_t reply[kStorageIdReplySize] = {};
-    GetStorageID(name, reply, pDI.get());
+    // Its result does not matter: a device without an identifier is
+    // listed with "N/A" for it.
+    (void)GetStorageID(name, reply, pDI.get());
     LogNotice("Attempting DISK_IOCTL_GETINFO on device %s...", name);
     platform::DiskInfo geometry{};
     if (!GetDiskInfo(name, &geometry, pDI.get())) continue;
@@ -252,12 +261,12 @@ bool CDsk::GetStorageID(std::string_view name, uint8_t* reply, DSKINFO* pDI) {
     LogNotice("Attempting IOCTL_DISK_GET_STORAGEID...");
     // Crash guard: a driver that takes the device down during this request
     // leaves the value at 1, and the next start-up never asks again.
-    WriteGlobalDWORD(kStorageIdFailedKey, 1);
+    MarkStorageIdRequest(1);
     std::memset(reply, 0, kStorageIdReplySize);
     bool bAnswered = platform::DeviceIo::Control(g_hBound, platform::kIoctlDiskGetStorageId, nullptr, 0, reply,
                                                  kStorageIdReplySize, nullptr);
     const uint32_t error = bAnswered ? platform::kErrorSuccess : platform::LastErrorCode();
-    WriteGlobalDWORD(kStorageIdFailedKey, 0);
+    MarkStorageIdRequest(0);
     bAnswered = bAnswered || error == platform::kErrorSuccess;
     if (!bAnswered) {
       SetIdentifiersNotAvailable(pDI);
@@ -277,7 +286,7 @@ bool CDsk::GetStorageID(std::string_view name, uint8_t* reply, DSKINFO* pDI) {
       LogWarning(
           "Warning, bad diver implementation of IOCTL_DISK_GET_STORAGEID, disabling "
           "IOCTL_DISK_GET_STORAGEID...");
-      WriteGlobalDWORD(kStorageIdFailedKey, 1);
+      MarkStorageIdRequest(1);
       g_Cfg.rawDevice.dwGetStorageIDIOCTLFailed = 1;  // so that saving the settings keeps it
       g_Cfg.rawDevice.dwDisableGetStorageIDIOCTL = 1;
       SetIdentifiersNotAvailable(pDI);

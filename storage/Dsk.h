@@ -67,38 +67,40 @@ class CDsk {
   static platform::DeviceHandle BindDriver(std::string_view name);
   // BindDriver without log lines and without the last bind error.
   static platform::DeviceHandle ProbeDriver(std::string_view name);
-  // Closes the bound handle; handle only selects what is logged.
+  // Closes the bound handle; handle only selects what is logged. A close
+  // that fails is logged here, and the handle is unbound all the same: the
+  // result is for callers that tell more (FATClose).
   static bool UnbindDriver(platform::DeviceHandle handle);
   static platform::DeviceHandle GetDriverHandle();
   static uint32_t GetLastBindError();
 
   // reply holds kStorageIdReplySize bytes.
-  static bool GetStorageID(std::string_view name, uint8_t* reply, DSKINFO* pDI);
+  [[nodiscard]] static bool GetStorageID(std::string_view name, uint8_t* reply, DSKINFO* pDI);
   // The manufacturer identifier and serial number of a storage identifier
   // reply of kStorageIdReplySize bytes, "N/A" where the reply has none.
   static void ReadStorageIdTexts(const uint8_t* reply, DSKINFO* pDI);
   static void DecodeStorageID(DSKINFO* pDI);
-  static bool GetDiskInfo(std::string_view name, platform::DiskInfo* geometry, DSKINFO* pDI);
+  [[nodiscard]] static bool GetDiskInfo(std::string_view name, platform::DiskInfo* geometry, DSKINFO* pDI);
 
-  static bool ReadSectors(platform::DeviceHandle handle, uint32_t first, uint32_t count, uint32_t sectorSize,
+  [[nodiscard]] static bool ReadSectors(platform::DeviceHandle handle, uint32_t first, uint32_t count, uint32_t sectorSize,
                           void* buffer);
   // Writes count sectors of the pattern (or of source when given); the
   // elapsed milliseconds, at least 1, or 0 on failure.
-  static uint32_t WritePattern(platform::DeviceHandle handle, uint32_t first, uint32_t count, uint32_t sectorSize,
+  [[nodiscard]] static uint32_t WritePattern(platform::DeviceHandle handle, uint32_t first, uint32_t count, uint32_t sectorSize,
                                uint32_t pattern, const void* source);
   // A write barrier: every sector written so far is on the medium.
-  static bool FlushCache(platform::DeviceHandle handle);
+  [[nodiscard]] static bool FlushCache(platform::DeviceHandle handle);
 
   // Logical format through the volume driver strRes ("\Storage Card\VOL:");
   // dwFormat is one of kFormatFAT*, dwParam the option bits.
-  static bool FormatVolume(std::string_view strRes, uint32_t dwFormat, uint32_t dwParam, uint32_t dwsecClus,
+  [[nodiscard]] static bool FormatVolume(std::string_view strRes, uint32_t dwFormat, uint32_t dwParam, uint32_t dwsecClus,
                            uint32_t dwSectSize, uint32_t dwRootEntries, uint32_t dwVolumeSize);
   // The volume format request that FormatVolume sends for these arguments.
   static platform::FormatVolumeRequest MakeFormatRequest(uint32_t dwFormat, uint32_t dwParam, uint32_t dwsecClus,
                                                          uint32_t dwSectSize, uint32_t dwRootEntries,
                                                          uint32_t dwVolumeSize);
   // Low-level format of the raw device strRes ("DSK1:").
-  static bool FormatMedia(std::string_view strRes);
+  [[nodiscard]] static bool FormatMedia(std::string_view strRes);
 
   static void ReleaseMemory();
 

@@ -66,7 +66,7 @@ struct FolderIdentities {
 };
 
 // Whether a walk may enter the folder: not one that it entered already.
-bool FirstEntry(FolderIdentities* ids, uint32_t dwOID, const std::string& path) {
+[[nodiscard]] bool FirstEntry(FolderIdentities* ids, uint32_t dwOID, const std::string& path) {
   if (dwOID == 0 || ids->entered.insert(dwOID).second) return true;
   const std::vector<uint32_t>& ancestors = ids->ancestors;
   if (std::find(ancestors.begin(), ancestors.end(), dwOID) != ancestors.end()) {
@@ -183,7 +183,8 @@ bool CFSUtil::CalcFileCRC(std::string_view path, uint32_t* crc) {
     // file's CRC.
     if (!bRead) LogError("  Unable to read file '%s', skipping CRC calculation...", path);
     if (bRead) *crc = sum.Value();
-    file.Close();
+    // The file was only read: a failed close loses nothing.
+    (void)file.Close();
     if (!platform::Memory::Free(buffer)) LogError("  Error releasing the CRC buffer memory...");
     return bRead;
   }();
@@ -197,13 +198,16 @@ bool CFSUtil::DeleteFile(std::string_view path, std::string_view displayName, bo
   if (bWindow)
     g_pWaitWindow->Open(FormatText(LoadStringText(kStrDeletingTitle), displayName), LoadStringText(kStrDeletingText));
   const uint32_t dwAttributes = platform::FileSystem::GetAttributes(path);
-  platform::FileSystem::SetAttributes(path, platform::kAttrArchive);
-  const bool ok = platform::FileSystem::DeleteFile(path);
+  // A file whose protection cannot be lifted is not deleted.
+  const bool ok = platform::FileSystem::SetAttributes(path, platform::kAttrArchive) &&
+                  platform::FileSystem::DeleteFile(path);
   if (!ok) {
     const uint32_t dwError = platform::LastErrorCode();
     LogWarning("  Failed, %s", platform::ErrorCodeText(dwError));
     // The file stays as it was, protected as before.
-    if (dwAttributes != platform::kInvalidFileAttributes) platform::FileSystem::SetAttributes(path, dwAttributes);
+    if (dwAttributes != platform::kInvalidFileAttributes && !platform::FileSystem::SetAttributes(path, dwAttributes))
+      LogWarning("  The attributes of '%s' could not be put back, %s", path,
+                 platform::ErrorCodeText(platform::LastErrorCode()));
     platform::SetLastErrorCode(dwError);
   }
   if (bWindow) g_pWaitWindow->Close();

@@ -17,10 +17,10 @@ class IWaitWindow;
 class CFSUtil : public CVolumeTable, public platform::DevicePath {
  public:
   static bool EnumerateFS(std::string_view folder, std::string_view mask, IEnumFS* pEnumFS, bool bRecurse);
-  static bool CalcFileCRC(std::string_view path, uint32_t* crc);
+  [[nodiscard]] static bool CalcFileCRC(std::string_view path, uint32_t* crc);
   // The wait window is shown only when a window was set (SetWaitWindow).
-  static bool DeleteFile(std::string_view path, std::string_view displayName, bool bShowProgress);
-  static bool FileExists(std::string_view path);
+  [[nodiscard]] static bool DeleteFile(std::string_view path, std::string_view displayName, bool bShowProgress);
+  [[nodiscard]] static bool FileExists(std::string_view path);
   static std::string GetFolderName(uint32_t folder);
   static void SetWaitWindow(IWaitWindow* window);
 

@@ -40,5 +40,5 @@ class CFormatRequest {
   // Formats the volume mounted at the folder volumeName ("Storage Card");
   // afterwards the raw-device and volume tables are read again. false when
   // the format failed: the thread's last error says why.
-  static bool Run(std::string_view volumeName, const FORMATOPTIONS& options, uint32_t dwSectorSize);
+  [[nodiscard]] static bool Run(std::string_view volumeName, const FORMATOPTIONS& options, uint32_t dwSectorSize);
 };

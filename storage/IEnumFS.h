@@ -11,7 +11,7 @@
 class IEnumFS {
  public:
   virtual ~IEnumFS() = default;
-  virtual bool EnumItemFS(const platform::FindData& data, const std::string& folder) = 0;
+  [[nodiscard]] virtual bool EnumItemFS(const platform::FindData& data, const std::string& folder) = 0;
   // Whether EnumItemFS reads more of an entry than its name and attributes
   // (its size, times or identity). brief holds those two alone; an entry
   // not wanted may reach EnumItemFS brief too (see platform::FindDetail),

@@ -27,8 +27,9 @@ CRawSectorDevice::CRawSectorDevice(platform::DeviceHandle hDev, uint32_t dwSecto
                                    bool bReadOnly)
     : m_hDev(hDev), m_dwSectorSize(dwSectorSize), m_dwSectorCount(dwSectorCount), m_bReadOnly(bReadOnly) {}
 
+// UnbindDriver logs a close that fails; a destructor can do no more.
 CRawSectorDevice::~CRawSectorDevice() {
-  if (m_hDev) Close();
+  if (m_hDev) (void)Close();
 }
 
 bool CRawSectorDevice::ReadSectors(uint32_t first, uint32_t count, void* buffer) {

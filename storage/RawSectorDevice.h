@@ -24,11 +24,11 @@ class CRawSectorDevice : public platform::ISectorDevice {
   uint32_t SectorSize() const override { return m_dwSectorSize; }
   uint32_t SectorCount() const override { return m_dwSectorCount; }
   bool ReadOnly() const override { return m_bReadOnly; }
-  bool ReadSectors(uint32_t first, uint32_t count, void* buffer) override;
-  bool WriteSectors(uint32_t first, uint32_t count, const void* data) override;
-  bool Flush() override;
+  [[nodiscard]] bool ReadSectors(uint32_t first, uint32_t count, void* buffer) override;
+  [[nodiscard]] bool WriteSectors(uint32_t first, uint32_t count, const void* data) override;
+  [[nodiscard]] bool Flush() override;
   void KeepAwake() override;
-  bool Close() override;
+  [[nodiscard]] bool Close() override;
 
  private:
   platform::DeviceHandle m_hDev;

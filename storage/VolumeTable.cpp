@@ -147,7 +147,7 @@ void FillFromFreeSpace(const uint32_t* words, FATINFO* pFI) {
 
 // Sends a volume request expecting a reply of exactly size bytes; on
 // failure the system error is kept in *error.
-bool QueryVolume(uint32_t code, void* reply, uint32_t size, uint32_t* error) {
+[[nodiscard]] bool QueryVolume(uint32_t code, void* reply, uint32_t size, uint32_t* error) {
   uint32_t returned = 0;
   if (platform::DeviceIo::Control(CDsk::GetDriverHandle(), code, nullptr, 0, reply, size, &returned) &&
       returned == size)
@@ -188,7 +188,7 @@ BpbShape ShapeOfBootSector(const uint8_t* sector) {
 // Reads the boot sector of the FAT volume a raw device holds: where the
 // partition table puts it, or sector 0 of a card without one. false when
 // there is none there.
-bool ReadDeviceBootSector(const DSKINFO& di, std::vector<uint8_t>* sector) {
+[[nodiscard]] bool ReadDeviceBootSector(const DSKINFO& di, std::vector<uint8_t>* sector) {
   if (di.dwBytesPerSector < platform::Mbr::kSize) return false;
   const platform::DeviceHandle hDev = CDsk::BindDriver(di.strDevice);
   if (!hDev) return false;

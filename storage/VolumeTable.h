@@ -113,7 +113,7 @@ class CVolumeTable {
   static bool Finalize();
   static bool Refresh();
   static int EnumerateFlashVolumes();
-  static bool GetFATInfo(std::string_view resource, FATINFO* pFI);
+  [[nodiscard]] static bool GetFATInfo(std::string_view resource, FATINFO* pFI);
   static void MapDRV2VOL();
   // The index of the unmatched storage-card volume whose size is closest
   // to a raw device of dwDeviceSectors, within a tenth of the larger
