@@ -48,12 +48,15 @@ void BuildPath() {
   g_log.strPath = FormatText("%s\\%s", g_AppLogSettings.strFolder, kLogFileName);
 }
 
+// The log is the program's last report: a line the file cannot take has
+// nowhere else to go and is dropped.
 void AppendToFile(const std::string& path, const std::string& line) {
   const std::string ansi = platform::Utf8ToAnsi(line, platform::Device::AnsiCodePage());
   platform::File file;
-  if (!file.Open(path, platform::File::kWrite, platform::File::kOpenAlways)) return;
-  if (file.Seek(0, platform::File::kEnd)) file.Write(ansi.data(), ansi.size());
-  file.Close();
+  if (!file.Open(path, platform::File::kWrite, platform::File::kOpenAlways) || !file.Seek(0, platform::File::kEnd))
+    return;
+  (void)file.Write(ansi.data(), ansi.size());
+  (void)file.Close();
 }
 
 }  // namespace
@@ -70,9 +73,10 @@ void InitAppLog() {
       ReadProfileDWORD(static_cast<uint32_t*>(def.pValue), def.pchKey, static_cast<uint32_t>(def.nDefault));
   }
   BuildPath();
+  // A log that cannot be emptied goes on at its end.
   if (s.dwTruncateLog) {
     platform::File file;
-    file.Open(g_log.strPath, platform::File::kWrite, platform::File::kCreateAlways);
+    (void)file.Open(g_log.strPath, platform::File::kWrite, platform::File::kCreateAlways);
   }
   g_log.bOpen = true;
 }

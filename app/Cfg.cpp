@@ -170,14 +170,16 @@ SettingRange CCfg::RangeOf(const void* pValue) {
   return {};
 }
 
-bool CCfg::LoadSettings() {
+void CCfg::LoadSettings() {
   LogInfo("CCfg::LoadSettings()...");
   ReadGlobalDWORD(&rawDevice.dwGetStorageIDIOCTLFailed, kStorageIdFailedKey,
                   DefaultOf(&rawDevice.dwGetStorageIDIOCTLFailed));
   if (rawDevice.dwGetStorageIDIOCTLFailed) {
     // The last run died inside the storage identifier request: never ask again.
     rawDevice.dwDisableGetStorageIDIOCTL = 1;
-    WriteGlobalDWORD(kDisableStorageIdKey, 1);
+    // Unstored, the switch is forced again at the next start, as the
+    // failure mark stays.
+    if (!WriteGlobalDWORD(kDisableStorageIdKey, 1)) LogWarning("  Could not store DisableGetStorageIDIOCTL");
     LogWarning("  GetStorageIDIOCTLFailed is TRUE, forcing DisableGetStorageIDIOCTL to TRUE");
   } else {
     ReadGlobalDWORD(&rawDevice.dwDisableGetStorageIDIOCTL, kDisableStorageIdKey,
@@ -191,25 +193,25 @@ bool CCfg::LoadSettings() {
     if (def.pValue == &launcher.nLauncherSliderPos) dwSoftResetRecommended = 0;
   }
   LogInfo("CCfg::LoadSettings()");
-  return true;
 }
 
-bool CCfg::SaveSettings() {
+void CCfg::SaveSettings() {
   LogInfo("CCfg::SaveSettings()...");
+  // A failed write is ignored: the setting keeps its value for this run,
+  // and the next start reads the value the registry still holds.
   for (const SettingDef& def : Settings()) {
     if (def.kind == SettingDef::kString) {
-      WriteProfileString(def.pchKey, *static_cast<const std::string*>(def.pValue));
+      (void)WriteProfileString(def.pchKey, *static_cast<const std::string*>(def.pValue));
       continue;
     }
     const uint32_t value = def.kind == SettingDef::kByte ? *static_cast<const uint8_t*>(def.pValue)
                                                          : *static_cast<const uint32_t*>(def.pValue);
     if (def.scope == SettingDef::kGlobal)
-      WriteGlobalDWORD(def.pchKey, value);
+      (void)WriteGlobalDWORD(def.pchKey, value);
     else
-      WriteProfileDWORD(def.pchKey, value);
+      (void)WriteProfileDWORD(def.pchKey, value);
   }
   LogInfo("CCfg::SaveSettings()");
-  return true;
 }
 
 int ReadProfileDWORD(uint32_t* out, std::string_view name, uint32_t defaultValue) {

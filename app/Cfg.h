@@ -189,9 +189,9 @@ class CCfg {
   static std::string ProfileKey();
 
   // Reads every setting, using the built-in default where a value is missing.
-  bool LoadSettings();
+  void LoadSettings();
   // Writes every setting back; a failed write is ignored.
-  bool SaveSettings();
+  void SaveSettings();
 
   // The persisted settings in load and save order (log values included).
   const std::vector<SettingDef>& Settings();
@@ -215,7 +215,7 @@ int ReadProfileString(std::string* out, std::string_view name, std::string_view 
 int ReadGlobalDWORD(uint32_t* out, std::string_view name, uint32_t defaultValue);
 int ReadGlobalString(std::string* out, std::string_view name, std::string_view defaultValue);
 // Setting writers: 1 on success, 0 on failure.
-int WriteProfileDWORD(std::string_view name, uint32_t value);
-int WriteProfileString(std::string_view name, std::string_view value);
-int WriteGlobalDWORD(std::string_view name, uint32_t value);
-int WriteGlobalString(std::string_view name, std::string_view value);
+[[nodiscard]] int WriteProfileDWORD(std::string_view name, uint32_t value);
+[[nodiscard]] int WriteProfileString(std::string_view name, std::string_view value);
+[[nodiscard]] int WriteGlobalDWORD(std::string_view name, uint32_t value);
+[[nodiscard]] int WriteGlobalString(std::string_view name, std::string_view value);

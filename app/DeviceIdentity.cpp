@@ -52,13 +52,13 @@ std::vector<uint8_t> DeviceIdRecord(uint32_t size) {
   return record;
 }
 
-bool RequestDeviceId(std::vector<uint8_t>* record) {
+[[nodiscard]] bool RequestDeviceId(std::vector<uint8_t>* record) {
   return platform::Device::KernelIoControl(platform::kIoctlHalGetDeviceId, nullptr, 0, record->data(),
                                            static_cast<uint32_t>(record->size()), nullptr);
 }
 
 // The answer is the device's to fill: both identifiers must lie inside it.
-bool ReadDeviceIdRecord(const std::vector<uint8_t>& record, std::string* deviceId, std::string* platformId,
+[[nodiscard]] bool ReadDeviceIdRecord(const std::vector<uint8_t>& record, std::string* deviceId, std::string* platformId,
                         uint32_t* shortId) {
   DeviceIdHeader header;
   if (record.size() < sizeof header) return false;
@@ -77,7 +77,7 @@ bool ReadDeviceIdRecord(const std::vector<uint8_t>& record, std::string* deviceI
   return true;
 }
 
-bool DeviceIdFailed(int request, uint32_t error) {
+[[nodiscard]] bool DeviceIdFailed(int request, uint32_t error) {
   LogWarning("CSystem::GetDeviceID() IOCTL_HAL_GET_DEVICEID FAILED [%d]...", request);
   CSystem::ReportSystemError(error);
   return false;

@@ -62,7 +62,7 @@ std::vector<std::string> SubKeyNames(RegKey hKey, uint32_t count) {
 }
 
 // False when the callback stopped.
-bool ReportValues(IEnumRegistry* pEnum, RegKey hKey, RegKey root, std::string_view path, uint32_t count) {
+[[nodiscard]] bool ReportValues(IEnumRegistry* pEnum, RegKey hKey, RegKey root, std::string_view path, uint32_t count) {
   REGENUMITEM item;
   item.hRoot = root;
   item.strParentPath = path;
@@ -84,7 +84,7 @@ bool ReportValues(IEnumRegistry* pEnum, RegKey hKey, RegKey root, std::string_vi
 
 // Reports the values of an open key and collects its subkey names; false
 // when the callback stopped. A key whose size cannot be read lists nothing.
-bool ListOpenKey(IEnumRegistry* pEnum, RegKey hKey, RegKey root, std::string_view path,
+[[nodiscard]] bool ListOpenKey(IEnumRegistry* pEnum, RegKey hKey, RegKey root, std::string_view path,
                  std::vector<std::string>* subKeys) {
   RegKeyInfo info;
   if (Registry::QueryInfoKey(hKey, &info) != kErrorSuccess) return true;
@@ -125,7 +125,7 @@ bool EnumRegistryKey(IEnumRegistry* pEnum, RegKey root, std::string_view path, b
   for (const std::string& name : subKeys) {
     if (!pEnum->OnKey(KeyItem(root, path, name))) return false;
     // A stop inside the subkey ends only the subkey's own walk.
-    if (bRecursive) EnumRegistryKey(pEnum, root, ChildPath(path, name), true);
+    if (bRecursive) (void)EnumRegistryKey(pEnum, root, ChildPath(path, name), true);
   }
   return true;
 }

@@ -23,16 +23,16 @@ bool RegIsDefaultValue(const REGENUMITEM& item);
 // OnKey for every subkey of root\path; the callback cannot stop it.
 // True when done or when the key does not exist, false when its size
 // information cannot be read.
-bool EnumRegistryKeys(IEnumRegistry* pEnum, platform::RegKey root, std::string_view path);
+[[nodiscard]] bool EnumRegistryKeys(IEnumRegistry* pEnum, platform::RegKey root, std::string_view path);
 
 // OnValue for every value of root\path, then OnKey for every subkey,
 // followed when bRecursive by the same walk of that subkey. A callback
 // returning false ends the walk of the key being listed and makes it
 // return false; a subkey's walk never ends its parent's. True when done or
 // when the key cannot be opened; false without a callback object.
-bool EnumRegistryKey(IEnumRegistry* pEnum, platform::RegKey root, std::string_view path, bool bRecursive);
+[[nodiscard]] bool EnumRegistryKey(IEnumRegistry* pEnum, platform::RegKey root, std::string_view path, bool bRecursive);
 
 // The recursive walk of every root, HKEY_CLASSES_ROOT, HKEY_CURRENT_USER,
 // HKEY_LOCAL_MACHINE and HKEY_USERS in this order; false as soon as one
 // walk returns false.
-bool EnumRegistryRoots(IEnumRegistry* pEnum);
+[[nodiscard]] bool EnumRegistryRoots(IEnumRegistry* pEnum);

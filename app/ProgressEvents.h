@@ -106,6 +106,8 @@ enum ProgressEvent : uint32_t {
   kEventOldChainNotFreed = 46,  // the item was moved, but its old chain could not be
                                 // freed: total the item's clusters, value 1 the old
                                 // first cluster, value 2 the new one
+  kEventFATNotWritten = 47,    // the cached FAT could not be written back at the end of
+                               // the run: the moves stand, but old chains may stay taken
 
   // The large-file and large-folder finders.
   kEventLargeFileScanStart = 48,

@@ -29,13 +29,13 @@ bool RegReadString(std::string* out, std::string_view subKey, std::string_view n
 
 // Create the key when missing, set the value and flush the hive, so the
 // value is on the device when they return true.
-bool RegWriteDWORD(uint32_t value, std::string_view subKey, std::string_view name, platform::RegKey root);
-bool RegWriteString(std::string_view value, std::string_view subKey, std::string_view name, platform::RegKey root);
+[[nodiscard]] bool RegWriteDWORD(uint32_t value, std::string_view subKey, std::string_view name, platform::RegKey root);
+[[nodiscard]] bool RegWriteString(std::string_view value, std::string_view subKey, std::string_view name, platform::RegKey root);
 
 // Delete a value of, or a subkey below, an open key; the registry's error
 // number (kErrorSuccess on success).
-uint32_t RegDeleteValue(platform::RegKey key, std::string_view name);
-uint32_t RegDeleteKey(platform::RegKey key, std::string_view subKey);
+[[nodiscard]] uint32_t RegDeleteValue(platform::RegKey key, std::string_view name);
+[[nodiscard]] uint32_t RegDeleteKey(platform::RegKey key, std::string_view subKey);
 
 constexpr size_t kRegMaxStringChars = 399;
 
@@ -66,7 +66,7 @@ std::string RegItemToText(platform::RegKey root, std::string_view parentPath, st
 // ending with a backslash names a key and keeps that backslash in the path.
 // False (and everything cleared) only for texts of fewer than two
 // characters.
-bool RegTextToKey(std::string_view text, platform::RegKey* root, std::string* keyPath, std::string* valueName);
+[[nodiscard]] bool RegTextToKey(std::string_view text, platform::RegKey* root, std::string* keyPath, std::string* valueName);
 
 // A value's data as shown in lists and reports, by its walk kind.
 std::string RegDataToText(uint32_t kind, const uint8_t* data, size_t size);

@@ -48,5 +48,6 @@ void CSounds::Play(SoundSlot slot) {
   const std::string path = JoinPath(JoinPath(ApplicationFolder(), kSoundFolder), kSlotFiles[slot]);
   const uint32_t attributes = platform::FileSystem::GetAttributes(path);
   if (attributes == platform::kInvalidFileAttributes || (attributes & platform::kAttrDirectory)) return;
-  platform::Shell::PlaySound(path, platform::kSndFilename | platform::kSndAsync);
+  // A sound that cannot be played is skipped, as a missing file is.
+  (void)platform::Shell::PlaySound(path, platform::kSndFilename | platform::kSndAsync);
 }

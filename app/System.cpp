@@ -38,7 +38,9 @@ std::string ShellFolder(uint32_t csidl) {
 void CSystem::ExecFile(std::string_view fullPath, std::optional<std::string_view> params, bool bExplore) {
   LogInfo("CSystem::ExecFile(pchFullPath = %s, pchParams = %s, bExplore = %s)...", fullPath,
           params.value_or("NULL"), bExplore ? "TRUE" : "FALSE");
-  platform::Shell::Execute(bExplore ? "explore" : "open", fullPath, params.value_or(""));
+  // The result is not checked: the shell tells the user itself when it
+  // cannot open the file.
+  (void)platform::Shell::Execute(bExplore ? "explore" : "open", fullPath, params.value_or(""));
   LogInfo("CSystem::ExecFile()");
 }
 
@@ -50,7 +52,8 @@ void CSystem::ExploreFolder(std::string_view folder) {
 
 void CSystem::__SoftReset() {
   LogNotice("CSystem::__SoftReset()");
-  platform::Device::KernelIoControl(platform::kIoctlHalReboot, nullptr, 0, nullptr, 0, nullptr);
+  if (!platform::Device::KernelIoControl(platform::kIoctlHalReboot, nullptr, 0, nullptr, 0, nullptr))
+    LogError("  The soft reset failed");
 }
 
 std::string CSystem::GetSpecialFolder(int folder) {

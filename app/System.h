@@ -36,7 +36,7 @@ class CSystem {
 
   // The device's preset and platform identifiers as hex text, and the
   // short identifier folded from the platform identifier.
-  static bool GetDeviceID(std::string* deviceId, std::string* platformId, uint32_t* shortId);
+  [[nodiscard]] static bool GetDeviceID(std::string* deviceId, std::string* platformId, uint32_t* shortId);
 
   static void GetOSVersion(uint32_t* major, uint32_t* minor, uint32_t* build, std::string* servicePack);
   // The owner's name for the device, "My Device" when none is set.

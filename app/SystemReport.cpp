@@ -82,7 +82,7 @@ bool IsEndOfListing(uint32_t error) {
 // Adds the size of every ROM file on the device, not descending into
 // mounted cards. False when even the root cannot be
 // listed, so that no made-up total is remembered.
-bool SumRomFiles(uint64_t* total) {
+[[nodiscard]] bool SumRomFiles(uint64_t* total) {
   std::vector<std::string> folders = {"\\"};
   while (!folders.empty()) {
     const std::string folder = std::move(folders.back());
@@ -184,7 +184,8 @@ uint64_t CSystem::GetROMFileSize() {
   uint64_t qwTotal = 0;
   if (!SumRomFiles(&qwTotal)) return kUnknownSize;
   g_qwRomFileSize = qwTotal;
-  WriteGlobalDWORD(kRomFileSizeSetting, static_cast<uint32_t>(qwTotal));
+  // A sum that cannot be kept is summed again at the next start.
+  (void)WriteGlobalDWORD(kRomFileSizeSetting, static_cast<uint32_t>(qwTotal));
   return qwTotal;
 }
 

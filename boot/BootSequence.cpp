@@ -34,7 +34,7 @@ FATSETTINGS FATSettingsFromConfig() {
 
 // Raw devices, then the volume table matched to them, then the FAT
 // engine on top; each layer needs the one before it.
-bool StartStorageLayers() {
+[[nodiscard]] bool StartStorageLayers() {
   if (!CDsk::Initialize() || !CFSUtil::Initialize()) return false;
   StartFATEngine();
   return true;
@@ -53,7 +53,10 @@ bool BootApplication() {
   CCfg::SetProfileName(kDefaultProfile);
   InitAppLog();
   LogNotice("%s v%s startup...", LoadStringText(kStrProductName), VersionText());
-  RegWriteString(ProgramPath(), kMakerKey, kProgramPathValue, platform::kHKeyLocalMachine);
+  // The start-up goes on without it: the value names the program for the
+  // programs that look for it, and the next start writes it again.
+  if (!RegWriteString(ProgramPath(), kMakerKey, kProgramPathValue, platform::kHKeyLocalMachine))
+    LogWarning("  Could not record the application path");
   LogNotice("  Application path: \"%s\"", ApplicationFolder());
   g_Cfg.LoadSettings();
   CFATTweak::Initialize();

@@ -5,7 +5,7 @@
 // volume table and the FAT engine, so they sit above all of them.
 
 // The boot sequence; false when the storage layers could not start.
-bool BootApplication();
+[[nodiscard]] bool BootApplication();
 // The shut-down sequence; always succeeds.
 bool ShutdownApplication();
 

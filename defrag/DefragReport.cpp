@@ -146,6 +146,7 @@ std::string CDefragReport::ErrorText(uint32_t dwEvent, const char* pszItem, cons
                         CFATDefrag::ChainStatusText(static_cast<ChainStatus>(dwValue2)));
     case kEventOldChainNotFreed:
       return WithMedium(FormatText(LoadStringText(kStrOldChainNotFreed), strFolder, strItem, dwTotal, dwValue1));
+    case kEventFATNotWritten: return WithMedium(LoadStringText(kStrFATNotWritten));
     default: return {};
   }
 }

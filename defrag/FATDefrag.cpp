@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "app/AppLog.h"
 #include "app/FormatText.h"
@@ -302,7 +303,9 @@ bool CFATDefrag::CheckFragmentation(FATVOLUME* pVol, IFragmentedItemSink* pSink)
   m_pVolume = pVol;
   SetMode(kModeCheck);
   m_pFragmentedItemSink = pSink;
-  BeginClaims();
+  // Without the ownership maps the check still measures; a run then finds
+  // them empty and moves nothing (BeginClaims logs why).
+  (void)BeginClaims();
   m_unreadFolders.clear();
   m_folderClusters.clear();
   m_walked.Start(m_pWalkProgress);
@@ -340,18 +343,19 @@ void CFATDefrag::Notify(uint32_t dwEvent, const char* pszItem, const char* pszFo
   if (m_pProgressSink) m_pProgressSink->Notify(pszItem, pszFolder, dwPosition, dwTotal, dwEvent, dwValue1, dwValue2);
 }
 
-void CFATDefrag::FlushWriteBackCache() {
-  if (m_pVolume->bFATCached && m_pVolume->bFATCacheWriteBack) CFATHelper::FlushFATCache(m_pVolume);
+bool CFATDefrag::FlushWriteBackCache() {
+  return !(m_pVolume->bFATCached && m_pVolume->bFATCacheWriteBack) || CFATHelper::FlushFATCache(m_pVolume);
 }
 
 void CFATDefrag::WalkAndMove(const std::string& strFolder, const std::string& strItemMask) {
   CMoveBatch batch(m_pVolume);
   m_pBatch = &batch;
   SetMode(kModeDefragment);
-  // Every subfolder is walked; the mask picks the items to move.
-  m_strItemMask = strItemMask;
+  // Every subfolder is walked; the mask picks the items to move, for this
+  // walk only.
+  const std::string strOuterMask = std::exchange(m_strItemMask, strItemMask);
   CFATHelper::EnumFATFS(m_pVolume, strFolder, kAllItems, this, true, &m_unreadFolders);
-  m_strItemMask = kAllItems;
+  m_strItemMask = strOuterMask;
   // The items staged last, also after a stop request.
   CommitBatch();
   SetMode(kModeIdle);
@@ -359,7 +363,7 @@ void CFATDefrag::WalkAndMove(const std::string& strFolder, const std::string& st
 }
 
 void CFATDefrag::EndRun() {
-  if (!m_bForceFlush_WB_FAT_Cache) FlushWriteBackCache();
+  if (!m_bForceFlush_WB_FAT_Cache && !FlushWriteBackCache()) Notify(kEventFATNotWritten, "", "", 0, 0, 0, 0);
   CFATHelper::CleanupAfterDefragmentation(m_defragPolicy);
 }
 

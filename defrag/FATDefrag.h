@@ -86,13 +86,13 @@ class CFATDefrag : public IEnumFATFS {
   // Both refuse a volume on read-only media (false) before any search or
   // move; DefragmentVolume still measures it, so its report shows the
   // volume as it is.
-  bool DefragmentVolume(FATVOLUME* pVol);
+  [[nodiscard]] bool DefragmentVolume(FATVOLUME* pVol);
   // The items strMask matches in strFolder and in all of its subfolders,
   // whatever their names.
-  bool DefragmentFile(FATVOLUME* pVol, const std::string& strFolder, const std::string& strMask);
+  [[nodiscard]] bool DefragmentFile(FATVOLUME* pVol, const std::string& strFolder, const std::string& strMask);
 
-  bool EnumItemFATFS(FATFINDDATA* pFind, const std::string& strFolder) override;
-  bool CountChain(FATFINDDATA* pFind, const std::string& strFolder, uint32_t* pTotal, uint32_t* pFragmented);
+  [[nodiscard]] bool EnumItemFATFS(FATFINDDATA* pFind, const std::string& strFolder) override;
+  [[nodiscard]] bool CountChain(FATFINDDATA* pFind, const std::string& strFolder, uint32_t* pTotal, uint32_t* pFragmented);
   void ComputeFragmentation();
   void ResetStatistics();
 
@@ -134,19 +134,19 @@ class CFATDefrag : public IEnumFATFS {
   // place is remembered; a "." or ".." that names another cluster than the
   // walk found for its folder is rewritten.
   void RepairDotEntry(FATFINDDATA* pFind, const std::string& strFolder);
-  bool CheckItem(FATFINDDATA* pFind, const std::string& strFolder);
-  bool DefragmentItem(FATFINDDATA* pFind, const std::string& strFolder);
-  bool UpdateDotEntries(FATFINDDATA* pFind, const std::string& strFolder);
-  bool UpdateDotDotEntry(FATFINDDATA* pFind, const std::string& strFolder);
+  [[nodiscard]] bool CheckItem(FATFINDDATA* pFind, const std::string& strFolder);
+  [[nodiscard]] bool DefragmentItem(FATFINDDATA* pFind, const std::string& strFolder);
+  [[nodiscard]] bool UpdateDotEntries(FATFINDDATA* pFind, const std::string& strFolder);
+  [[nodiscard]] bool UpdateDotDotEntry(FATFINDDATA* pFind, const std::string& strFolder);
   // Points a "." or ".." entry at the moved folder; a failure is reported
   // and ends the fix-ups.
-  bool PointAtMovedFolder(FATFINDDATA* pFind, const std::string& strFolder);
+  [[nodiscard]] bool PointAtMovedFolder(FATFINDDATA* pFind, const std::string& strFolder);
 
   // Follows the chain from dwFirst, counting its clusters and breaks; in
   // the check and claim walks it also records the clusters it claims.
   ChainStatus WalkChain(uint32_t dwFirst, uint32_t* pTotal, uint32_t* pFragmented);
   // Starts the claim maps of a walk over the whole volume.
-  bool BeginClaims();
+  [[nodiscard]] bool BeginClaims();
   void PinClaims();
   bool IsSelected(bool bFolder, uint32_t dwTotal, uint32_t dwFragmented) const;
   uint32_t RunTotal() const;
@@ -157,7 +157,7 @@ class CFATDefrag : public IEnumFATFS {
   void MoveItem(FATFINDDATA* pFind, const std::string& strFolder, bool bFolder, uint32_t dwTotal);
   // A free run of dwLen clusters, as the settings search; false unless one
   // of that whole length was found (*pFound says how long the run is).
-  bool FindRun(uint32_t dwLen, uint32_t* pStart, uint32_t* pFound);
+  [[nodiscard]] bool FindRun(uint32_t dwLen, uint32_t* pStart, uint32_t* pFound);
   // Moves the items of the batch and reports what became of each.
   void CommitBatch();
   void ReportMove(size_t nItem);
@@ -168,7 +168,8 @@ class CFATDefrag : public IEnumFATFS {
                       uint32_t dwStart);
   // Ends a run's walk: frees the growth map and the free-cluster index.
   void EndRun();
-  void FlushWriteBackCache();
+  // false when a write-back FAT could not be written to the device.
+  [[nodiscard]] bool FlushWriteBackCache();
   void Notify(uint32_t dwEvent, const char* pszItem, const char* pszFolder, uint32_t dwPosition, uint32_t dwTotal,
               uint32_t dwValue1, uint32_t dwValue2);
   bool IsGrowthPolicy() const;

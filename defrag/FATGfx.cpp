@@ -69,7 +69,7 @@ void CFATGfx::SetCell(uint32_t dwCluster, uint8_t btBits) {
   }
   uint8_t& cell = m_pMapBuffer[dwEntryIndex];
   const uint8_t btOld = cell;
-  cell |= m_btMode >= kModeHighlight ? kCellHighlighted : btBits;
+  cell |= m_btMode >= kModeHighlight ? static_cast<uint8_t>(kCellHighlighted) : btBits;
   if (cell != btOld) m_bChanged = true;
 }
 

@@ -38,7 +38,7 @@ class CFATGfx : public IEnumFATFS {
   CFATGfx(const CFATGfx&) = delete;
   CFATGfx& operator=(const CFATGfx&) = delete;
 
-  bool CreateFATMap(FATVOLUME* pVol, uint32_t dwMapSize);
+  [[nodiscard]] bool CreateFATMap(FATVOLUME* pVol, uint32_t dwMapSize);
   void InitMap();
   void RefreshMap();
   void HighlightItem(const std::string& strFolder, const std::string& strName);
@@ -56,7 +56,7 @@ class CFATGfx : public IEnumFATFS {
   // Told how far RefreshMap's walk of every item has come; may be null.
   void AttachWalkProgress(IFATWalkProgress* pProgress) { m_pWalkProgress = pProgress; }
 
-  bool EnumItemFATFS(FATFINDDATA* pFind, const std::string& strFolder) override;
+  [[nodiscard]] bool EnumItemFATFS(FATFINDDATA* pFind, const std::string& strFolder) override;
 
  private:
   // Keeps only the bits of keep in every cell.
