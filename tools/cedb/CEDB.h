@@ -18,7 +18,7 @@ class CEDB {
   CEDB& operator=(const CEDB&) = delete;
 
   // Closes what was open; true when the database could be opened.
-  bool Open(platform::ObjectId oid);
+  [[nodiscard]] bool Open(platform::ObjectId oid);
   void Close();
   bool IsOpen() const { return m_db.IsOpen(); }
   platform::ObjectId Oid() const { return m_oid; }
@@ -31,28 +31,28 @@ class CEDB {
   uint32_t GetSize();
   // All of the database's information at once; false when it cannot be
   // read.
-  bool GetInfo(platform::DatabaseInfo* pInfo);
+  [[nodiscard]] bool GetInfo(platform::DatabaseInfo* pInfo);
 
   // For a walk over the records: they are read under one read transaction
   // until the database is closed (let go now and then for other writers).
   // False when the store cannot be read.
-  bool HoldReads();
+  [[nodiscard]] bool HoldReads();
 
   // The record's object identifier, or 0 when there is none.
   platform::ObjectId SeekToRecord(uint32_t nIndex);
   platform::ObjectId SeekNext();
   // The current record with all its properties; false unless it has at
   // least one.
-  bool ReadRecord(CEDBRecord* pRecord);
+  [[nodiscard]] bool ReadRecord(CEDBRecord* pRecord);
 
   // Opens the first database whose name equals name, without regard to
   // case. False when there is none; *pbFailed tells whether the databases
   // could not even be listed (the last error says why).
-  bool OpenByName(std::string_view name, bool* pbFailed = nullptr);
+  [[nodiscard]] bool OpenByName(std::string_view name, bool* pbFailed = nullptr);
 
  private:
   // The information without the size (dwSize 0), as the cheap figures need.
-  bool GetBriefInfo(platform::DatabaseInfo* pInfo);
+  [[nodiscard]] bool GetBriefInfo(platform::DatabaseInfo* pInfo);
 
   platform::Database m_db;
   platform::ObjectId m_oid = 0;

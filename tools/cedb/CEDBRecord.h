@@ -20,7 +20,7 @@ class CEDBRecord {
   // The type's name ("INT", "TEXT", "??? (0x99)"), the value's size as the
   // type counts it, and the property's number. False for an index outside
   // the record.
-  bool GetTypeInfo(int nIndex, std::string* pName, uint32_t* pdwSize, uint16_t* pwNumber) const;
+  [[nodiscard]] bool GetTypeInfo(int nIndex, std::string* pName, uint32_t* pdwSize, uint16_t* pwNumber) const;
   // The type code (platform::PropertyType), 0 outside the record.
   uint16_t PropertyType(int nIndex) const;
   // The value as text; empty for an absent property or an index outside

@@ -77,7 +77,10 @@ bool EnumerateDBs() {
   bool bFound = find.First(0, &oid);
   for (; bFound; bFound = find.Next(&oid)) {
     CEDB db;
-    db.Open(oid);
+    if (!db.Open(oid)) {
+      LogWarning("  DB 0x%x could not be opened, %s", oid, platform::ErrorCodeText(platform::LastErrorCode()));
+      continue;
+    }
     CEDBRecord first;
     const bool bHasRecord = db.ReadRecord(&first);
     platform::DatabaseInfo info;
@@ -87,13 +90,11 @@ bool EnumerateDBs() {
     Notify(info.strName.c_str(), info.dwType, 0, kEventDatabaseFound, info.wNumRecords, info.dwSize);
     if (!bHasRecord) continue;
     std::string properties;
-    for (int p = 0; p < first.PropertyCount(); ++p) {
-      std::string type;
-      uint32_t dwSize = 0;
-      uint16_t wNumber = 0;
-      first.GetTypeInfo(p, &type, &dwSize, &wNumber);
+    std::string type;
+    uint32_t dwSize = 0;
+    uint16_t wNumber = 0;
+    for (int p = 0; first.GetTypeInfo(p, &type, &dwSize, &wNumber); ++p)
       properties += FormatText("[%s ID=%d]%s", type, wNumber, p + 1 < first.PropertyCount() ? ", " : "");
-    }
     LogNotice("  Properties: %s", properties);
   }
   const bool bListed = platform::LastErrorCode() == platform::kErrorNoMoreItems;
@@ -109,13 +110,11 @@ bool EnumDBProps(const std::string& name, uint32_t nRecord) {
   const bool bFound = db.OpenByName(name, &bFailed);
   CEDBRecord record;
   if (bFound && db.SeekToRecord(nRecord) != 0 && db.ReadRecord(&record)) {
-    for (int p = 0; p < record.PropertyCount(); ++p) {
-      std::string type;
-      uint32_t dwSize = 0;
-      uint16_t wNumber = 0;
-      record.GetTypeInfo(p, &type, &dwSize, &wNumber);
+    std::string type;
+    uint32_t dwSize = 0;
+    uint16_t wNumber = 0;
+    for (int p = 0; record.GetTypeInfo(p, &type, &dwSize, &wNumber); ++p)
       Notify(type.c_str(), record.PropertyType(p), static_cast<uint32_t>(p), kEventRecordProperty, dwSize, wNumber);
-    }
   }
   db.Close();
   LogInfo("EnumDBProps()");

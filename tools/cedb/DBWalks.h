@@ -20,10 +20,10 @@ void SetDBSink(IProgressSink* pSink);
 
 // Event 26 for each database, then 27. False when the databases could not
 // be listed (the last error says why).
-bool EnumerateDBs();
+[[nodiscard]] bool EnumerateDBs();
 // Event 28 for each property of record nRecord of the named database.
 // False when there is no such database or the store cannot be read.
-bool EnumDBProps(const std::string& name, uint32_t nRecord);
+[[nodiscard]] bool EnumDBProps(const std::string& name, uint32_t nRecord);
 // Starts the record walk of the named database (events 29 to 31), first
 // stopping a walk that still runs.
 void EnumDBRecords(const std::string& name, const DBWaitPump& pump = {});

@@ -27,7 +27,7 @@ constexpr size_t kReadChunk = 4096;
 constexpr uint64_t kLargestRuleSetFile = 64ull << 20;
 
 // The whole content of a file; false (and a warning) when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string* content) {
+[[nodiscard]] bool ReadWholeFile(const std::string& path, std::string* content) {
   platform::File file;
   if (!file.Open(path, platform::File::kRead, platform::File::kOpenExisting)) {
     LogWarning(" Could not open file %s", path);
@@ -70,7 +70,7 @@ class CFileCounter : public IEnumFS {
   int m_nFoldersNotRead = 0;
 };
 
-bool SharesBit(uint32_t a, uint32_t b) { return (a & b) != 0; }
+[[nodiscard]] bool SharesBit(uint32_t a, uint32_t b) { return (a & b) != 0; }
 
 // The attribute filter of a rule set: no excluded bit, at least one included bit.
 bool PassesAttributes(uint32_t attributes, uint32_t exclude, uint32_t include) {
@@ -302,7 +302,9 @@ void CFSCollect::AddResult(bool bFolder, const std::string& path, uint64_t qwSiz
 
 std::string CFSCollect::GetRulesFolder() {
   const std::string folder = CFSUtil::JoinPath(CFSUtil::JoinPath(ApplicationFolder(), kRulesFolderName), "");
-  platform::FileSystem::CreateDirectory(CFSUtil::StripTrailingBackslash(folder));
+  // The folder's creation is not checked: it usually exists already, and
+  // where it cannot be made the rule-set file's own write fails and says so.
+  (void)platform::FileSystem::CreateDirectory(CFSUtil::StripTrailingBackslash(folder));
   return folder;
 }
 

@@ -73,23 +73,23 @@ class CFSCollect : public IEnumFS, public ITokenResolver {
   void ResetRuleSet();
 
   // Append a rule; false (and a warning) when the list is full.
-  bool AddIncludeFolder(std::string_view name, std::string_view path, bool bIncludeFilesInSubfolders,
+  [[nodiscard]] bool AddIncludeFolder(std::string_view name, std::string_view path, bool bIncludeFilesInSubfolders,
                         bool bIncludeSubfolders, bool bIncludeRoot, bool bEnabled, bool bEmptyFoldersOnly,
                         uint32_t dwReserved);
-  bool AddExcludeFolder(std::string_view name, std::string_view path, bool bIncludeSubfolders, bool bEnabled,
+  [[nodiscard]] bool AddExcludeFolder(std::string_view name, std::string_view path, bool bIncludeSubfolders, bool bEnabled,
                         uint32_t dwReserved);
-  bool AddIncludeFileRule(std::string_view name, std::string_view mask, bool bEnabled, uint32_t dwReserved);
-  bool AddExcludeFileRule(std::string_view name, std::string_view mask, bool bEnabled, uint32_t dwReserved);
+  [[nodiscard]] bool AddIncludeFileRule(std::string_view name, std::string_view mask, bool bEnabled, uint32_t dwReserved);
+  [[nodiscard]] bool AddExcludeFileRule(std::string_view name, std::string_view mask, bool bEnabled, uint32_t dwReserved);
 
   // The path with its %tokens% expanded, in canonical form; empty when a
   // token cannot be expanded or the path climbs above the root.
   std::string ExpandPath(std::string_view path);
-  bool ResolveToken(std::string_view token, std::string* value) override;
+  [[nodiscard]] bool ResolveToken(std::string_view token, std::string* value) override;
 
   // Walks the start folder. bSizeOnly totals the sizes without adding
   // results; pResults may be null.
   void CollectFiles(bool bSizeOnly, CCollectResultList* pResults);
-  bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
+  [[nodiscard]] bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
   bool WantsDetails(const platform::FindData& brief, const std::string& folder) override;
 
   // Whether no file lies anywhere below the folder, every folder below it
@@ -99,8 +99,8 @@ class CFSCollect : public IEnumFS, public ITokenResolver {
   // Rule-set files: "<rules folder><base name>.fsc". Saving replaces the
   // file at once or leaves it as it was; loading replaces the fields the
   // file holds and the four lists (reset the object first).
-  bool SaveToFile(std::string_view baseName) const;
-  bool LoadFromFile(std::string_view baseName);
+  [[nodiscard]] bool SaveToFile(std::string_view baseName) const;
+  [[nodiscard]] bool LoadFromFile(std::string_view baseName);
   // The application folder's "FSCRules\", created when missing.
   static std::string GetRulesFolder();
   static std::string RuleSetPath(std::string_view baseName);

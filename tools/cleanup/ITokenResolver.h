@@ -9,5 +9,5 @@ class ITokenResolver {
  public:
   virtual ~ITokenResolver() = default;
   // True when the token is known; its value is then put in its place.
-  virtual bool ResolveToken(std::string_view token, std::string* value) = 0;
+  [[nodiscard]] virtual bool ResolveToken(std::string_view token, std::string* value) = 0;
 };

@@ -75,7 +75,7 @@ bool IsRegistryToken(std::string_view token) {
   return platform::EqualsNoCase(prefix, kUsersPrefix);
 }
 
-bool ReadRegistryToken(std::string_view token, std::string* value) {
+[[nodiscard]] bool ReadRegistryToken(std::string_view token, std::string* value) {
   platform::RegKey root = platform::kRegKeyNone;
   std::string keyPath;
   std::string valueName;
@@ -84,7 +84,7 @@ bool ReadRegistryToken(std::string_view token, std::string* value) {
 }
 
 // A folder value read from the registry, if it is a usable folder.
-bool ReadRegistryFolder(const char* key, const char* name, std::string* value) {
+[[nodiscard]] bool ReadRegistryFolder(const char* key, const char* name, std::string* value) {
   return RegReadString(value, key, name, platform::kHKeyCurrentUser) && IsUsableValue(*value, true);
 }
 
@@ -107,7 +107,7 @@ std::string CardFolder(int n) {
   return n == 1 ? LoadStringText(kStrStorageCard) : FormatText(LoadStringText(kStrStorageCardNumbered), n);
 }
 
-bool Resolve(std::string_view token, std::string* value) {
+[[nodiscard]] bool Resolve(std::string_view token, std::string* value) {
   if (IsRegistryToken(token)) return ReadRegistryToken(token, value) && IsUsableValue(*value, false);
   for (const RegistryFolder& folder : kRegistryFolders) {
     if (!platform::EqualsNoCase(token, folder.token)) continue;

@@ -24,7 +24,7 @@ class CPathTokens : public ITokenResolver {
  public:
   static constexpr int kCardTokens = 4;
 
-  bool ResolveToken(std::string_view token, std::string* value) override;
+  [[nodiscard]] bool ResolveToken(std::string_view token, std::string* value) override;
 };
 
 // The file masks the rule editors suggest, in the order they are offered.

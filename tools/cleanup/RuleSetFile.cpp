@@ -190,7 +190,7 @@ void WriteFileRule(CWriter& out, const FileRule& rule) {
   out.Word(rule.dwReserved);
 }
 
-bool ReadFolderRules(CReader& in, CFSCollect* pCollect, bool bExclude) {
+[[nodiscard]] bool ReadFolderRules(CReader& in, CFSCollect* pCollect, bool bExclude) {
   size_t count = 0;
   if (!in.Count(kSmallestFolderRule, &count)) return false;
   for (size_t i = 0; i < count; ++i) {
@@ -199,34 +199,33 @@ bool ReadFolderRules(CReader& in, CFSCollect* pCollect, bool bExclude) {
         !in.Flag(&r.bIncludeRoot) || !in.Flag(&r.bIncludeFilesInSubfolders) || !in.Flag(&r.bEmptyFoldersOnly) ||
         !in.Word(&r.dwReserved))
       return false;
-    if (bExclude) {
-      pCollect->AddExcludeFolder(r.strName, r.strPath, r.bIncludeSubfolders, r.bEnabled, r.dwReserved);
-    } else {
-      pCollect->AddIncludeFolder(r.strName, r.strPath, r.bIncludeFilesInSubfolders, r.bIncludeSubfolders,
-                                 r.bIncludeRoot, r.bEnabled, r.bEmptyFoldersOnly, r.dwReserved);
-    }
+    // More rules than a set holds: no file this program wrote.
+    const bool bAdded =
+        bExclude ? pCollect->AddExcludeFolder(r.strName, r.strPath, r.bIncludeSubfolders, r.bEnabled, r.dwReserved)
+                 : pCollect->AddIncludeFolder(r.strName, r.strPath, r.bIncludeFilesInSubfolders,
+                                              r.bIncludeSubfolders, r.bIncludeRoot, r.bEnabled, r.bEmptyFoldersOnly,
+                                              r.dwReserved);
+    if (!bAdded) return false;
   }
   return true;
 }
 
-bool ReadFileRules(CReader& in, CFSCollect* pCollect, bool bExclude) {
+[[nodiscard]] bool ReadFileRules(CReader& in, CFSCollect* pCollect, bool bExclude) {
   size_t count = 0;
   if (!in.Count(kSmallestFileRule, &count)) return false;
   for (size_t i = 0; i < count; ++i) {
     FileRule r;
     if (!in.Flag(&r.bEnabled) || !in.Text(&r.strMask) || !in.Text(&r.strName) || !in.Word(&r.dwReserved))
       return false;
-    if (bExclude) {
-      pCollect->AddExcludeFileRule(r.strName, r.strMask, r.bEnabled, r.dwReserved);
-    } else {
-      pCollect->AddIncludeFileRule(r.strName, r.strMask, r.bEnabled, r.dwReserved);
-    }
+    const bool bAdded = bExclude ? pCollect->AddExcludeFileRule(r.strName, r.strMask, r.bEnabled, r.dwReserved)
+                                 : pCollect->AddIncludeFileRule(r.strName, r.strMask, r.bEnabled, r.dwReserved);
+    if (!bAdded) return false;
   }
   return true;
 }
 
 // Fields 3 to 11.
-bool ReadSettings(CReader& in, CFSCollect* pCollect) {
+[[nodiscard]] bool ReadSettings(CReader& in, CFSCollect* pCollect) {
   bool bEnabled = false;
   std::string name;
   std::string start;
@@ -246,7 +245,7 @@ bool ReadSettings(CReader& in, CFSCollect* pCollect) {
   return true;
 }
 
-bool ReadRules(CReader& in, CFSCollect* pCollect) {
+[[nodiscard]] bool ReadRules(CReader& in, CFSCollect* pCollect) {
   pCollect->IncludeFolders().clear();
   pCollect->ExcludeFolders().clear();
   pCollect->IncludeFiles().clear();
@@ -256,7 +255,7 @@ bool ReadRules(CReader& in, CFSCollect* pCollect) {
 }
 
 // The flags word and the limits it announces.
-bool ReadLimits(CReader& in, CFSCollect* pCollect) {
+[[nodiscard]] bool ReadLimits(CReader& in, CFSCollect* pCollect) {
   uint32_t flags = 0;
   if (!in.Word(&flags)) return false;
   pCollect->SetFlags(flags);

@@ -18,5 +18,5 @@ class CRuleSetFile {
   // Fills *pCollect from the bytes; false (and one warning naming
   // baseName) when they are not a whole rule set of this version. Every
   // length and count is checked against the bytes left before it is used.
-  static bool Read(std::string_view bytes, std::string_view baseName, CFSCollect* pCollect);
+  [[nodiscard]] static bool Read(std::string_view bytes, std::string_view baseName, CFSCollect* pCollect);
 };

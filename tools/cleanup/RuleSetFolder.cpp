@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kFirstNumber = 2;
 
-bool Save(const CFSCollect& collect, const std::string& base) {
+[[nodiscard]] bool Save(const CFSCollect& collect, const std::string& base) {
   LogNotice("  Saving to file '%s'...", base);
   return collect.SaveToFile(base);
 }
@@ -35,7 +35,7 @@ class RulesFolderLock {
   platform::FolderLock m_lock;
 };
 
-bool DeleteRuleSetFile(std::string_view base) {
+[[nodiscard]] bool DeleteRuleSetFile(std::string_view base) {
   const std::string path = CFSCollect::RuleSetPath(base);
   if (platform::FileSystem::DeleteFile(path)) return true;
   LogError("  Could not delete file '%s'...", path);
@@ -43,7 +43,7 @@ bool DeleteRuleSetFile(std::string_view base) {
 }
 
 // Another rule set (not the file ownBase) that holds name in any case.
-bool FindTakenName(std::string_view name, std::string_view ownBase, std::string* pBase) {
+[[nodiscard]] bool FindTakenName(std::string_view name, std::string_view ownBase, std::string* pBase) {
   for (const CRuleSetFolder::Entry& entry : CRuleSetFolder::List()) {
     if (entry.strFile == ownBase || !platform::EqualsNoCase(entry.strName, name)) continue;
     LogWarning("  A rule set named '%s' exists already (file '%s')...", entry.strName, entry.strFile);
@@ -104,8 +104,12 @@ bool CRuleSetFolder::SaveEdited(const CFSCollect& collect, std::string_view oldB
   *pBase = UniqueBaseName(clean);
   if (!Save(collect, *pBase)) return false;
   LogNotice("  File name changed from '%s' to '%s', deleting old file...", oldBase, *pBase);
-  DeleteRuleSetFile(oldBase);
-  return true;
+  if (DeleteRuleSetFile(oldBase)) return true;
+  // Two files would hold one rule set: the set stays in its old file, as
+  // it was, and the old file's error is the one to tell.
+  (void)DeleteRuleSetFile(*pBase);
+  *pBase = oldBase;
+  return false;
 }
 
 bool CRuleSetFolder::Delete(std::string_view base) {

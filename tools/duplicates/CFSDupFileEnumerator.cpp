@@ -34,7 +34,7 @@ const char* Plural(uint32_t count, const char* one, const char* many) { return c
 // than kHeadBytes); false for a file whose CRC could not be computed either
 // (in ROM, cannot be opened or read, or not of its size any more). The
 // attributes are those the walk found, which spares a lookup of the path.
-bool ReadHead(const DupFileEntry& entry, std::string* pHead) {
+[[nodiscard]] bool ReadHead(const DupFileEntry& entry, std::string* pHead) {
   if (entry.dwAttributes & platform::kAttrInRom) return false;
   const std::string path = entry.FullPath();
   const uint64_t qwSize = entry.qwSize;

@@ -69,7 +69,7 @@ class CFSDupFileEnumerator : public IEnumFS {
   // Scans from strPath (the page passes the root); always true.
   bool EnumDuplicateFiles(std::string_view strPath);
 
-  bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
+  [[nodiscard]] bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
   // The sizes and identities of files the attribute filters let through.
   bool WantsDetails(const platform::FindData& brief, const std::string& folder) override;
 

@@ -32,7 +32,7 @@ class CFSLargeFileEnumerator : public IEnumFS {
   // scan only. Always true.
   bool EnumLargeFiles(std::string_view strPath, uint32_t dwCount);
 
-  bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
+  [[nodiscard]] bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
   // The sizes of the files the attribute filters let through.
   bool WantsDetails(const platform::FindData& brief, const std::string& folder) override;
 

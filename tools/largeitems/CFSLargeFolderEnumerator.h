@@ -38,7 +38,7 @@ class CFSLargeFolderEnumerator : public IEnumFS {
   // Scans from strPath; always true. The previous results are dropped.
   bool EnumLargeFolders(std::string_view strPath);
 
-  bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
+  [[nodiscard]] bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
   // The sizes of the files the attribute filters let through.
   bool WantsDetails(const platform::FindData& brief, const std::string& folder) override;
 

@@ -165,7 +165,7 @@ NOTIFICATIONROW MakeRow(const TriggerType& type, const NotificationInfo& info, u
 }
 
 // Reads one notification; false when it is skipped.
-bool ReadNotification(uint32_t handle, uint32_t* pdwSize, NotificationInfo* info) {
+[[nodiscard]] bool ReadNotification(uint32_t handle, uint32_t* pdwSize, NotificationInfo* info) {
   *pdwSize = 0;
   if (!platform::Notifications::GetSize(handle, pdwSize)) {
     CSystem::ReportSystemError(platform::LastErrorCode());

@@ -42,7 +42,7 @@ class CNotifyQueue {
   static std::vector<bool> FindDuplicates(const std::vector<NOTIFICATIONROW::Texts>& rows);
 
   // Removes a notification from the service; the outcome goes to the log.
-  static bool Delete(uint32_t hNotification);
+  [[nodiscard]] static bool Delete(uint32_t hNotification);
 
   // The report's rows as label and value; a count of -1 is "N/A".
   static std::vector<std::pair<std::string, std::string>> ReportRows(int32_t nListed, int32_t nDuplicates,

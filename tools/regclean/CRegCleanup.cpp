@@ -54,7 +54,7 @@ std::string WithoutSpaces(std::string_view text) {
   return result;
 }
 
-bool KeyExists(RegKey root, const std::string& path) {
+[[nodiscard]] bool KeyExists(RegKey root, const std::string& path) {
   RegKey hKey;
   if (platform::Registry::OpenKey(root, path, &hKey) != platform::kErrorSuccess) return false;
   platform::Registry::CloseKey(hKey);
@@ -63,7 +63,7 @@ bool KeyExists(RegKey root, const std::string& path) {
 
 // A value that is there in any form: one the string reader refuses (too
 // long, another type) is still not an empty entry.
-bool ValueExists(RegKey root, const std::string& path, std::string_view name) {
+[[nodiscard]] bool ValueExists(RegKey root, const std::string& path, std::string_view name) {
   RegKey hKey;
   if (platform::Registry::OpenKey(root, path, &hKey) != platform::kErrorSuccess) return false;
   uint32_t type = 0;
@@ -193,7 +193,8 @@ void CRegCleanup::RunCheck(uint32_t dwMode, RegKey root, std::string_view path) 
   m_dwKeysTotal = m_pProgress ? SubKeyCount(root, path) : 0;
   m_dwFoundBefore = FoundCount();
   TellProgress();
-  EnumRegistryKeys(this, root, path);
+  if (!EnumRegistryKeys(this, root, path))
+    LogWarning("  The subkeys of %s\\%s could not be listed, the check passes over them", RegRootText(root), path);
   TellProgress();
 }
 

@@ -32,7 +32,7 @@ constexpr const char* kBackupExtension = ".reg";
 
 size_t Depth(const std::string& path) { return std::count(path.begin(), path.end(), '\\'); }
 
-bool ItemExists(const REGCLEANUPENTRY& entry) {
+[[nodiscard]] bool ItemExists(const REGCLEANUPENTRY& entry) {
   if (entry.IsFile()) return platform::FileSystem::GetAttributes(entry.strPath) != platform::kInvalidFileAttributes;
   platform::RegKey hKey = platform::kRegKeyNone;
   if (platform::Registry::OpenKey(entry.hRoot, entry.strPath, &hKey) != kErrorSuccess) return false;
@@ -111,7 +111,7 @@ bool CRegCleanupDeleter::WriteBackup(const std::vector<REGCLEANUPENTRY>& entries
   if (m_strBackupFile.empty()) {
     // A folder that is there already is fine; one that cannot be made
     // fails the write below.
-    platform::FileSystem::CreateDirectory(BackupFolder());
+    (void)platform::FileSystem::CreateDirectory(BackupFolder());
     m_strBackupFile = NewBackupPath();
   }
   std::string text;

@@ -73,13 +73,13 @@ class CRegCleanupDeleter {
   void DeleteItem(const REGCLEANUPENTRY& entry);
   // A finding the fresh scan no longer finds: gone, or no longer a finding.
   void Refuse(const REGCLEANUPENTRY& entry);
-  uint32_t DeleteKey(const REGCLEANUPENTRY& entry);
-  uint32_t DeleteValue(const REGCLEANUPENTRY& entry);
-  uint32_t DeleteFile(const REGCLEANUPENTRY& entry, uint64_t* pqwSize);
+  [[nodiscard]] uint32_t DeleteKey(const REGCLEANUPENTRY& entry);
+  [[nodiscard]] uint32_t DeleteValue(const REGCLEANUPENTRY& entry);
+  [[nodiscard]] uint32_t DeleteFile(const REGCLEANUPENTRY& entry, uint64_t* pqwSize);
   void FlushChangedRoots();
   // Writes the keys and values among the entries to the backup; false,
   // with the reason kept, when it cannot be written.
-  bool WriteBackup(const std::vector<REGCLEANUPENTRY>& entries);
+  [[nodiscard]] bool WriteBackup(const std::vector<REGCLEANUPENTRY>& entries);
   // A name in the backup folder that no file has: the date and time.
   static std::string NewBackupPath();
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+[[nodiscard]] bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && platform::EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
@@ -26,7 +26,8 @@ void CRegEmptyKeyEnumerator::EnumerateAll() {
   m_dwKeys = 0;
   m_nFoundBefore = m_nFound;
   TellProgress();
-  EnumRegistryRoots(this);
+  // Every callback goes on: a walk ends early only at a key it cannot read.
+  if (!EnumRegistryRoots(this)) LogWarning("  A key could not be read, the scan for empty keys ended early");
   TellProgress();
   LogNotice("  %d empty registry keys found...", m_nFound);
   LogInfo("CRegEmptyKeyEnumerator::EnumerateAll()");

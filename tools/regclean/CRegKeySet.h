@@ -15,7 +15,7 @@ class CRegKeySet {
   void Add(platform::RegKey root, std::string_view path);
   // Whether root\path is a key of the set or lies below one; with
   // bBelowOnly, only whether it lies below one.
-  bool Covers(platform::RegKey root, std::string_view path, bool bBelowOnly = false) const;
+  [[nodiscard]] bool Covers(platform::RegKey root, std::string_view path, bool bBelowOnly = false) const;
 
  private:
   static std::string Folded(platform::RegKey root, std::string_view path);

@@ -12,7 +12,7 @@ std::string ChildPath(std::string_view parent, std::string_view name) {
 }
 
 // False when the key cannot be opened or its sizes cannot be read.
-bool ReadKeyInfo(platform::RegKey root, const std::string& path, platform::RegKeyInfo* info) {
+[[nodiscard]] bool ReadKeyInfo(platform::RegKey root, const std::string& path, platform::RegKeyInfo* info) {
   platform::RegKey hKey;
   if (platform::Registry::OpenKey(root, path, &hKey) != platform::kErrorSuccess) return false;
   const bool bRead = platform::Registry::QueryInfoKey(hKey, info) == platform::kErrorSuccess;
@@ -27,9 +27,10 @@ CRegValueCounter::CRegValueCounter(bool bStopAtFirstValue) : m_bStopAtFirstValue
 void CRegValueCounter::Count(platform::RegKey root, std::string_view path) {
   m_reported.clear();
   m_reported[std::string(path)];
-  EnumRegistryKey(this, root, path, true);
-  // The walk passes silently over what it cannot read; only a walk that
-  // found no value needs to know.
+  // The walk ends early when the first value stops it, and passes silently
+  // over what it cannot read; only a walk that found no value needs to
+  // know, and asks below.
+  (void)EnumRegistryKey(this, root, path, true);
   if (m_dwValueCount == 0 && SkippedSomething(root)) ++m_dwValueCount;
 }
 

@@ -36,7 +36,7 @@ class CRegValueCounter : public IEnumRegistry {
     uint32_t dwSubKeys = 0;
   };
 
-  bool CountValue();
+  [[nodiscard]] bool CountValue();
   bool SkippedSomething(platform::RegKey root) const;
 
   uint32_t m_bStopAtFirstValue;

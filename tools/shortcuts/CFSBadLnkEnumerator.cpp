@@ -27,7 +27,7 @@ bool HasLinkExtension(std::string_view path) {
 // An empty target names nothing, whatever a search for it would find.
 // A target is looked for in canonical form, so that its "." and ".." steps
 // are followed (one above the root names nothing).
-bool TargetExists(const std::string& target) {
+[[nodiscard]] bool TargetExists(const std::string& target) {
   const std::string path = CFSUtil::CanonicalOrEmpty(target, CFSUtil::Relative::kFromRoot);
   return !path.empty() && CFSUtil::FileExists(path);
 }
@@ -152,14 +152,16 @@ bool CFSBadLnkEnumerator::FixInvalidLnk(std::string_view path, std::string_view 
     LogError("  Shortcut file '%s' no longer exists, not fixing it...", path);
   } else {
     // A read-only shortcut is fixed too; it is read-only again afterwards.
-    platform::FileSystem::SetAttributes(path, platform::kAttrArchive);
-    ok = platform::FileSystem::WriteFileAtomically(path, bytes.data(), bytes.size());
+    ok = platform::FileSystem::SetAttributes(path, platform::kAttrArchive) &&
+         platform::FileSystem::WriteFileAtomically(path, bytes.data(), bytes.size());
     if (ok) {
       LogNotice("  Shortcut file '%s' successfully fixed", path);
     } else {
       LogError("  Couldn't open file '%s', %s...", path, platform::ErrorCodeText(platform::LastErrorCode()));
     }
-    platform::FileSystem::SetAttributes(path, dwAttributes);
+    if (!platform::FileSystem::SetAttributes(path, dwAttributes))
+      LogWarning("  The attributes of '%s' could not be put back, %s", path,
+                 platform::ErrorCodeText(platform::LastErrorCode()));
   }
   LogInfo("CDlg_File_Enumerator::FixInvalidLnk()");
   return ok;

@@ -48,7 +48,7 @@ class CFSBadLnkEnumerator : public IEnumFS {
 
   // Scans from strPath; always true.
   bool EnumBadLnkFiles(std::string_view strPath);
-  bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
+  [[nodiscard]] bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
   // The sizes of the files named as shortcuts.
   bool WantsDetails(const platform::FindData& brief, const std::string& folder) override;
   // Reads and judges one shortcut file; records it when it is invalid.
@@ -66,7 +66,7 @@ class CFSBadLnkEnumerator : public IEnumFS {
   // that a failure leaves the old file as it was; its attributes are kept.
   // Refuses a content that would not read back as a shortcut and a file
   // that no longer exists.
-  static bool FixInvalidLnk(std::string_view path, std::string_view content);
+  [[nodiscard]] static bool FixInvalidLnk(std::string_view path, std::string_view content);
 
  private:
   void Record(LinkFileEntry entry);

@@ -15,7 +15,9 @@ LinkRead ReadLinkText(std::string_view path, std::u16string* pText) {
   size_t done = 0;
   const bool bRead = file.Read(buffer, kLinkFileLimit, &done);
   const std::string bytes(static_cast<const char*>(buffer), bRead ? done : 0);
-  platform::Memory::Free(buffer);
+  // The bytes are copied out: a block that cannot be given back costs
+  // memory, not the answer, and this reader has no log to tell it to.
+  (void)platform::Memory::Free(buffer);
   if (!bRead) return LinkRead::kCannotOpen;
   return DecodeLinkBytes(bytes, platform::Device::AnsiCodePage(), pText);
 }

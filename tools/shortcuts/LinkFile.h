@@ -21,4 +21,4 @@ LinkRead ReadLinkTarget(std::string_view path, std::string* pTarget);
 // Writes a shortcut's text to path in the device's code page, replacing
 // any file there in one step. false when the text would take
 // kLinkFileLimit bytes or more, or the write failed (last error set).
-bool WriteLinkText(std::string_view path, std::string_view text);
+[[nodiscard]] bool WriteLinkText(std::string_view path, std::string_view text);

@@ -87,7 +87,9 @@ void CFSStats::CollectFAT(std::string_view pchFolder, std::string_view pchMask, 
     return;
   }
   CFATHelper::EnumFATFS(&vol, CFSUtil::GetPathBelowRoot(pchFolder), pchMask, this, bRecursive, &m_unreadFolders);
-  CFATHelper::FATClose(&vol);
+  // The card was only read: a close that fails loses nothing, and the
+  // engine logs it.
+  (void)CFATHelper::FATClose(&vol);
 }
 
 void CFSStats::Reset(FSSTATS* pRecord) {

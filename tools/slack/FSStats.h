@@ -77,8 +77,8 @@ class CFSStats : public IEnumFS, public IEnumFATFS {
   // figures leave out what they hold.
   const std::vector<std::string>& UnreadFolders() const { return m_unreadFolders; }
 
-  bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
-  bool EnumItemFATFS(FATFINDDATA* pFind, const std::string& strFolder) override;
+  [[nodiscard]] bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
+  [[nodiscard]] bool EnumItemFATFS(FATFINDDATA* pFind, const std::string& strFolder) override;
 
   static uint64_t RoundUpToCluster(uint64_t size, uint32_t clusterSize);
 
