@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "cli/Commands.h"
+#include "cli/DeviceSession.h"
 #include "cli/ExitCodes.h"
 #include "platform/host/cards/CardAttacher.h"
 #include "platform/host/description/DeviceFolder.h"
@@ -56,7 +57,7 @@ int EndAs(int status, const fs::path& folder) {
   return 128 + signal;
 }
 
-bool MakeDevice(const fs::path& folder, const std::vector<std::string>& cards) {
+[[nodiscard]] bool MakeDevice(const fs::path& folder, const std::vector<std::string>& cards) {
   std::string error;
   bool ok = platform::host::DeviceFactory::CreateEmpty(folder.string(), KLEMMICK_RESOURCES, &error);
   for (size_t i = 0; ok && i < cards.size(); ++i) {
@@ -97,7 +98,7 @@ int RunOnCards(const std::vector<std::string>& cards, const std::function<int(co
   if (child == 0) {
     SetHandlers(SIG_DFL);
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    std::exit(command((folder / "device").string()));
+    std::exit(DeviceSession::ExitCode(command((folder / "device").string())));
   }
   g_child = child;
   sigprocmask(SIG_SETMASK, &before, nullptr);

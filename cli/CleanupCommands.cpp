@@ -66,7 +66,7 @@ class RecordingResolver : public ITokenResolver {
 
 // The rule set a name stands for: the one of that name, or else the one of
 // that file; an error when none or several are.
-bool FindRuleSet(const std::string& name, CRuleSetFolder::Entry* pEntry, std::string* error) {
+[[nodiscard]] bool FindRuleSet(const std::string& name, CRuleSetFolder::Entry* pEntry, std::string* error) {
   const std::vector<CRuleSetFolder::Entry> entries = CRuleSetFolder::List();
   std::vector<CRuleSetFolder::Entry> named;
   for (const CRuleSetFolder::Entry& entry : entries)
@@ -168,7 +168,7 @@ void PrintRuleSet(const CFSCollect& c, const std::string& file) {
 }
 
 // What the rule sets select now: the named ones, or every enabled one.
-bool ScanNow(const std::vector<std::string>& sets, CCollectResultList* pResults) {
+[[nodiscard]] bool ScanNow(const std::vector<std::string>& sets, CCollectResultList* pResults) {
   std::vector<CRuleSetFolder::Entry> chosen;
   if (sets.empty()) {
     for (const CRuleSetFolder::Entry& entry : CRuleSetFolder::List())
@@ -362,11 +362,13 @@ int CleanupCommands::Add() const {
     collect.SetMaxSize(*m_maxSize);
   }
   collect.SetFlags(flags);
+  bool bAdded = true;
   for (const std::string& path : m_includeFolders)
-    collect.AddIncludeFolder(path, path, !m_bEmptyOnly, m_bEmptyOnly, false, true, m_bEmptyOnly, 0);
-  for (const std::string& path : m_excludeFolders) collect.AddExcludeFolder(path, path, true, true, 0);
-  for (const std::string& mask : m_includeFiles) collect.AddIncludeFileRule(mask, mask, true, 0);
-  for (const std::string& mask : m_excludeFiles) collect.AddExcludeFileRule(mask, mask, true, 0);
+    bAdded = collect.AddIncludeFolder(path, path, !m_bEmptyOnly, m_bEmptyOnly, false, true, m_bEmptyOnly, 0) && bAdded;
+  for (const std::string& path : m_excludeFolders) bAdded = collect.AddExcludeFolder(path, path, true, true, 0) && bAdded;
+  for (const std::string& mask : m_includeFiles) bAdded = collect.AddIncludeFileRule(mask, mask, true, 0) && bAdded;
+  for (const std::string& mask : m_excludeFiles) bAdded = collect.AddExcludeFileRule(mask, mask, true, 0) && bAdded;
+  if (!bAdded) return Fail(fmt::format("a rule set holds at most {} rules of each kind", CFSCollect::kMaxRules));
   std::string base;
   if (!CRuleSetFolder::SaveNew(collect, &base, CRuleSetFolder::TakenName::kRefuse))
     return FailToSave(m_strName, base, "rule set '" + m_strName + "' could not be saved");

@@ -22,7 +22,7 @@ class CleanupCommands {
   // Registers the subcommands on app.
   explicit CleanupCommands(CLI::App& app);
 
-  bool Parsed() const;
+  [[nodiscard]] bool Parsed() const;
   // Runs the chosen command on the device folder; the process exit code.
   int Run(const std::string& device);
 

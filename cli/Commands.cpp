@@ -26,7 +26,7 @@ using platform::host::HostDevice;
 
 // Where a setting lives. Besides the settings table there are the ROM size
 // cache (global) and the remembered message-box answers "DS<id>" (profile).
-bool FindScope(const std::string& key, SettingDef::Scope* scope, SettingDef::Kind* kind) {
+[[nodiscard]] bool FindScope(const std::string& key, SettingDef::Scope* scope, SettingDef::Kind* kind) {
   if (const SettingDef* def = g_Cfg.FindSetting(key)) {
     *scope = def->scope;
     *kind = def->kind == SettingDef::kString ? SettingDef::kString : SettingDef::kDword;
@@ -50,7 +50,7 @@ std::string KeyOf(SettingDef::Scope scope) {
 }
 
 // Accepts decimal (also negative) and 0x hexadecimal 32-bit numbers.
-bool ParseDword(const std::string& text, uint32_t* value) {
+[[nodiscard]] bool ParseDword(const std::string& text, uint32_t* value) {
   const bool hex = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0;
   const char* begin = text.data() + (hex ? 2 : 0);
   const char* end = text.data() + text.size();

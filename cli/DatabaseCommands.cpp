@@ -118,7 +118,10 @@ int DatabaseCommands::Show() {
   }
   Collector collector;
   SetDBSink(&collector);
-  EnumDBProps(m_strName, 0);
+  if (!EnumDBProps(m_strName, 0)) {
+    SetDBSink(nullptr);
+    return StoreError();
+  }
   EnumDBRecords(m_strName);
   WaitDBRecordWalk();
   SetDBSink(nullptr);

@@ -15,7 +15,7 @@ class DatabaseCommands {
   // Registers the subcommands on app.
   explicit DatabaseCommands(CLI::App& app);
 
-  bool Parsed() const;
+  [[nodiscard]] bool Parsed() const;
   // Runs the chosen command on the device folder; the process exit code.
   int Run(const std::string& device);
 

@@ -164,7 +164,11 @@ int DefragCommands::Run(const std::string& device) {
                              pDI ? pDI->strDevice : "");
     return kExitError;
   }
-  return Defrag(vol.get(), &events);
+  const int code = Defrag(vol.get(), &events);
+  if (vol.Close()) return code;
+  std::cerr << "klemmick-cli: the FAT of \"" << m_strVolume
+            << "\" could not be written back in full; a disk check (fsck.fat) mends the volume\n";
+  return code == kExitOk ? kExitErrorRows : code;
 }
 
 std::string DefragCommands::FailureLine(size_t errors, bool bMoved) const {
@@ -222,15 +226,18 @@ int DefragCommands::Defrag(FATVOLUME* pVol, DefragEvents* pEvents) {
 
   FRAGSTATS before;
   FRAGSTATS after;
+  // The medium was checked before; one that stopped taking writes since
+  // is refused here, before anything is moved.
+  bool bRan = true;
   if (m_item.empty()) {
-    defrag.DefragmentVolume(pVol);
+    bRan = defrag.DefragmentVolume(pVol);
     before = defrag.Before();
     after = defrag.After();
   } else {
     defrag.CheckFragmentation(pVol, nullptr);
     before = defrag.Statistics();
     pEvents->walk.SetWhat(fmt::format("Reading the chains of \\{}", m_strVolume));
-    defrag.DefragmentFile(pVol, m_item[0], m_item[1]);
+    bRan = defrag.DefragmentFile(pVol, m_item[0], m_item[1]);
     pEvents->walk.SetWhat(CheckText(m_strVolume));
     defrag.CheckFragmentation(pVol, nullptr);
     after = defrag.Statistics();
@@ -258,6 +265,10 @@ int DefragCommands::Defrag(FATVOLUME* pVol, DefragEvents* pEvents) {
     if (defrag.IsRebootNeeded()) {
       std::cout << "\nChains were moved: reset the device so that its file system reads the card afresh.\n";
     }
+  }
+  if (!bRan) {
+    std::cerr << "klemmick-cli: \"" << m_strVolume << "\" takes no writes; nothing was moved\n";
+    return kExitError;
   }
   if (errors.empty()) return walk.ExitCode();
   std::cerr << "klemmick-cli: " << FailureLine(errors.size(), defrag.IsRebootNeeded()) << "\n";

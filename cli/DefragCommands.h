@@ -20,7 +20,7 @@ class DefragCommands {
   // Registers the subcommands on app.
   explicit DefragCommands(CLI::App& app);
 
-  bool Parsed() const;
+  [[nodiscard]] bool Parsed() const;
   // Runs the chosen command on the device folder; the process exit code.
   int Run(const std::string& device);
 

@@ -22,7 +22,7 @@ class DeleteConfirmation {
                      const char* bulkHelp);
 
   const std::vector<std::string>& Items() const { return m_items; }
-  bool Bulk() const { return m_bBulk; }
+  [[nodiscard]] bool Bulk() const { return m_bBulk; }
 
   // Whether to go on with deleting count items, described by what ("3
   // duplicate files"): --yes, or yes to "Delete <what>? [y/N]" on the

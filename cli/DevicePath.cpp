@@ -30,7 +30,7 @@ CLI::Validator Argument(std::string (*form)(std::string_view), const char* what)
       "");
 }
 
-bool CheckDeviceItem(const std::string& path, bool bFolder) {
+[[nodiscard]] bool CheckDeviceItem(const std::string& path, bool bFolder) {
   const uint32_t attributes = platform::FileSystem::GetAttributes(path);
   if (attributes == platform::kInvalidFileAttributes ||
       static_cast<bool>(attributes & platform::kAttrDirectory) != bFolder) {

@@ -29,8 +29,8 @@ CLI::Validator DevicePathArgument();
 void AddVolumeArgument(CLI::App* command, std::string* volume);
 
 // Tells on stderr when path is not a folder of the open device; false then.
-bool CheckDeviceFolder(const std::string& path);
+[[nodiscard]] bool CheckDeviceFolder(const std::string& path);
 // The same for a file.
-bool CheckDeviceFile(const std::string& path);
+[[nodiscard]] bool CheckDeviceFile(const std::string& path);
 
 }  // namespace cli

@@ -9,6 +9,12 @@
 
 namespace cli {
 
+namespace {
+
+bool g_bCloseFailed = false;
+
+}  // namespace
+
 DeviceSession::DeviceSession(const std::string& folder, bool boot) : m_bBoot(boot) {
   std::string error;
   m_bOpen = platform::host::HostDevice::Open(folder, &error);
@@ -26,7 +32,14 @@ DeviceSession::DeviceSession(const std::string& folder, bool boot) : m_bBoot(boo
 DeviceSession::~DeviceSession() {
   if (!m_bOpen) return;
   if (m_bBoot) ShutdownApplication();
-  platform::host::HostDevice::Close();
+  std::string error;
+  if (platform::host::HostDevice::Close(&error)) return;
+  std::cerr << "klemmick-cli: the device could not be closed in full: " << error << "\n";
+  g_bCloseFailed = true;
+}
+
+int DeviceSession::ExitCode(int code) {
+  return g_bCloseFailed && (code == kExitOk || code == kExitErrorRows) ? kExitError : code;
 }
 
 int DeviceSession::Failure() const {

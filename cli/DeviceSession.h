@@ -15,6 +15,11 @@ class DeviceSession {
 
   // The exit code when the command cannot go on, else kExitOk.
   int Failure() const;
+  // The exit code of a command that returned code, its sessions closed: a
+  // device whose registry or attributes could not be written when it
+  // closed (said on stderr) lost changes, so a command that did its work
+  // could not do it in full (kExitError).
+  [[nodiscard]] static int ExitCode(int code);
   explicit operator bool() const;
 
  private:

@@ -24,7 +24,7 @@ class DuplicateCommands {
  public:
   explicit DuplicateCommands(CLI::App& app);
 
-  bool Parsed() const;
+  [[nodiscard]] bool Parsed() const;
   int Run(const std::string& device);
 
  private:
@@ -38,7 +38,7 @@ class DuplicateCommands {
   int Delete(const CFSDupFileEnumerator& finder);
   // The duplicates the command line names, in list order; false (and a
   // line on stderr) when one is not a duplicate of the scan.
-  bool Choose(const CFSDupFileEnumerator& finder, std::vector<Doomed>* pChosen) const;
+  [[nodiscard]] bool Choose(const CFSDupFileEnumerator& finder, std::vector<Doomed>* pChosen) const;
 
   CLI::App* m_duplicates = nullptr;
   CLI::App* m_delete = nullptr;

@@ -13,7 +13,7 @@ class FatCommands {
   // Registers the subcommands on app.
   explicit FatCommands(CLI::App& app);
 
-  bool Parsed() const;
+  [[nodiscard]] bool Parsed() const;
   // Runs the chosen command on the device folder; the process exit code.
   int Run(const std::string& device);
 

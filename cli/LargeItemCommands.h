@@ -17,7 +17,7 @@ class LargeItemCommands {
  public:
   explicit LargeItemCommands(CLI::App& app);
 
-  bool Parsed() const;
+  [[nodiscard]] bool Parsed() const;
   int Run(const std::string& device);
 
  private:

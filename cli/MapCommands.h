@@ -21,7 +21,7 @@ class MapCommands {
   // Registers the subcommand on app.
   explicit MapCommands(CLI::App& app);
 
-  bool Parsed() const;
+  [[nodiscard]] bool Parsed() const;
   // Runs the command on the device folder; the process exit code.
   int Run(const std::string& device);
 

@@ -49,7 +49,7 @@ void Print(const std::vector<NOTIFICATIONROW>& rows, bool bJson) {
 }
 
 // "0x1f" or "31".
-bool ParseHandle(const std::string& text, uint32_t* handle) {
+[[nodiscard]] bool ParseHandle(const std::string& text, uint32_t* handle) {
   try {
     size_t used = 0;
     const unsigned long value = std::stoul(text, &used, 0);

@@ -19,7 +19,7 @@ class NotificationCommands {
   // Registers the subcommands on app.
   explicit NotificationCommands(CLI::App& app);
 
-  bool Parsed() const;
+  [[nodiscard]] bool Parsed() const;
   // Runs the chosen command on the device folder; the process exit code.
   int Run(const std::string& device);
 

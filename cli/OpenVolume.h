@@ -23,13 +23,22 @@ class OpenVolume {
   static constexpr uint32_t kDirectoryAttr = 0x10;
 
   explicit OpenVolume(const std::string& folder) : m_bOpen(CFATHelper::FATInit(&m_vol, folder)) {}
+  // A command that wrote calls Close and tells its failure; the others
+  // only read, and a close that fails (which the engine logs) loses nothing.
   ~OpenVolume() {
-    if (m_bOpen) CFATHelper::FATClose(&m_vol);
+    if (m_bOpen) (void)CFATHelper::FATClose(&m_vol);
   }
   OpenVolume(const OpenVolume&) = delete;
   OpenVolume& operator=(const OpenVolume&) = delete;
 
   explicit operator bool() const { return m_bOpen; }
+  // Closes the volume now: false when the engine could not write its
+  // cached FAT back or release the device.
+  [[nodiscard]] bool Close() {
+    const bool bClosed = !m_bOpen || CFATHelper::FATClose(&m_vol);
+    m_bOpen = false;
+    return bClosed;
+  }
 
   // Whether a path below the volume's root ("\", "\DCIM") is a folder:
   // the root, or an entry its parent lists as a folder.

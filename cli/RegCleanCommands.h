@@ -23,7 +23,7 @@ class RegCleanCommands {
   // Registers the subcommand on app.
   explicit RegCleanCommands(CLI::App& app);
 
-  bool Parsed() const;
+  [[nodiscard]] bool Parsed() const;
   // Runs the command on the device folder; the process exit code.
   int Run(const std::string& device);
 

@@ -26,7 +26,7 @@ namespace {
 using nlohmann::ordered_json;
 
 // The shortcut at path judged afresh: true and its entry when it is invalid.
-bool JudgeShortcut(const std::string& path, LinkFileEntry* pEntry) {
+[[nodiscard]] bool JudgeShortcut(const std::string& path, LinkFileEntry* pEntry) {
   CFSBadLnkEnumerator finder;
   finder.CheckLinkFile(CFSUtil::GetFileNamePart(path), CFSUtil::GetParentFolder(path), CFSUtil::GetFileSize(path));
   if (finder.Entries().empty()) return false;

@@ -22,7 +22,7 @@ class ShortcutCommands {
  public:
   explicit ShortcutCommands(CLI::App& app);
 
-  bool Parsed() const;
+  [[nodiscard]] bool Parsed() const;
   int Run(const std::string& device);
 
  private:
@@ -34,7 +34,7 @@ class ShortcutCommands {
   // The shortcuts to delete: those of the scan of PATH that the command
   // line names (or all), or without PATH each named one judged alone;
   // false (and a line on stderr) when one is not an invalid shortcut.
-  bool Choose(std::vector<LinkFileEntry>* pChosen, uint32_t* pScanned) const;
+  [[nodiscard]] bool Choose(std::vector<LinkFileEntry>* pChosen, uint32_t* pScanned) const;
 
   CLI::App* m_shortcuts = nullptr;
   CLI::App* m_fix = nullptr;

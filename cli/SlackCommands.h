@@ -15,7 +15,7 @@ class SlackCommands {
   // Registers the subcommand on app.
   explicit SlackCommands(CLI::App& app);
 
-  bool Parsed() const;
+  [[nodiscard]] bool Parsed() const;
   // Runs the command on the device folder; the process exit code.
   int Run(const std::string& device);
 

@@ -129,7 +129,7 @@ void PrintVolume(const FATINFO& fi) {
 
 // Whether the card's volume driver can lay the volume out as the options
 // ask: its plan, or the reason it cannot. Nothing is written.
-bool PlanFormat(platform::host::Card& card, const FORMATOPTIONS& options, platform::host::FormatPlan* plan,
+[[nodiscard]] bool PlanFormat(platform::host::Card& card, const FORMATOPTIONS& options, platform::host::FormatPlan* plan,
                 std::string* problem) {
   const platform::FormatVolumeRequest request = CFormatRequest::DriverRequest(options, card.SectorSize());
   return card.PlanFormat(&request, plan, problem);
@@ -209,8 +209,10 @@ uint32_t StorageCommands::KeptFATType(platform::host::Card& card, const FATINFO&
   if (fi.bStorageCard) return fi.dwFATType;
   // A card without a file system gets the type its driver picks for its size.
   platform::host::FormatPlan plan;
+  // The plan names the type even for a card that cannot hold it; the check
+  // of the layout before the format names what cannot be met.
   std::string ignored;
-  card.PlanFormat(nullptr, &plan, &ignored);
+  (void)card.PlanFormat(nullptr, &plan, &ignored);
   return static_cast<uint32_t>(plan.options.fatType);
 }
 

@@ -24,7 +24,7 @@ class StorageCommands {
   explicit StorageCommands(CLI::App& app);
 
   // Whether the parsed command line chose one of these commands.
-  bool Parsed() const;
+  [[nodiscard]] bool Parsed() const;
   // Runs the chosen command on the device folder; the process exit code.
   int Run(const std::string& device);
 

@@ -6,6 +6,7 @@
 #include "cli/DatabaseCommands.h"
 #include "cli/DefragCommands.h"
 #include "cli/DevicePath.h"
+#include "cli/DeviceSession.h"
 #include "cli/DuplicateCommands.h"
 #include "cli/FatCommands.h"
 #include "cli/LargeItemCommands.h"
@@ -37,7 +38,7 @@ const CLI::App* LastCommand(const CLI::App& app) {
 
 // Where a command was due and a word that names none came instead, says
 // so; false for every other parse error.
-bool ReportUnknownCommand(const CLI::App& app) {
+[[nodiscard]] bool ReportUnknownCommand(const CLI::App& app) {
   const CLI::App* command = LastCommand(app);
   const std::vector<std::string> words = app.remaining(true);
   if (command->get_require_subcommand_min() == 0 || words.empty() || words.front().rfind('-', 0) == 0) return false;
@@ -46,9 +47,8 @@ bool ReportUnknownCommand(const CLI::App& app) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Parses the command line and runs the command it names.
+int RunCommand(int argc, char** argv) {
   CLI::App app{"Klemmick, headless: runs the suite's engines on an emulated handheld"};
   app.require_subcommand(1);
   app.footer(cli::kExitCodesHelp);
@@ -160,3 +160,7 @@ int main(int argc, char** argv) {
   if (cardAttach->parsed()) return cli::CardAttach(device, image, cardFolder, rawName);
   return cli::RegImport(device, file);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return cli::DeviceSession::ExitCode(RunCommand(argc, argv)); }
