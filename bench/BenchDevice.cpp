@@ -30,3 +30,10 @@ bool OpenBenchDevice(const std::filesystem::path& folder, const std::filesystem:
   StartFATEngine();
   return true;
 }
+
+bool CloseBenchDevice() {
+  std::string error;
+  if (platform::host::HostDevice::Close(&error)) return true;
+  std::cerr << "bench: the device could not be closed in full: " << error << "\n";
+  return false;
+}

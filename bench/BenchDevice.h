@@ -7,7 +7,10 @@
 
 // The emulated device of a benchmark: one storage card ("Storage Card" on
 // DSK1:) holding the image, with the storage layers started.
-bool OpenBenchDevice(const std::filesystem::path& folder, const std::filesystem::path& image);
+[[nodiscard]] bool OpenBenchDevice(const std::filesystem::path& folder, const std::filesystem::path& image);
+// Closes it; false (and a line on stderr) when its registry or attributes
+// could not be written.
+[[nodiscard]] bool CloseBenchDevice();
 
 inline double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

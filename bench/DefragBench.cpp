@@ -93,9 +93,9 @@ bool CheckBench(const fs::path& work, uint32_t dwScaleDown) {
   const auto start = Clock::now();
   if (!CFATHelper::FATInit(&vol, "Storage Card")) return false;
   defrag.CheckFragmentation(&vol, nullptr);
-  CFATHelper::FATClose(&vol);
+  const bool bClosed = CFATHelper::FATClose(&vol);
   const double check = SecondsSince(start);
-  platform::host::HostDevice::Close();
+  if (!CloseBenchDevice() || !bClosed) return false;
   const double fsck = TimeCommand("fsck.fat -n '" + image.string() + "' >/dev/null 2>&1");
   const FRAGSTATS& s = defrag.Statistics();
   std::cout << fmt::format("fragcheck: {:.3f} s ({} files, {} fragmented, {:.2f}%)\n", check, s.dwFiles,
@@ -132,10 +132,14 @@ bool DefragBench(const fs::path& work, const DefragCard& card, uint32_t dwScaleD
     std::cerr << "defrag-bench: the engine could not open the card\n";
     return false;
   }
-  defrag.DefragmentVolume(&vol);
-  CFATHelper::FATClose(&vol);
+  const bool bRan = defrag.DefragmentVolume(&vol);
+  const bool bClosed = CFATHelper::FATClose(&vol);
   const double run = SecondsSince(start);
-  platform::host::HostDevice::Close();
+  if (!CloseBenchDevice()) return false;
+  if (!bRan || !bClosed) {
+    std::cerr << "defrag-bench: the card took no writes, or its FAT could not be written back\n";
+    return false;
+  }
   const FRAGSTATS& a = defrag.After();
   const double moved = static_cast<double>(a.dwClustersMoved) * kClusterBytes;
   const double ddSpeed = static_cast<double>(qwImageBytes) / dd;

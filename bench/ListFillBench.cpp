@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
   Report(fmt::format("Cancel during the fill answered ({} rows)", nRows).c_str(), wait + cleanupAnswer, kLimitCancel);
 
   CMessageBoxService::SetAnswerer({});
-  platform::host::HostDevice::Close();
+  const bool bClosed = CloseBenchDevice();
   fs::remove_all(work);
-  return 0;
+  return bClosed ? 0 : 1;
 }

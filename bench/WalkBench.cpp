@@ -66,9 +66,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   CFATHelper::EnumFATFS(&vol, "\\", "*", &counter, true);
-  CFATHelper::FATClose(&vol);
+  // The walk only read the card: a close that fails loses nothing.
+  (void)CFATHelper::FATClose(&vol);
   const double walk = SecondsSince(start);
-  platform::host::HostDevice::Close();
+  if (!CloseBenchDevice()) return 1;
 
   start = Clock::now();
   const int status = std::system(("fsck.fat -n '" + image.string() + "' >/dev/null 2>&1").c_str());

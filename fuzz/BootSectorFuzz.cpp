@@ -14,10 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t sector[512] = {};
   std::memcpy(sector, data, size < sizeof sector ? size : sizeof sector);
   FATVOLUME parsed;
-  CBootSector::ParseBPB(&parsed, sector);
+  // The answers do not matter here: the input only has to end without a
+  // crash, a hang or a sanitizer report.
+  (void)CBootSector::ParseBPB(&parsed, sector);
 
   card.LoadForEngine(data, size);
   FATVOLUME vol;
-  if (CFATHelper::FATInit(&vol, MemoryCard::kRawName)) CFATHelper::FATClose(&vol);
+  if (CFATHelper::FATInit(&vol, MemoryCard::kRawName)) (void)CFATHelper::FATClose(&vol);
   return 0;
 }

@@ -10,6 +10,8 @@
 
 namespace {
 
+// The answers do not matter here: the input only has to end without a
+// crash, a hang or a sanitizer report.
 void WalkRecords(platform::ObjectId oid) {
   platform::Database db;
   if (!db.Open(oid)) return;
@@ -17,8 +19,8 @@ void WalkRecords(platform::ObjectId oid) {
   std::vector<platform::PropertyValue> properties;
   for (bool ok = db.Seek(platform::Database::kSeekBeginning, 0, &record); ok;
        ok = db.Seek(platform::Database::kSeekCurrent, 1, &record))
-    db.ReadRecord(&record, &properties);
-  db.Seek(platform::Database::kSeekCurrent, -1, &record);
+    (void)db.ReadRecord(&record, &properties);
+  (void)db.Seek(platform::Database::kSeekCurrent, -1, &record);
 }
 
 }  // namespace
@@ -34,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::ObjectId oid = 0;
   for (bool ok = find.First(0, &oid); ok; ok = find.Next(&oid)) {
     platform::DatabaseInfo info;
-    platform::Database::GetInfo(oid, &info);
+    (void)platform::Database::GetInfo(oid, &info);
     WalkRecords(oid);
   }
   return 0;

@@ -32,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(g_path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
   platform::host::DeviceDescription description;
   std::string error;
-  platform::host::DeviceDescription::Load(g_path, &description, &error);
+  // The answers do not matter here: the input only has to end without a
+  // crash, a hang or a sanitizer report.
+  (void)platform::host::DeviceDescription::Load(g_path, &description, &error);
   return 0;
 }

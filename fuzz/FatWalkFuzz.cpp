@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!CFATHelper::FATInit(&vol, MemoryCard::kRawName)) return 0;
   CFATDefrag defrag;
   defrag.CheckFragmentation(&vol, nullptr);
-  CFATHelper::FATClose(&vol);
+  // Only read: the close has nothing to write back.
+  (void)CFATHelper::FATClose(&vol);
   return 0;
 }

@@ -20,8 +20,9 @@ namespace {
 
 std::string g_removeAtExit;
 
+// The folder goes next: what its close could not write goes with it.
 void RemoveFolder() {
-  platform::host::HostDevice::Close();
+  (void)platform::host::HostDevice::Close();
   std::error_code ignored;
   std::filesystem::remove_all(g_removeAtExit, ignored);
 }
@@ -65,8 +66,7 @@ FuzzCard::FuzzCard() {
 }
 
 bool FuzzCard::Load(const uint8_t* data, size_t size) {
-  platform::host::HostDevice::Close();
-  if (!WriteImage(m_image, data, size)) return false;
+  if (!platform::host::HostDevice::Close() || !WriteImage(m_image, data, size)) return false;
   std::string error;
   if (!platform::host::HostDevice::Open(m_folder, &error)) return false;
   CDsk::Refresh();

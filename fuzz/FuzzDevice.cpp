@@ -15,8 +15,9 @@ namespace fs = std::filesystem;
 
 fs::path g_folder;
 
+// The folder goes next: what its close could not write goes with it.
 void Remove() {
-  platform::host::HostDevice::Close();
+  (void)platform::host::HostDevice::Close();
   fs::remove_all(g_folder);
 }
 

@@ -48,8 +48,13 @@ uint64_t CardBytesFor(const uint8_t* data, size_t size) {
 
 // The device is the fuzz harness, not the code under test: it is left out
 // of the coverage and sanitizer instrumentation, so the engine's scans of
-// thousands of sectors cost what the engine does with them.
+// thousands of sectors cost what the engine does with them. Only clang
+// instruments for coverage; GCC knows no such attribute to leave out.
+#if defined(__clang__)
 #define KLEMMICK_HARNESS __attribute__((no_sanitize("address", "undefined", "coverage")))
+#else
+#define KLEMMICK_HARNESS __attribute__((no_sanitize("address", "undefined")))
+#endif
 
 class MemorySectorDevice : public platform::ISectorDevice {
  public:

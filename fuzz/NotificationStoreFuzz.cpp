@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t handle : handles) {
     platform::NotificationInfo info;
     uint32_t bytes = 0;
-    platform::Notifications::GetSize(handle, &bytes);
-    platform::Notifications::Get(handle, &info);
+    // The answers do not matter here: the input only has to end without
+    // a crash, a hang or a sanitizer report.
+    (void)platform::Notifications::GetSize(handle, &bytes);
+    (void)platform::Notifications::Get(handle, &info);
   }
   return 0;
 }

@@ -18,19 +18,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   uint8_t sector[platform::Mbr::kSize] = {};
   std::memcpy(sector, data, size < sizeof sector ? size : sizeof sector);
+  // The answers do not matter here: the input only has to end without a
+  // crash, a hang or a sanitizer report.
   platform::Mbr::HasPartitionTable(sector);
-  platform::Mbr::FindFatPartition(sector);
+  (void)platform::Mbr::FindFatPartition(sector);
 
   if (auto opened = card.OpenForDriver(data, size)) {
     std::string error;
     auto folder = opened->MountFolder(&error);
     uint8_t reply[platform::kVolumeParametersSize];
     uint32_t words[4];
-    opened->GetVolumeParameters(reply);
-    opened->GetFreeSpace(words);
+    (void)opened->GetVolumeParameters(reply);
+    (void)opened->GetFreeSpace(words);
   }
   card.LoadForEngine(data, size);
   FATVOLUME vol;
-  if (CFATHelper::FATInit(&vol, MemoryCard::kRawName)) CFATHelper::FATClose(&vol);
+  if (CFATHelper::FATInit(&vol, MemoryCard::kRawName)) (void)CFATHelper::FATClose(&vol);
   return 0;
 }

@@ -67,7 +67,8 @@ void CheckBackup(const std::vector<REGCLEANUPENTRY>& entries) {
 
 // The device again, with an empty registry.
 void ReopenWithEmptyRegistry() {
-  HostDevice::Close();
+  // The registry goes next: a hive its close could not write goes with it.
+  (void)HostDevice::Close();
   fs::remove_all(g_device / DeviceFolder::kRegistryFolder);
   fs::create_directories(g_device / DeviceFolder::kRegistryFolder);
   std::string error;
