@@ -63,7 +63,9 @@ void CFSComboBox::SetPath(const QString& path, bool bShow) {
   if (!bShow) return;
   ShowTree();
   m_pTree->SetReportSelections(false);
-  m_pTree->SelectPath(path.toStdString());
+  // A path whose folders are gone leaves the tree where the path stops; the
+  // box keeps the text the user chose.
+  (void)m_pTree->SelectPath(path.toStdString());
   m_pTree->SetReportSelections(true);
 }
 

@@ -66,7 +66,7 @@ int ParseIconIndex(std::string_view text) {
   return nIndex;
 }
 
-bool ReadDeviceFile(std::string_view path, QByteArray* content) {
+[[nodiscard]] bool ReadDeviceFile(std::string_view path, QByteArray* content) {
   platform::File file;
   uint64_t size = 0;
   if (!file.Open(path, platform::File::kRead, platform::File::kOpenExisting) || !file.GetSize(&size) ||

@@ -39,7 +39,7 @@ class TREELET_EXPORT CFSImageLists {
   int Add(const QPixmap& small, const QPixmap& large);
   int GetFileImage(std::string_view path, uint32_t dwFlags, int nShortcutHops);
   int AddShellIcon(std::string_view path, std::string_view extension, uint32_t dwFlags);
-  static bool ExtractIcon(std::string_view file, int nIndex, QPixmap* small, QPixmap* large);
+  [[nodiscard]] static bool ExtractIcon(std::string_view file, int nIndex, QPixmap* small, QPixmap* large);
 
   std::vector<QPixmap> m_small;
   std::vector<QPixmap> m_large;

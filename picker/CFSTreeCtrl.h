@@ -30,9 +30,9 @@ class TREELET_EXPORT CFSTreeCtrl : public QTreeWidget, public IEnumFS {
   void SetReportSelections(bool bReport) { m_bReportSelections = bReport; }
   // Opens the folders along path and selects the last one; false, with
   // nothing newly selected, when a folder on the way is missing.
-  bool SelectPath(std::string_view path);
+  [[nodiscard]] bool SelectPath(std::string_view path);
 
-  bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
+  [[nodiscard]] bool EnumItemFS(const platform::FindData& data, const std::string& folder) override;
 
   QTreeWidgetItem* GetRootItem() const { return m_pRootItem; }
   QTreeWidgetItem* GetCurrentItem() const { return m_pCurrentItem; }

@@ -35,14 +35,14 @@ bool HasDisplay() {
   return false;
 }
 
-bool AsksForHelp(int argc, char** argv) {
+[[nodiscard]] bool AsksForHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return true;
   return false;
 }
 
 // "--device DIR" or "--device=DIR"; false for anything else.
-bool ParseArguments(int argc, char** argv, std::string* pDevice) {
+[[nodiscard]] bool ParseArguments(int argc, char** argv, std::string* pDevice) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--device" && i + 1 < argc) {
@@ -56,7 +56,7 @@ bool ParseArguments(int argc, char** argv, std::string* pDevice) {
   return true;
 }
 
-bool OpenDevice(const std::string& folder, bool bDemoDefault) {
+[[nodiscard]] bool OpenDevice(const std::string& folder, bool bDemoDefault) {
   std::string error;
   const bool bMissing = !std::filesystem::exists(DeviceFolder(folder).DescriptionFile());
   if (bDemoDefault && bMissing) {
@@ -121,6 +121,10 @@ int main(int argc, char** argv) {
     launcher.exec();
     nExitCode = launcher.ExitCode();
   }
-  HostDevice::Close();
+  std::string error;
+  if (!HostDevice::Close(&error)) {
+    std::cerr << "klemmick: the device could not be closed in full: " << error << "\n";
+    if (nExitCode == 0) nExitCode = kExitError;
+  }
   return nExitCode;
 }

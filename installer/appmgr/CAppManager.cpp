@@ -29,7 +29,7 @@ constexpr const char* kShortcutExtension = ".lnk";
 constexpr const char* kAppsKey = "Software\\Apps\\";
 constexpr uint32_t kInstalled = 1;
 
-bool ReadHostFile(const fs::path& path, std::string* content, std::string* error) {
+[[nodiscard]] bool ReadHostFile(const fs::path& path, std::string* content, std::string* error) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) {
     *error = fmt::format("{}: missing from the package", path.string());

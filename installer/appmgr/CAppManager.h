@@ -34,7 +34,7 @@ class CAppManager {
 
   // Checks that every file of the package can be read, then installs it.
   // Nothing is written when a source file is missing.
-  bool Install(const CAppPackage& package, std::string* error);
+  [[nodiscard]] bool Install(const CAppPackage& package, std::string* error);
 
  private:
   CAppManager(std::string storeFolder, uint32_t codePage, std::unique_ptr<platform::host::HostRegistry> registry);
@@ -44,10 +44,10 @@ class CAppManager {
   enum Make { kMakeParents, kMakeFolder };
   // The host path of a device path: existing names found as the device
   // finds them, missing folders made.
-  bool HostPath(const std::string& devicePath, Make make, std::string* hostPath, std::string* error) const;
-  bool WriteFile(const std::string& devicePath, std::string_view content, std::string* error) const;
-  bool WriteFileOnce(const std::string& devicePath, std::string_view content, std::string* error) const;
-  bool WriteRecord(const CAppPackage& package, const std::string& installDir, std::string* error);
+  [[nodiscard]] bool HostPath(const std::string& devicePath, Make make, std::string* hostPath, std::string* error) const;
+  [[nodiscard]] bool WriteFile(const std::string& devicePath, std::string_view content, std::string* error) const;
+  [[nodiscard]] bool WriteFileOnce(const std::string& devicePath, std::string_view content, std::string* error) const;
+  [[nodiscard]] bool WriteRecord(const CAppPackage& package, const std::string& installDir, std::string* error);
 
   std::string m_storeFolder;
   uint32_t m_codePage;

@@ -33,7 +33,7 @@ bool IsValidName(std::string_view name) {
 }
 
 // Whether every backslash-separated part of path is valid.
-bool AllPartsValid(std::string_view path, bool (*valid)(std::string_view)) {
+[[nodiscard]] bool AllPartsValid(std::string_view path, bool (*valid)(std::string_view)) {
   for (size_t start = 0;;) {
     const size_t end = path.find('\\', start);
     if (!valid(path.substr(start, end == std::string_view::npos ? end : end - start))) return false;

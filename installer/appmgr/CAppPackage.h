@@ -30,9 +30,9 @@ class CAppPackage {
  public:
   // Reads and checks an .ini file given by host path. false with
   // "file:line: reason" (or "file: reason") when it is not a package.
-  static bool Load(const std::string& iniPath, CAppPackage* package, std::string* error);
+  [[nodiscard]] static bool Load(const std::string& iniPath, CAppPackage* package, std::string* error);
   // The same on a parsed file; sourceName names it in messages.
-  static bool FromIni(const CIniFile& ini, const std::string& sourceName, CAppPackage* package, std::string* error);
+  [[nodiscard]] static bool FromIni(const CIniFile& ini, const std::string& sourceName, CAppPackage* package, std::string* error);
 
   std::string strName;
   std::string strFolder;

@@ -38,7 +38,7 @@ bool Fail(const std::string& message) {
   return false;
 }
 
-bool Register(CDesktop& desktop) {
+[[nodiscard]] bool Register(CDesktop& desktop) {
   std::string self;
   if (!desktop.Drives().ToDesktop(fs::read_symlink("/proc/self/exe").string(), &self))
     return Fail("this program has no path on the desktop");
@@ -56,7 +56,7 @@ bool Register(CDesktop& desktop) {
 }
 
 // Replaces the desktop's device link with one to folder, atomically.
-bool Connect(CDesktop& desktop, const std::string& folder) {
+[[nodiscard]] bool Connect(CDesktop& desktop, const std::string& folder) {
   std::error_code ec;
   const fs::path target = fs::absolute(folder, ec);
   std::string error;
@@ -73,9 +73,10 @@ bool Connect(CDesktop& desktop, const std::string& folder) {
   return true;
 }
 
-bool InstallPackage(CDesktop& desktop, const std::string& ini, std::unique_ptr<CAppManager>& manager) {
-  std::string host = ini;
-  desktop.Drives().ToHost(ini, &host);
+[[nodiscard]] bool InstallPackage(CDesktop& desktop, const std::string& ini, std::unique_ptr<CAppManager>& manager) {
+  // A path without a drive of the desktop is a host path already.
+  std::string host;
+  if (!desktop.Drives().ToHost(ini, &host)) host = ini;
   CAppPackage package;
   std::string error;
   if (!CAppPackage::Load(host, &package, &error)) return Fail(error);

@@ -44,11 +44,11 @@ class CDesktop {
   // Starts a program given by desktop path with an argument list and does
   // not wait for it. The program finds this desktop through
   // KLEMMICK_DESKTOP. Every start is written to starts.log.
-  bool StartProcess(const std::string& program, const std::vector<std::string>& args, std::string* error);
+  [[nodiscard]] bool StartProcess(const std::string& program, const std::vector<std::string>& args, std::string* error);
 
  private:
   CDesktop(std::string folder, std::unique_ptr<platform::host::HostRegistry> registry);
-  static bool CreateNew(const std::string& folder, std::string* error);
+  [[nodiscard]] static bool CreateNew(const std::string& folder, std::string* error);
   void RecordStart(int pid, const std::vector<std::string>& argv) const;
 
   std::string m_folder;

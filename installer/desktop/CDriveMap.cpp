@@ -25,7 +25,7 @@ fs::path ResolvedFolder(const fs::path& folder) {
 }
 
 // The names of path below root, or false when path does not lie there.
-bool RelativeNames(const fs::path& path, const fs::path& root, std::string* names) {
+[[nodiscard]] bool RelativeNames(const fs::path& path, const fs::path& root, std::string* names) {
   auto p = path.begin();
   for (auto r = root.begin(); r != root.end(); ++r, ++p)
     if (p == path.end() || *p != *r) return false;

@@ -15,11 +15,11 @@ class CDriveMap {
   // "X:\a\b" (or with forward slashes) to the host path below the root of
   // drive X. False for a path without drive letter and colon, a relative
   // path after them, a drive the map lacks, or a "." or ".." name.
-  bool ToHost(std::string_view desktopPath, std::string* hostPath) const;
+  [[nodiscard]] bool ToHost(std::string_view desktopPath, std::string* hostPath) const;
   // The desktop path of a host file or folder (which need not exist yet):
   // on the drive whose root holds it, the most specific one when several
   // do. False when no drive holds it or a name holds a backslash.
-  bool ToDesktop(const std::string& hostPath, std::string* desktopPath) const;
+  [[nodiscard]] bool ToDesktop(const std::string& hostPath, std::string* desktopPath) const;
 
  private:
   std::string m_folder;

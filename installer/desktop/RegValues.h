@@ -12,7 +12,7 @@
 
 // Reads a REG_SZ or REG_EXPAND_SZ value whole, up to its first NUL. False
 // when the key or the value is missing or holds another type.
-bool ReadRegString(platform::host::HostRegistry& registry, platform::RegKey root, std::string_view key,
+[[nodiscard]] bool ReadRegString(platform::host::HostRegistry& registry, platform::RegKey root, std::string_view key,
                    std::string_view name, std::string* text, uint32_t* type = nullptr);
 
 // Set one value of an open key; the registry's error number.

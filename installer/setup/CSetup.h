@@ -31,7 +31,7 @@ class CSetup {
 
   // Creates or opens the uninstall entry and writes its nine values in
   // order, then flushes the hive. False with a message when it cannot.
-  bool WriteUninstallEntry(std::string* error);
+  [[nodiscard]] bool WriteUninstallEntry(std::string* error);
 
   // Looks the application manager up: the default value of its "App Paths"
   // key, else kDefaultAppManager.
@@ -43,15 +43,15 @@ class CSetup {
   // False with the text to show when the installation folder has no
   // desktop path, an .ini file is missing (nothing is started then) or the
   // manager cannot be started.
-  bool Install(const PackageChoice& install, QString* failure);
+  [[nodiscard]] bool Install(const PackageChoice& install, QString* failure);
   // The installation as the user sees it: the notice, Install, and the
   // failure when there is one, in message boxes over pParent.
-  bool RunInstallation(const PackageChoice& install, QWidget* pParent);
+  [[nodiscard]] bool RunInstallation(const PackageChoice& install, QWidget* pParent);
 
   // Copies the uninstaller from the folder the uninstall entry names into a
   // new private folder in the temporary folder and starts it from there.
   // False with the text to show when the copy or the start fails.
-  bool RunUninstaller(QString* failure);
+  [[nodiscard]] bool RunUninstaller(QString* failure);
 
   // folder, a backslash unless folder ends with one, and name.
   static std::string JoinDesktopPath(std::string_view folder, std::string_view name);
@@ -63,7 +63,7 @@ class CSetup {
   std::string IniName(const SetupPackage& package) const;
   // Copies the uninstaller into a new private folder (host path) in the
   // temporary folder; nothing is left behind when it fails.
-  bool CopyUninstaller(const std::string& source, std::string* privateFolder, QString* failure);
+  [[nodiscard]] bool CopyUninstaller(const std::string& source, std::string* privateFolder, QString* failure);
 
   CDesktop& m_desktop;
   std::string m_strFolder;       // host path of the installation folder

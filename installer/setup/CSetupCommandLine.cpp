@@ -12,7 +12,7 @@ constexpr const char* kPackagesOption = "--packages";
 
 // Ticks the packages of a comma-separated list; false naming the first
 // unknown one.
-bool ParsePackages(const std::string& list, PackageChoice* install, std::string* error) {
+[[nodiscard]] bool ParsePackages(const std::string& list, PackageChoice* install, std::string* error) {
   install->fill(false);
   std::istringstream names(list);
   std::string name;

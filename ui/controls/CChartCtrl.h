@@ -25,6 +25,8 @@ class CChartCtrl : public QWidget {
 
   explicit CChartCtrl(QWidget* pParent = nullptr);
 
+  // false when the off-screen surface cannot be made: the control then
+  // paints itself red, which is all its owner could do about it.
   bool CreateSurface();
   void ReleaseSurface();
   bool HasSurface() const { return m_bSurfaceReady; }

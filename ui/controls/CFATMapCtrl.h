@@ -31,7 +31,7 @@ class CFATMapCtrl : public QWidget, public IProgressSink {
   void ShowHighlight(bool bShow);
 
   // Lays out the grid for the client size and makes the layers.
-  bool CreateImages();
+  [[nodiscard]] bool CreateImages();
   // Draws every layer, shows the map and starts blinking.
   void Start();
 

@@ -41,7 +41,7 @@ class CHeaderBarCtrl : public QToolBar {
   bool Create(uint32_t dwStyle, const QRect& rect, QWidget* pParent, uint32_t nID);
   // Splits bitmap into nCount images side by side; with bUseImageList the
   // mask colour becomes transparent.
-  bool SetBitmap(int nCount, const QPixmap& bitmap, bool bUseImageList);
+  [[nodiscard]] bool SetBitmap(int nCount, const QPixmap& bitmap, bool bUseImageList);
   // The text's index for the buttons.
   int AddString(uint32_t nStringId);
   void AddLeftButton(int nImage, int nText, uint32_t nCommand, uint32_t dwStyle, uintptr_t dwData);

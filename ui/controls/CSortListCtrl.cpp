@@ -32,7 +32,7 @@ int Sign(int64_t n) { return n < 0 ? -1 : n > 0 ? 1 : 0; }
 
 int64_t LeadingInteger(const QString& text) { return std::strtoll(text.toStdString().c_str(), nullptr, 10); }
 
-bool EndsWithUnit(const QString& text, const char* unit) {
+[[nodiscard]] bool EndsWithUnit(const QString& text, const char* unit) {
   return text.endsWith(QLatin1String(unit)) || text.endsWith(QLatin1String(unit) + QLatin1Char('B'));
 }
 

@@ -26,6 +26,11 @@ class CSortListCtrl : public QTreeWidget {
 
   explicit CSortListCtrl(QWidget* pParent = nullptr);
 
+  // The setters of columns and rows return false, and change nothing, only
+  // for a column or row outside the list or a kind outside ColumnKind: a
+  // fault of the caller, not of the moment, as the pages pass the rows and
+  // columns the list just gave them.
+
   // nPos -1 appends; nWidth kFitHeading fits the heading. Returns the index.
   int InsertColumn(int nPos, const QString& heading, Qt::Alignment format = Qt::AlignLeft,
                    int nWidth = kFitHeading);

@@ -33,7 +33,9 @@ const QFont* GetCachedFont(uint32_t dwPackedFont);
 bool IsRotatedFont(uint32_t dwPackedFont);
 
 // Gives the window the cached font and redraws it; false (and the window
-// keeps its font) when there is none.
+// keeps its font) when there is none: an identifier without a size, or a
+// font that cannot be had, which is logged. A window that keeps its font
+// is still usable, so callers go on either way.
 bool SetControlFont(uint32_t dwPackedFont, QWidget* pWnd);
 
 // Drops every cached font, e.g. after the ClearType setting changed.

@@ -18,7 +18,7 @@ struct Moment {
   int nHalf = -1;  // -1 no designator, 0 AM, 1 PM
 };
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+[[nodiscard]] bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (prefix.empty() || text.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))

@@ -8,7 +8,7 @@
 // Reads a date and time as the device writes them (its short or long date
 // picture, optionally followed by its time picture) into a value that
 // orders like the moment it names. False when the text is no such date.
-bool ParseLocalDateTime(std::string_view text, int64_t* pValue);
+[[nodiscard]] bool ParseLocalDateTime(std::string_view text, int64_t* pValue);
 
 // A device picture ("M/d/yy", "h:mm:ss tt") in the notation of Qt's date
 // and time fields: the same letters, "AP" for the designator, a single

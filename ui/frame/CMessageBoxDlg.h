@@ -17,7 +17,7 @@ class CMessageBoxDlg : public CWizardPage {
   CMessageBoxDlg(int nKind, const QString& text, const QString& title, const QString& subtitle,
                  QWidget* pParent = nullptr, bool bRememberable = true);
 
-  bool DontShowAgain() const;
+  [[nodiscard]] bool DontShowAgain() const;
   // Closing the window answers like the last button of the kind.
   void reject() override { done(m_nCloseResult); }
 

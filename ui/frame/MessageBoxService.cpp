@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/AppLog.h"
 #include "app/Cfg.h"
 #include "app/FormatText.h"
 #include "app/Sounds.h"
@@ -54,8 +55,10 @@ int CMessageBoxService::Show(int nKind, const QString& text, const QString& titl
   CSounds::Play(rule->sound);
   const MessageBoxRequest request{nKind, text, title, subtitle, nRememberID};
   const MessageBoxAnswer answer = CurrentAnswerer() ? CurrentAnswerer()(request) : AskUser(request, pParent);
-  if (answer.bDontShowAgain && rule->bCanRemember && nRememberID != 0)
-    WriteProfileDWORD(valueName, static_cast<uint32_t>(answer.nResult));
+  // An answer that cannot be remembered is asked for again next time.
+  if (answer.bDontShowAgain && rule->bCanRemember && nRememberID != 0 &&
+      !WriteProfileDWORD(valueName, static_cast<uint32_t>(answer.nResult)))
+    LogWarning("  Could not remember the answer to message %d", nRememberID);
   return answer.nResult;
 }
 

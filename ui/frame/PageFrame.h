@@ -30,7 +30,7 @@ enum ScreenClass : int {
 int ClassifyScreen(int nWidth, int nHeight);
 // The rectangle a page occupies on a class of screen; false for the
 // classes whose pages keep the placement of their own layout.
-bool GetPageRect(int nScreenClass, QRect* pRect);
+[[nodiscard]] bool GetPageRect(int nScreenClass, QRect* pRect);
 // Classifies the emulated device's screen as it is turned now and sets
 // the high-resolution rule for every control; returns the class.
 int ClassifyDeviceScreen();

@@ -68,8 +68,9 @@ int PumpOneMessage() {
 // The host has no device help viewer; the document goes to the shell,
 // which opens it with the host's viewer for its type. The topic travels
 // as the parameter, since an anchor is not part of a file name.
-bool OpenHelp(std::string_view fileName, std::string_view topic) {
+void OpenHelp(std::string_view fileName, std::string_view topic) {
   const std::string path = FormatText("%s\\%s\\%s", ApplicationFolder(), kHelpFolder, std::string(fileName));
-  if (platform::FileSystem::GetAttributes(path) == platform::kInvalidFileAttributes) return false;
-  return platform::Shell::Execute("open", path, topic);
+  if (platform::FileSystem::GetAttributes(path) == platform::kInvalidFileAttributes) return;
+  // The viewer tells the user itself when it cannot show the file.
+  (void)platform::Shell::Execute("open", path, topic);
 }

@@ -39,5 +39,5 @@ int WaitNesting();
 int PumpOneMessage();
 
 // Opens a file of the program's "Help" folder in the help viewer; a file
-// that does not exist is silently not shown (false).
-bool OpenHelp(std::string_view fileName, std::string_view topic = {});
+// that does not exist, or that the viewer cannot open, is silently not shown.
+void OpenHelp(std::string_view fileName, std::string_view topic = {});

@@ -24,7 +24,7 @@ int WidestLine(const QFontMetrics& metrics, const QString& text) {
   return nWidest;
 }
 
-bool LabelFits(const QLabel& label) {
+[[nodiscard]] bool LabelFits(const QLabel& label) {
   const int m = label.margin();
   const QRect room = label.contentsRect().adjusted(m, m, -m, -m);
   const QFontMetrics metrics(label.font());
@@ -33,7 +33,7 @@ bool LabelFits(const QLabel& label) {
   return need.width() <= room.width() && need.height() <= room.height() + 1;
 }
 
-bool BoxFits(const QAbstractButton& box) {
+[[nodiscard]] bool BoxFits(const QAbstractButton& box) {
   QStyleOptionButton option;
   option.initFrom(&box);
   option.text = box.text();
@@ -42,7 +42,7 @@ bool BoxFits(const QAbstractButton& box) {
   return metrics.horizontalAdvance(box.text()) <= room.width() && metrics.height() <= box.height() + 1;
 }
 
-bool FlatButtonFits(const CFlatButton& button) {
+[[nodiscard]] bool FlatButtonFits(const CFlatButton& button) {
   const QRect room = button.TextArea();
   const QRect need = QFontMetrics(button.font())
                          .boundingRect(QRect(0, 0, room.width(), kUnbounded), Qt::AlignCenter | Qt::TextWordWrap,
@@ -50,7 +50,7 @@ bool FlatButtonFits(const CFlatButton& button) {
   return need.width() <= room.width() && need.height() <= room.height();
 }
 
-bool ComboFits(const QComboBox& combo) {
+[[nodiscard]] bool ComboFits(const QComboBox& combo) {
   if (combo.isEditable()) return true;
   QStyleOptionComboBox option;
   option.initFrom(&combo);
@@ -69,7 +69,7 @@ bool IsFitted(const QWidget* pControl) {
 
 // Whether the control's text (every entry, for a choice list) fits its room
 // in the font it has now.
-bool TextFitsControl(const QWidget* pControl) {
+[[nodiscard]] bool TextFitsControl(const QWidget* pControl) {
   if (auto* pLabel = qobject_cast<const QLabel*>(pControl))
     return pLabel->text().isEmpty() || pLabel->textFormat() == Qt::RichText || LabelFits(*pLabel);
   if (auto* pFlat = qobject_cast<const CFlatButton*>(pControl)) return pFlat->text().isEmpty() || FlatButtonFits(*pFlat);

@@ -15,5 +15,5 @@ void FitTextToControl(QWidget* pControl, uint32_t dwPackedFont);
 
 // Gives the control its face, or the next smaller ones down to the
 // smallest readable, until fits() holds; false (the smallest set) when it
-// never does.
+// never does, which leaves the text as whole as it can be.
 bool FitFace(QWidget* pControl, uint32_t dwPackedFont, const std::function<bool()>& fits);

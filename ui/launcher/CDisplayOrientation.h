@@ -23,16 +23,16 @@ class CDisplayOrientation {
   static bool IsAvailable();
   // The current value and the mask of supported values; false when the
   // display cannot be asked.
-  static bool Query(uint32_t* pCurrent, uint32_t* pSupported);
+  [[nodiscard]] static bool Query(uint32_t* pCurrent, uint32_t* pSupported);
   // The value a command asks for, from the current one.
   static uint32_t Target(uint32_t nCommand, uint32_t nCurrent);
   // An unsupported value is doubled (within the three low bits) until it is
   // supported or 0.
   static uint32_t FitSupported(uint32_t nValue, uint32_t dwSupported);
   // Turns the display; false when it cannot be turned.
-  static bool Apply(uint32_t nValue);
+  [[nodiscard]] static bool Apply(uint32_t nValue);
   // Query, Target, FitSupported and Apply in one; false when nothing turned.
-  static bool Rotate(uint32_t nCommand);
+  [[nodiscard]] static bool Rotate(uint32_t nCommand);
 
   static uint32_t FromDegrees(uint32_t nDegrees);
   static uint32_t ToDegrees(uint32_t nValue);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include "app/AppLog.h"
 #include "app/Cfg.h"
 #include "app/StringTable.h"
 #include "boot/BootSequence.h"
@@ -142,7 +143,8 @@ CKlemmickDlg::~CKlemmickDlg() {
 void CKlemmickDlg::CreateHeaderBar() {
   m_pHeaderBar = new CHeaderBarCtrl(this);
   m_pHeaderBar->Create(CHeaderBarCtrl::kStyleFlat | CHeaderBarCtrl::kStyleList, QRect(), this, kHeaderBarID);
-  m_pHeaderBar->SetBitmap(2, HeaderBarBitmap(), true);
+  // Without its images the bar still works, on its texts alone.
+  if (!m_pHeaderBar->SetBitmap(2, HeaderBarBitmap(), true)) LogWarning("  The header bar's images could not be made");
   m_pHeaderBar->AddLeftButton(0, m_pHeaderBar->AddString(kStrHeaderView), kCmdHeaderView,
                               CHeaderBarCtrl::kButtonDropDown, 0);
   m_pHeaderBar->AddRightButton(1, m_pHeaderBar->AddString(kStrHeaderShortcuts), kCmdHeaderShortcuts,

@@ -91,7 +91,7 @@ class CKlemmickDlg : public QDialog {
   const LauncherLayout& CurrentLayout() const { return m_layout; }
   // The start-menu shortcut offer, run once shortly after the window appeared.
   void OnDeferredStartup();
-  bool DeferredStartupPending() const { return m_startupTimer.isActive(); }
+  [[nodiscard]] bool DeferredStartupPending() const { return m_startupTimer.isActive(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,10 +1,12 @@
 #include "ui/launcher/CShellIntegration.h"
 
+#include "app/AppLog.h"
 #include "app/Lifecycle.h"
 #include "app/StringTable.h"
 #include "platform/Device.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
 #include "tools/shortcuts/CFSBadLnkEnumerator.h"
@@ -48,5 +50,9 @@ void CShellIntegration::Offer(QWidget* pParent) {
   const int nAnswer = CMessageBoxService::Show(kBoxYesNo, FormatPageText(kStrShortcutQuestion, LoadStringText(kStrProductName)),
                                                LoadQText(kStrShortcutTitle), LoadQText(kStrShortcutHeader),
                                                kRememberID, pParent);
-  if (nAnswer == kBoxResultYes) CreateStartMenuShortcut();
+  if (nAnswer == kBoxResultYes && !CreateStartMenuShortcut()) {
+    LogError("  Could not create the start menu shortcut, %s", platform::ErrorCodeText(platform::LastErrorCode()));
+    CMessageBoxService::Show(kBoxWarning, FormatPageText(kStrShortcutFailed, LoadStringText(kStrProductName)),
+                             LoadQText(kStrShortcutTitle), QString(), 0, pParent);
+  }
 }

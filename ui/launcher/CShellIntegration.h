@@ -15,7 +15,7 @@ class CShellIntegration {
   // Start Menu; asks to create one when there is none.
   static void Offer(QWidget* pParent);
 
-  static bool FindProgramShortcut();
+  [[nodiscard]] static bool FindProgramShortcut();
   // Replaces "\Klemmick.lnk" in the Start Menu folder.
-  static bool CreateStartMenuShortcut();
+  [[nodiscard]] static bool CreateStartMenuShortcut();
 };

@@ -7,6 +7,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/LastError.h"
 #include "resources/StringIds.h"
 #include "tools/cedb/CEDBRecord.h"
 #include "tools/cedb/DBWalks.h"
@@ -135,7 +136,7 @@ void CDlg_CEDB::OnFirstShow() { m_listTimer.start(); }
 void CDlg_CEDB::OnListTimer() {
   m_pDatabases->setUpdatesEnabled(false);
   SetDBSink(this);
-  EnumerateDBs();
+  if (!EnumerateDBs()) ShowStoreError();
   SetDBSink(nullptr);
   m_pDatabases->setUpdatesEnabled(true);
   m_bListed = true;
@@ -154,7 +155,10 @@ void CDlg_CEDB::OnDatabaseTapped() {
   const std::string name = m_pDatabases->GetItemText(nRow, 0).toStdString();
   SetDBSink(this);
   m_bHeaderUpdate = false;
-  EnumDBProps(name, 0);
+  if (!EnumDBProps(name, 0)) {
+    ShowStoreError();
+    return;
+  }
   m_strDatabase = name;
   m_dwLastProgress = 0;
   EnumDBRecords(name, PumpEvents);
@@ -165,8 +169,12 @@ void CDlg_CEDB::OnRecordTapped() {
   const int nRow = m_pRecords->GetFirstSelected();
   if (nRow < 0 || m_strDatabase.empty()) return;
   m_bHeaderUpdate = true;
-  EnumDBProps(m_strDatabase, static_cast<uint32_t>(m_pRecords->GetItemData(nRow)));
+  if (!EnumDBProps(m_strDatabase, static_cast<uint32_t>(m_pRecords->GetItemData(nRow)))) ShowStoreError();
   m_bHeaderUpdate = false;
+}
+
+void CDlg_CEDB::ShowStoreError() {
+  m_pProgress->SetWindowText(FormatPageText(kStrStoreUnreadable, platform::ErrorCodeText(platform::LastErrorCode())));
 }
 
 void CDlg_CEDB::Notify(const char* pszText1, const char*, uint32_t dwPosition, uint32_t dwTotal, uint32_t dwEvent,

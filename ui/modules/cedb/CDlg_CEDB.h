@@ -56,6 +56,8 @@ class CDlg_CEDB : public CWizardPage, public IProgressSink {
   void OnRecordValue(const QString& text, uint32_t dwRecord, uint32_t dwCount, int nProperty);
   void OnWalkEnd();
   void StopWalk();
+  // Says on the progress bar why the store could not be read.
+  void ShowStoreError();
 
   CGradientProgressCtrl* m_pProgress = nullptr;
   CSortListCtrl* m_pRecords = nullptr;

@@ -81,9 +81,9 @@ platform::FileTime FileTimeOf(const QDateTime& date) {
   st.wHour = static_cast<uint16_t>(date.time().hour());
   st.wMinute = static_cast<uint16_t>(date.time().minute());
   st.wSecond = static_cast<uint16_t>(date.time().second());
+  // A date field gives none the clock refuses; 0 would stand for one.
   platform::FileTime time = 0;
-  platform::Clock::SystemTimeToFileTime(st, &time);
-  return time;
+  return platform::Clock::SystemTimeToFileTime(st, &time) ? time : 0;
 }
 
 // Each box with the flag it stands for.
@@ -126,7 +126,9 @@ CDlg_FSCollect_Advanced::CDlg_FSCollect_Advanced(CFSCollect* pFSCollect, QWidget
   for (QPushButton* pButton : {m_buttons.pBack, m_buttons.pNext})
     disconnect(pButton, &QPushButton::clicked, this, nullptr);
   connect(m_buttons.pBack, &QPushButton::clicked, this, [this] {
-    Store();
+    // Back is never refused: a size that does not parse leaves the rule
+    // set as it was, and only Next insists on it.
+    (void)Store();
     EndBack();
   });
   connect(m_buttons.pNext, &QPushButton::clicked, this, [this] {

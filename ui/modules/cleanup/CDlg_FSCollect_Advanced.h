@@ -40,12 +40,12 @@ class CDlg_FSCollect_Advanced : public CDlg_FSCollect_Rules {
   QDateTimeEdit* AfterField() const { return m_pAfter; }
 
   // A size as typed: a whole number of bytes, 0 or more.
-  static bool ParseSize(const QString& text, uint64_t* pSize);
+  [[nodiscard]] static bool ParseSize(const QString& text, uint64_t* pSize);
 
  private:
   void Fill();
   void UpdateControls();
-  bool Store();
+  [[nodiscard]] bool Store();
 
   QLineEdit* m_pMinSize = nullptr;
   QLineEdit* m_pMaxSize = nullptr;

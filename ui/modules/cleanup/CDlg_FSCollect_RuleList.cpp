@@ -11,6 +11,7 @@
 #include "ui/controls/CSortListCtrl.h"
 #include "ui/controls/FontCache.h"
 #include "ui/controls/UiIcons.h"
+#include "ui/frame/MessageBoxService.h"
 #include "ui/frame/PageHelpers.h"
 #include "ui/modules/cleanup/CDlg_FSCollect_FileRule.h"
 #include "ui/modules/cleanup/CDlg_FSCollect_FolderRule.h"
@@ -218,12 +219,17 @@ void CDlg_FSCollect_RuleList::AddRule(int kind) {
   if (IsFolderKind(kind)) {
     CDlg_FSCollect_FolderRule dialog(FolderRule(), bExclude, this);
     if (dialog.exec() != kDialogOk) return;
-    AppendFolderRule(kind, dialog.Rule());
+    if (!AppendFolderRule(kind, dialog.Rule())) ShowListFull();
     return;
   }
   CDlg_FSCollect_FileRule dialog(FileRule(), bExclude, this);
   if (dialog.exec() != kDialogOk) return;
-  AppendFileRule(kind, dialog.Rule());
+  if (!AppendFileRule(kind, dialog.Rule())) ShowListFull();
+}
+
+void CDlg_FSCollect_RuleList::ShowListFull() {
+  CMessageBoxService::Show(kBoxWarning, FormatPageText(kStrRuleListFull, static_cast<uint32_t>(CFSCollect::kMaxRules)), QString(), QString(), 0,
+                           this);
 }
 
 // The rule set's own adding operations apply their rules (the expanded
@@ -247,8 +253,9 @@ void CDlg_FSCollect_RuleList::EditRule(const RuleRef& rule) {
     CDlg_FSCollect_FolderRule dialog(rules[rule.index], bExclude, this);
     if (dialog.exec() != kDialogOk) return;
     rules.erase(rules.begin() + static_cast<ptrdiff_t>(rule.index));
-    AppendFolderRule(rule.kind, dialog.Rule());
-    std::rotate(rules.begin() + static_cast<ptrdiff_t>(rule.index), rules.end() - 1, rules.end());
+    // The erase made room for it.
+    if (AppendFolderRule(rule.kind, dialog.Rule()))
+      std::rotate(rules.begin() + static_cast<ptrdiff_t>(rule.index), rules.end() - 1, rules.end());
     return;
   }
   std::vector<FileRule>& rules = Files(rule.kind);

@@ -66,11 +66,13 @@ class CDlg_FSCollect_RuleList : public CDlg_FSCollect_Rules {
   RuleRef RuleOfRow(int nRow) const;
   // The row the command acts on: the one held for the menu, else the
   // selected one.
-  bool CurrentRule(RuleRef* pRule) const;
+  [[nodiscard]] bool CurrentRule(RuleRef* pRule) const;
   std::vector<RuleRef> CheckedRules() const;
   void AddRule(int kind);
-  bool AppendFolderRule(int kind, const FolderRule& rule);
-  bool AppendFileRule(int kind, const FileRule& rule);
+  [[nodiscard]] bool AppendFolderRule(int kind, const FolderRule& rule);
+  [[nodiscard]] bool AppendFileRule(int kind, const FileRule& rule);
+  // Says that a list of the rule set is full.
+  void ShowListFull();
   void EditRule(const RuleRef& rule);
   void DeleteRules(std::vector<RuleRef> rules);
   void EnableRules(const std::vector<RuleRef>& rules, bool bEnable);

@@ -497,7 +497,8 @@ bool CDlg_File_Cleanup::StopWorkerThread() {
 }
 
 void CDlg_File_Cleanup::WorkerProc() {
-  platform::Thread::SetCurrentPriority(platform::kThreadPriorityLowest);
+  // A worker whose priority cannot be lowered runs at the usual one.
+  (void)platform::Thread::SetCurrentPriority(platform::kThreadPriorityLowest);
   while (!m_bStop) {
     const bool bProcessed = m_nStep < kStepResults && CollectPass();
     if (!bProcessed && m_nStep == kStepCollecting && !m_bStop) {

@@ -70,11 +70,13 @@ class CDlg_File_Cleanup : public CListPage, public ICleanupProgress {
   // A tap on a row of the list (-1: on empty space).
   void OnListTap(int nRow);
 
-  bool CreateNewRuleset();
-  bool EditRuleset(const std::string& strFile, std::string* pNewFile);
+  [[nodiscard]] bool CreateNewRuleset();
+  [[nodiscard]] bool EditRuleset(const std::string& strFile, std::string* pNewFile);
   void OnDeleteRuleset();
   void LoadRulesets();
 
+  // Each warns and returns false when the worker already runs, or does not
+  // run; the worker's state is then what the caller wanted.
   bool StartWorkerThread();
   bool StopWorkerThread();
   // Stops the worker when it runs (StopWorkerThread warns when it does not).
@@ -91,9 +93,10 @@ class CDlg_File_Cleanup : public CListPage, public ICleanupProgress {
  private:
   void WorkerProc();
   // One pass over the rule sets; true when it worked out one of them.
-  bool CollectPass();
+  [[nodiscard]] bool CollectPass();
   // Runs call on the interface thread and waits for it; false when the
-  // page stopped the worker meanwhile and call did not run.
+  // page stopped the worker meanwhile and call did not run (the worker's
+  // loop then ends on its own).
   bool CallInterface(std::function<void()> call);
   void RunPendingCall();
 
@@ -113,7 +116,7 @@ class CDlg_File_Cleanup : public CListPage, public ICleanupProgress {
   int HeldRow() const;
   void RemoveEntry(size_t index);
   void RefreshEntry(RuleSetEntry& entry, const std::string& strFile);
-  bool RunEditor(CFSCollect* pCollect);
+  [[nodiscard]] bool RunEditor(CFSCollect* pCollect);
   void EnableButtons(bool bEnable);
 
   int m_nStep = kStepRuleSets;  // written by the worker only in a call it waits for

@@ -105,7 +105,9 @@ CDlg_Defragment::CDlg_Defragment(const std::string& volumeFolder, QWidget* pPare
   connect(&m_startTimer, &QTimer::timeout, this, &CDlg_Defragment::OnStartTimer);
 }
 
-CDlg_Defragment::~CDlg_Defragment() { CloseVolume(); }
+// done() closed the volume and told a failure; this closes it for a page
+// torn down without it, which has no one left to tell.
+CDlg_Defragment::~CDlg_Defragment() { (void)CloseVolume(); }
 
 void CDlg_Defragment::OnFirstShow() { m_startTimer.start(); }
 
@@ -120,7 +122,8 @@ void CDlg_Defragment::OnStartTimer() {
   CFATEngine::SetProgressSink(this);
   m_bOpened = CFATHelper::FATInit(&m_vol, m_strVolume);
   if (!m_bOpened || !m_pMap->CreateImages() || !m_gfx.CreateFATMap(&m_vol, m_pMap->GetCellCount())) {
-    CloseVolume();
+    // Nothing was written yet: the page's own message is the one to show.
+    (void)CloseVolume();
     EndWait();
     m_pMap->SetNotAvailable(true);
     CMessageBoxService::Show(kBoxWarning, FormatPageText(kStrNoRawDefrag, m_strVolume), QString(),
@@ -181,13 +184,19 @@ void CDlg_Defragment::Run() {
   EnableNavigation(false);
   m_bRunning = true;
   m_defrag.AttachProgressSink(this);
-  m_defrag.DefragmentVolume(&m_vol);
+  // The medium was checked when the page opened it; one that stopped
+  // taking writes since is refused before anything moves.
+  const bool bRan = m_defrag.DefragmentVolume(&m_vol);
   m_before = m_defrag.Before();
   m_after = m_defrag.After();
   m_bHasRun = true;
   ResetDisplay();
-  CMessageBoxService::Show(kBoxInformation, FormatPageText(kStrFinishedText, m_strVolume),
-                           LoadQText(kStrFinishedTitle), LoadQText(kStrFinishedHeader), kFinishedRememberID, this);
+  if (bRan) {
+    CMessageBoxService::Show(kBoxInformation, FormatPageText(kStrFinishedText, m_strVolume),
+                             LoadQText(kStrFinishedTitle), LoadQText(kStrFinishedHeader), kFinishedRememberID, this);
+  } else {
+    ShowReadOnlyMediaBox(m_strVolume, this);
+  }
   repaint();
   // A later run that moved nothing must not hide an earlier one that did.
   m_bRebootNeeded = m_bRebootNeeded || m_defrag.IsRebootNeeded();
@@ -346,13 +355,15 @@ void CDlg_Defragment::Notify(const char* pszText1, const char* pszText2, uint32_
   }
 }
 
-void CDlg_Defragment::CloseVolume() {
+bool CDlg_Defragment::CloseVolume() {
+  bool bClosed = true;
   if (m_bOpened) {
     m_pMap->Attach(nullptr);
-    CFATHelper::FATClose(&m_vol);
+    bClosed = CFATHelper::FATClose(&m_vol);
     m_bOpened = false;
   }
   CFATEngine::SetProgressSink(nullptr);
+  return bClosed;
 }
 
 void CDlg_Defragment::reject() {
@@ -361,6 +372,8 @@ void CDlg_Defragment::reject() {
 
 void CDlg_Defragment::done(int nResult) {
   if (m_bRunning) return;
-  CloseVolume();
+  if (!CloseVolume())
+    CMessageBoxService::Show(kBoxWarning, LoadQText(kStrFATNotWritten), LoadQText(kStrDefragWarningTitle), QString(),
+                             0, this);
   CWizardPage::done(nResult);
 }

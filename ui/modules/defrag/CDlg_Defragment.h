@@ -91,7 +91,9 @@ class CDlg_Defragment : public CWizardPage, public IProgressSink {
   void ItemStarts(const char* pszName, const char* pszFolder, const QString& status, uint32_t dwPosition,
                   uint32_t dwTotal);
   void ItemEnds(const QString& status, uint32_t dwPosition, uint32_t dwTotal);
-  void CloseVolume();
+  // false when the engine could not write the cached FAT back or release
+  // the device (which it logs).
+  [[nodiscard]] bool CloseVolume();
 
   std::string m_strVolume;
   FATVOLUME m_vol;

@@ -136,10 +136,10 @@ class CDlg_File_Enumerator : public CWizardPage, public IProgressSink {
   std::string RowPath(int nRow) const;
   uint64_t RowSize(int nRow) const;
   // Asks and deletes one row's file; kBoxResultYes... as the walk needs it.
-  bool DeleteRow(int nRow);
-  bool CheckBeforeDelete(int nRow, const std::string& path);
-  bool ConfirmLastCopy(const std::string& path);
-  bool FixRow(int nRow, bool bWithBoxes);
+  [[nodiscard]] bool DeleteRow(int nRow);
+  [[nodiscard]] bool CheckBeforeDelete(int nRow, const std::string& path);
+  [[nodiscard]] bool ConfirmLastCopy(const std::string& path);
+  [[nodiscard]] bool FixRow(int nRow, bool bWithBoxes);
   void RemoveMarkedRows();
   void ShowNotDeleted(uint32_t nTextID, const std::string& path);
 

@@ -49,7 +49,7 @@ class CDlg_Format : public CWizardPage {
 
   // What the report reads once the page has ended.
   bool LowLevelRequested() const { return m_bLowLevelRequested; }
-  bool LowLevelResult() const { return m_bLowLevelResult; }
+  [[nodiscard]] bool LowLevelResult() const { return m_bLowLevelResult; }
   bool Formatted() const { return m_bFormatted; }
   // The volume as last read from the volume table.
   const FORMATSNAPSHOT& Snapshot() const { return m_snapshot; }
@@ -72,9 +72,9 @@ class CDlg_Format : public CWizardPage {
   void DisableVolumeControls();
   void UpdateControls();
   // The format options as the controls show them.
-  bool ReadControls(FORMATOPTIONS* pOptions) const;
+  [[nodiscard]] bool ReadControls(FORMATOPTIONS* pOptions) const;
   // Runs one format request while a wait window names it.
-  bool RunInWaitWindow(uint32_t nDetailsID, const std::function<bool()>& format);
+  [[nodiscard]] bool RunInWaitWindow(uint32_t nDetailsID, const std::function<bool()>& format);
   void ReportFailure(uint32_t dwError);
   void ReportSuccess();
 

@@ -109,7 +109,9 @@ CDlg_Frag_Status::CDlg_Frag_Status(const std::string& volumeFolder, QWidget* pPa
   connect(&m_checkTimer, &QTimer::timeout, this, &CDlg_Frag_Status::OnCheckTimer);
 }
 
-CDlg_Frag_Status::~CDlg_Frag_Status() { CloseVolume(); }
+// done() closed the volume and told a failure; this closes it for a page
+// torn down without it, which has no one left to tell.
+CDlg_Frag_Status::~CDlg_Frag_Status() { (void)CloseVolume(); }
 
 void CDlg_Frag_Status::SetUpList() {
   for (size_t k = 0; k < std::size(kColumns); ++k) {
@@ -151,7 +153,8 @@ void CDlg_Frag_Status::OnStartTimer() {
   BeginWait();
   m_bOpened = CFATHelper::FATInit(&m_vol, m_strVolume);
   if (!m_bOpened || !m_pMap->CreateImages() || !m_gfx.CreateFATMap(&m_vol, m_pMap->GetCellCount())) {
-    CloseVolume();
+    // Nothing was written yet: the page's own message is the one to show.
+    (void)CloseVolume();
     EndWait();
     m_pMap->SetNotAvailable(true);
     EnableButtons(true);
@@ -265,8 +268,11 @@ void CDlg_Frag_Status::OnDefragmentItem() {
   wait.Show();
   CFATDefrag defrag;
   defrag.AttachProgressSink(this);
-  defrag.DefragmentFile(&m_vol, folder, name);
+  const bool bRan = defrag.DefragmentFile(&m_vol, folder, name);
   wait.Close();
+  // The medium was checked above; one that stopped taking writes since is
+  // refused before anything moves.
+  if (!bRan) ShowReadOnlyMediaBox(m_strVolume, this);
   raise();
   activateWindow();
   // A later item that moved nothing must not hide an earlier one that did.
@@ -280,15 +286,18 @@ void CDlg_Frag_Status::Notify(const char* pszText1, const char* pszText2, uint32
   if (!text.empty()) m_errors.push_back(text);
 }
 
-void CDlg_Frag_Status::CloseVolume() {
-  if (!m_bOpened) return;
+bool CDlg_Frag_Status::CloseVolume() {
+  if (!m_bOpened) return true;
   m_checkTimer.stop();
   m_pMap->Attach(nullptr);
-  CFATHelper::FATClose(&m_vol);
+  const bool bClosed = CFATHelper::FATClose(&m_vol);
   m_bOpened = false;
+  return bClosed;
 }
 
 void CDlg_Frag_Status::done(int nResult) {
-  CloseVolume();
+  if (!CloseVolume())
+    CMessageBoxService::Show(kBoxWarning, LoadQText(kStrFATNotWritten), LoadQText(kStrDefragWarningTitle), QString(),
+                             0, this);
   CWizardPage::done(nResult);
 }

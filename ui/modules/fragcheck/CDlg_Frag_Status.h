@@ -73,7 +73,9 @@ class CDlg_Frag_Status : public CWizardPage, public IFragmentedItemSink, public 
   void ShowCheckResult();
   void RedrawMap();
   void EnableButtons(bool bEnable);
-  void CloseVolume();
+  // false when the engine could not write the cached FAT back or release
+  // the device (which it logs).
+  [[nodiscard]] bool CloseVolume();
 
   std::string m_strVolume;
   FATVOLUME m_vol;

@@ -77,7 +77,7 @@ class CDlg_Notify_Queue : public CWizardPage {
   bool OnScanStep(uint32_t k, uint32_t count, const std::vector<NOTIFICATIONROW>& rows);
   void AddRows(const std::vector<NOTIFICATIONROW>& rows);
   void ShowScanResult();
-  bool DeleteRow(int nRow);
+  [[nodiscard]] bool DeleteRow(int nRow);
   // The buttons and the list.
   void EnableControls(bool bEnable);
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include "app/AppLog.h"
 #include "app/Cfg.h"
 #include "resources/StringIds.h"
 #include "ui/controls/UiIcons.h"
@@ -59,6 +60,7 @@ void CDlg_Sett_Registry_Cleanup::UpdateControls() {
 void CDlg_Sett_Registry_Cleanup::StoreValues() {
   for (const BoxSetting& box : kBoxes) {
     g_Cfg.registryCleanup.*box.pValue = Value(box.nControlID);
-    WriteProfileDWORD(box.pchKey, Value(box.nControlID));
+    // The setting holds for this run either way.
+    if (!WriteProfileDWORD(box.pchKey, Value(box.nControlID))) LogWarning("  Could not store %s", box.pchKey);
   }
 }
