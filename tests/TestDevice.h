@@ -28,7 +28,8 @@ class TestDevice {
 
   ~TestDevice() {
     platform::TestHooks::Reset();
-    platform::host::HostDevice::Close();
+    std::string error;
+    EXPECT_TRUE(platform::host::HostDevice::Close(&error)) << error;
     g_AppLogSettings = AppLogSettings();
     std::filesystem::remove_all(m_folder);
   }

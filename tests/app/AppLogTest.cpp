@@ -24,7 +24,7 @@ class AppLogTest : public ::testing::Test {
     t.wMinute = 5;
     t.wSecond = 7;
     platform::TestHooks::SetLocalTime(t);
-    WriteProfileString("AppLog_Folder", "\\");
+    EXPECT_TRUE(WriteProfileString("AppLog_Folder", "\\"));
   }
 
   void TearDown() override { CloseAppLog(); }
@@ -32,7 +32,7 @@ class AppLogTest : public ::testing::Test {
   void EnableOnly(const char* flag) {
     for (const char* key : {"AppLog_LogEmerg", "AppLog_LogAlert", "AppLog_LogCrit", "AppLog_LogErr",
                             "AppLog_LogWarn", "AppLog_LogNotice", "AppLog_LogInfo", "AppLog_LogDebug"})
-      WriteProfileDWORD(key, std::string_view(key) == flag ? 1 : 0);
+      EXPECT_TRUE(WriteProfileDWORD(key, std::string_view(key) == flag ? 1 : 0));
   }
 
   void WriteEveryKind() {
@@ -93,7 +93,7 @@ TEST_F(AppLogTest, DefaultSettingsCreateNoFileAndTruncationEmptiesIt) {
   EXPECT_FALSE(LogExists());
 
   std::ofstream(m_device.StorePath(kLogFile)) << "old line\r\n";
-  WriteProfileDWORD("AppLog_TruncateLog", 1);
+  EXPECT_TRUE(WriteProfileDWORD("AppLog_TruncateLog", 1));
   InitAppLog();
   CloseAppLog();
   EXPECT_TRUE(LogExists());
@@ -130,7 +130,7 @@ TEST_F(AppLogTest, LongMessagesAreCut) {
 
 TEST_F(AppLogTest, MissingFolderLosesLinesSilentlyAndReopenMovesTheLog) {
   EnableOnly("AppLog_LogNotice");
-  WriteProfileString("AppLog_Folder", "\\No Such Folder");
+  EXPECT_TRUE(WriteProfileString("AppLog_Folder", "\\No Such Folder"));
   InitAppLog();
   LogNotice("lost");
   EXPECT_FALSE(std::filesystem::exists(m_device.StorePath("No Such Folder")));

@@ -49,9 +49,9 @@ TEST_F(CfgTest, EmptyRegistryGivesDefaultsAndSaveWritesEveryValue) {
 }
 
 TEST_F(CfgTest, StoredValuesWinAndTheTriggerKeepsItsLowByte) {
-  WriteProfileDWORD("DFE_MinSize", 4096);
-  WriteProfileDWORD("LauncherSliderPos", static_cast<uint32_t>(-7));
-  WriteProfileDWORD("Defrag_FragmentationTrigger", 300);
+  EXPECT_TRUE(WriteProfileDWORD("DFE_MinSize", 4096));
+  EXPECT_TRUE(WriteProfileDWORD("LauncherSliderPos", static_cast<uint32_t>(-7)));
+  EXPECT_TRUE(WriteProfileDWORD("Defrag_FragmentationTrigger", 300));
   g_Cfg.LoadSettings();
   EXPECT_EQ(g_Cfg.duplicateFinder.nMinSize, 4096);
   EXPECT_EQ(g_Cfg.launcher.nLauncherSliderPos, -7);
@@ -90,12 +90,12 @@ TEST_F(CfgTest, ValuesThatSizeSomethingKeepToTheirPageRange) {
 }
 
 TEST_F(CfgTest, FailedStorageIdRequestDisablesItForGood) {
-  WriteGlobalDWORD("GetStorageIDIOCTLFailed", 1);
-  WriteGlobalDWORD("DisableGetStorageIDIOCTL", 0);
+  EXPECT_TRUE(WriteGlobalDWORD("GetStorageIDIOCTLFailed", 1));
+  EXPECT_TRUE(WriteGlobalDWORD("DisableGetStorageIDIOCTL", 0));
   g_Cfg.LoadSettings();
   EXPECT_EQ(g_Cfg.rawDevice.dwDisableGetStorageIDIOCTL, 1u);
 
-  WriteGlobalDWORD("GetStorageIDIOCTLFailed", 0);
+  EXPECT_TRUE(WriteGlobalDWORD("GetStorageIDIOCTLFailed", 0));
   g_Cfg = CCfg();
   g_Cfg.LoadSettings();
   EXPECT_EQ(g_Cfg.rawDevice.dwDisableGetStorageIDIOCTL, 1u);
@@ -108,7 +108,7 @@ TEST_F(CfgTest, ReadersLogWhatTheyRead) {
   uint32_t value = 0;
   std::string text;
   ReadProfileDWORD(&value, "DFE_CRC", 1);
-  WriteProfileDWORD("DFE_CRC", 0);
+  EXPECT_TRUE(WriteProfileDWORD("DFE_CRC", 0));
   ReadProfileDWORD(&value, "DFE_CRC", 1);
   ReadGlobalDWORD(&value, "ROMFileSize", static_cast<uint32_t>(-1));
   ReadProfileString(&text, "AppLog_Folder", "\\Program Files\\Klemmick");

@@ -63,7 +63,7 @@ TEST_F(LifecycleTest, DefaultSettingsWriteNoLogButRecordEverySetting) {
 TEST_F(LifecycleTest, FullLogOfABootOnAnEmptyRegistry) {
   for (const char* flag : {"AppLog_LogEmerg", "AppLog_LogAlert", "AppLog_LogCrit", "AppLog_LogErr", "AppLog_LogWarn",
                            "AppLog_LogNotice", "AppLog_LogInfo", "AppLog_LogDebug"})
-    WriteProfileDWORD(flag, 1);
+    EXPECT_TRUE(WriteProfileDWORD(flag, 1));
   ASSERT_TRUE(BootApplication());
   ShutdownApplication();
 

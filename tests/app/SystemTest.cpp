@@ -52,7 +52,7 @@ class SystemTest : public ::testing::Test {
 
   // Reopens the device with this description.
   void Describe(const std::string& toml) {
-    platform::host::HostDevice::Close();
+    EXPECT_TRUE(platform::host::HostDevice::Close());
     std::ofstream(m_device.Folder() / platform::host::DeviceFolder::kDescriptionFile) << toml;
     m_device.Open();
     CSystem::ResetCaches();
@@ -67,7 +67,7 @@ class SystemTest : public ::testing::Test {
   }
 
   void ReopenWithAttributes() {
-    platform::host::HostDevice::Close();
+    EXPECT_TRUE(platform::host::HostDevice::Close());
     std::ofstream(m_device.Folder() / "store-attributes.tsv") << m_attributeLines;
     m_device.Open();
   }
@@ -100,7 +100,7 @@ active_processor_mask = 1
 processors = 1
 allocation_granularity = 65536
 )");
-  RegWriteString("Ann", "Ident", "Name", platform::kHKeyLocalMachine);
+  EXPECT_TRUE(RegWriteString("Ann", "Ident", "Name", platform::kHKeyLocalMachine));
   StartTestLog({"AppLog_LogNotice", "AppLog_LogInfo"});
   CSystem::GetSystemInfo();
   EXPECT_THAT(TestLogLines(m_device),
@@ -195,9 +195,9 @@ TEST_F(SystemTest, FailedFirstRequestLeavesTheReportEmpty) {
 
 TEST_F(SystemTest, OwnerNameFallsBackToMyDevice) {
   EXPECT_EQ(CSystem::GetOwnerName(), "My Device");
-  RegWriteString("", "Ident", "Name", platform::kHKeyLocalMachine);
+  EXPECT_TRUE(RegWriteString("", "Ident", "Name", platform::kHKeyLocalMachine));
   EXPECT_EQ(CSystem::GetOwnerName(), "My Device");
-  RegWriteString("Ann's PDA", "Ident", "Name", platform::kHKeyLocalMachine);
+  EXPECT_TRUE(RegWriteString("Ann's PDA", "Ident", "Name", platform::kHKeyLocalMachine));
   EXPECT_EQ(CSystem::GetOwnerName(), "Ann's PDA");
 }
 
@@ -265,25 +265,25 @@ TEST_F(SystemTest, RomFileSizeWalksOnceAndRemembersTheTotal) {
   EXPECT_EQ(dwStored, 135u);
 
   // The cache answers from now on, even when the setting changes.
-  WriteGlobalDWORD("ROMFileSize", 1);
+  EXPECT_TRUE(WriteGlobalDWORD("ROMFileSize", 1));
   EXPECT_EQ(CSystem::GetROMFileSize(), 135u);
 }
 
 TEST_F(SystemTest, StoredRomFileSizeIsTakenWithoutAWalk) {
   AddStoreFile("Windows/shell.dll", 100, 0x40);
   ReopenWithAttributes();
-  WriteGlobalDWORD("ROMFileSize", 0x7FFFFFFF);
+  EXPECT_TRUE(WriteGlobalDWORD("ROMFileSize", 0x7FFFFFFF));
   EXPECT_EQ(CSystem::GetROMFileSize(), 0x7FFFFFFFu);
 
   // Stored as the low 32 bits of an unsigned total: no sign extension.
   CSystem::ResetCaches();
-  WriteGlobalDWORD("ROMFileSize", 0x80000000);
+  EXPECT_TRUE(WriteGlobalDWORD("ROMFileSize", 0x80000000));
   EXPECT_EQ(CSystem::GetROMFileSize(), 0x80000000u);
 }
 
 TEST_F(SystemTest, TotalDeviceStorageAddsObjectStoreAndRom) {
   Describe("[memory]\nobject_store_size = 1048576\n");
-  WriteGlobalDWORD("ROMFileSize", 4096);
+  EXPECT_TRUE(WriteGlobalDWORD("ROMFileSize", 4096));
   EXPECT_EQ(CSystem::GetTotalDeviceStorage(), 1048576u + 4096u);
 }
 

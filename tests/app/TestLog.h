@@ -12,11 +12,11 @@
 // Starts the application log in the device's root with only the given
 // enable settings on ("AppLog_LogNotice", ...).
 inline void StartTestLog(std::initializer_list<const char*> enabled) {
-  WriteProfileString("AppLog_Folder", "\\");
+  EXPECT_TRUE(WriteProfileString("AppLog_Folder", "\\"));
   for (const char* key : {"AppLog_LogErr", "AppLog_LogWarn", "AppLog_LogNotice", "AppLog_LogInfo"}) {
     bool bOn = false;
     for (const char* name : enabled) bOn = bOn || std::string_view(name) == key;
-    WriteProfileDWORD(key, bOn ? 1 : 0);
+    EXPECT_TRUE(WriteProfileDWORD(key, bOn ? 1 : 0));
   }
   InitAppLog();
 }

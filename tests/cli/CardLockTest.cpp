@@ -53,7 +53,7 @@ TEST_P(CardLockTest, SecondWriterIsRefusedAndLeavesTheCard) {
   std::string error;
   ASSERT_TRUE(HostDevice::Open(first, &error)) << error;
   const fatimage::CommandResult refused = Defrag(second);
-  HostDevice::Close();
+  EXPECT_TRUE(HostDevice::Close());
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_NE(refused.output.find("is in use by another program"), std::string::npos) << refused.output;
   EXPECT_TRUE(fatimage::ReadHostFile(m_card.Card().Image()) == before) << "the refused run wrote to the card";

@@ -108,7 +108,7 @@ TEST_F(CardWithoutDeviceTest, FailuresAndRefusalsLeaveNothing) {
   std::string error;
   ASSERT_TRUE(platform::host::HostDevice::Open(device, &error)) << error;
   const CliResult held = OnCard("defrag 'Storage Card'", true);
-  platform::host::HostDevice::Close();
+  EXPECT_TRUE(platform::host::HostDevice::Close());
   EXPECT_EQ(held.exitCode, 2);
   EXPECT_NE(held.out.find("is in use by another program"), std::string::npos) << held.out;
   EXPECT_TRUE(NothingLeft());

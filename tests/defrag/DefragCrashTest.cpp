@@ -55,9 +55,9 @@ bool RunUntilWrite(FragmentedCard& card, uint64_t k, const CrashCase& crash) {
     {
       OpenedCard vol;
       CFATDefrag defrag;
-      defrag.DefragmentVolume(vol.get());
+      EXPECT_TRUE(defrag.DefragmentVolume(vol.get()));
     }
-    platform::host::HostDevice::Close();
+    EXPECT_TRUE(platform::host::HostDevice::Close());
     _exit(0);
   }
   int status = 0;

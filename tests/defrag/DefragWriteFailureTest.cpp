@@ -80,7 +80,7 @@ class DefragWriteFailureTest : public ::testing::TestWithParam<FailureCase> {
       EXPECT_TRUE(vol.IsOpen());
       CFATDefrag defrag;
       defrag.AttachProgressSink(&list);
-      defrag.DefragmentVolume(vol.get());
+      EXPECT_TRUE(defrag.DefragmentVolume(vol.get()));
     }
     card.Card().Detach();
     TestHooks::Reset();
@@ -159,7 +159,7 @@ TEST(DefragMediumFailureTest, DeadCardCountsNothingAndNamesTheMedium) {
     OpenedCard vol;
     ASSERT_TRUE(vol.IsOpen());
     defrag.AttachProgressSink(&list);
-    defrag.DefragmentVolume(vol.get());
+    EXPECT_TRUE(defrag.DefragmentVolume(vol.get()));
   }
   TestHooks::Reset();
   card.Card().Detach();

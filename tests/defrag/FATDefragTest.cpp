@@ -45,7 +45,7 @@ class CountChainTest : public ::testing::Test {
     SetCacheSettings(true, false, true, false);
     ASSERT_TRUE(CFATHelper::FATInit(&m_vol, FatTestCard::kFolder));
   }
-  void TearDown() override { CFATHelper::FATClose(&m_vol); }
+  void TearDown() override { EXPECT_TRUE(CFATHelper::FATClose(&m_vol)); }
 
   void Link(const std::vector<uint32_t>& clusters) {
     for (size_t i = 0; i < clusters.size(); ++i) {
@@ -116,7 +116,7 @@ TEST_P(DefragOracleTest, MovesEveryFragmentedItemAndKeepsEverything) {
   {
     OpenedCard vol;
     ASSERT_TRUE(vol.IsOpen());
-    defrag.DefragmentVolume(vol.get());
+    EXPECT_TRUE(defrag.DefragmentVolume(vol.get()));
   }
   card.Card().Detach();
   EXPECT_GT(defrag.Before().dwFragmentedFiles, 0u);
@@ -183,7 +183,7 @@ class DefragSettingsTest : public ::testing::Test {
 TEST_F(DefragSettingsTest, TriggerAboveEveryItemMovesNothing) {
   Run([](CFATDefrag& d, FATVOLUME* v) {
     d.m_btFragmentationTrigger = 99;
-    d.DefragmentVolume(v);
+    EXPECT_TRUE(d.DefragmentVolume(v));
   });
   EXPECT_EQ(m_defrag.After().dwClustersMoved, 0u);
   EXPECT_EQ(m_defrag.After().dwFragmentedFiles, m_defrag.Before().dwFragmentedFiles);
@@ -194,7 +194,7 @@ TEST_F(DefragSettingsTest, TriggerAboveEveryItemMovesNothing) {
 TEST_F(DefragSettingsTest, FoldersOffLeavesFoldersInPieces) {
   Run([](CFATDefrag& d, FATVOLUME* v) {
     d.m_bDefragmentFolders = false;
-    d.DefragmentVolume(v);
+    EXPECT_TRUE(d.DefragmentVolume(v));
   });
   EXPECT_EQ(m_defrag.After().dwFragmentedFiles, 0u);
   EXPECT_EQ(m_defrag.After().dwFragmentedFolders, m_defrag.Before().dwFragmentedFolders);
@@ -205,7 +205,7 @@ TEST_F(DefragSettingsTest, ReverseSearchesMoveToTheEndOfTheVolume) {
   Run([](CFATDefrag& d, FATVOLUME* v) {
     d.m_bReverseSearches = true;
     d.m_bPreciseFreeClusterChainSearches = true;
-    d.DefragmentVolume(v);
+    EXPECT_TRUE(d.DefragmentVolume(v));
   });
   EXPECT_EQ(m_defrag.After().fTotalFragPct, 0.0f);
   EXPECT_GT(FirstCluster("\\Big file written over the holes.bin"), m_dwCountOfClusters / 2);
@@ -216,7 +216,7 @@ TEST_F(DefragSettingsTest, GrowthPolicyLeavesRoomBehindMovedFiles) {
   Run([](CFATDefrag& d, FATVOLUME* v) {
     d.m_defragPolicy = eFDP_OptimizeForFileGrowth;
     d.m_nFileGrowth = 50;
-    d.DefragmentVolume(v);
+    EXPECT_TRUE(d.DefragmentVolume(v));
   });
   EXPECT_EQ(m_defrag.After().fTotalFragPct, 0.0f);
   // Every item moved, each into a run half as long again as its chain.
@@ -234,14 +234,14 @@ TEST_F(DefragSettingsTest, GrowthPolicyLeavesRoomBehindMovedFiles) {
     ASSERT_TRUE(CFATHelper::GetFATClusterValue(vol.get(), c + k, &value));
     EXPECT_EQ(value, 0u) << "cluster " << c + k << " behind the file";
   }
-  vol.Close();
+  EXPECT_TRUE(vol.Close());
   ExpectIntact();
 }
 
 TEST_F(DefragSettingsTest, ItemRunMovesOnlyTheMatchingItems) {
   Run([](CFATDefrag& d, FATVOLUME* v) {
     d.CheckFragmentation(v, nullptr);
-    d.DefragmentFile(v, "\\Mail", "*");
+    EXPECT_TRUE(d.DefragmentFile(v, "\\Mail", "*"));
     d.CheckFragmentation(v, nullptr);
   });
   EXPECT_EQ(m_defrag.Statistics().dwFragmentedFolders, 0u);
@@ -253,7 +253,7 @@ TEST_F(DefragSettingsTest, StopEndsTheRunAfterTheCurrentItem) {
   m_events.onEvent = [this](uint32_t dwEvent) {
     if (dwEvent == kEventFileEnd || dwEvent == kEventFolderEnd) m_defrag.RequestStop(true);
   };
-  Run([](CFATDefrag& d, FATVOLUME* v) { d.DefragmentVolume(v); });
+  Run([](CFATDefrag& d, FATVOLUME* v) { EXPECT_TRUE(d.DefragmentVolume(v)); });
   EXPECT_EQ(m_defrag.After().dwFilesDefragmented + m_defrag.After().dwFoldersDefragmented, 1u);
   EXPECT_GT(m_defrag.After().dwFragmentedFiles, 0u);
   ExpectIntact();
@@ -265,7 +265,7 @@ class NearlyFullTest : public DefragSettingsTest {
 };
 
 TEST_F(NearlyFullTest, ItemsWithoutRoomStayAndAreReported) {
-  Run([](CFATDefrag& d, FATVOLUME* v) { d.DefragmentVolume(v); });
+  Run([](CFATDefrag& d, FATVOLUME* v) { EXPECT_TRUE(d.DefragmentVolume(v)); });
   EXPECT_TRUE(m_events.Has(kEventNoFreeChain, "Big file written over the holes.bin"));
   EXPECT_GT(m_defrag.After().dwFragmentedFiles, 0u);
   ExpectIntact();
@@ -298,7 +298,7 @@ TEST(DefragBatchTest, AnItemWithoutRoomFindsItOnceThePendingMovesFreeTheirChains
   {
     OpenedCard vol;
     ASSERT_TRUE(vol.IsOpen());
-    defrag.DefragmentVolume(vol.get());
+    EXPECT_TRUE(defrag.DefragmentVolume(vol.get()));
   }
   EXPECT_FALSE(events.Has(kEventNoFreeChain, "first.bin"));
   EXPECT_FALSE(events.Has(kEventNoFreeChain, "second.bin"));
@@ -335,7 +335,7 @@ TEST_F(DefragSettingsTest, DamagedChainsAreNotMoved) {
   }
   Run([](CFATDefrag& d, FATVOLUME* v) {
     d.m_bForceDefragAlways = true;
-    d.DefragmentVolume(v);
+    EXPECT_TRUE(d.DefragmentVolume(v));
   });
   EXPECT_TRUE(m_events.Has(kEventDamagedChain, "small0.bin"));
   EXPECT_TRUE(m_events.Has(kEventDamagedChain, "small4.bin"));

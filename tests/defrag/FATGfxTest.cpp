@@ -161,7 +161,9 @@ class FATGfxCardTest : public ::testing::Test {
     ASSERT_EQ(m_map.GetClustersPerCell(), 1u);
   }
   void TearDown() override {
-    if (m_bOpen) CFATHelper::FATClose(&m_vol);
+    if (m_bOpen) {
+      EXPECT_TRUE(CFATHelper::FATClose(&m_vol));
+    }
   }
 
   // Frees the item's chain and gives it these clusters instead.
@@ -206,7 +208,7 @@ TEST_F(FATGfxCardTest, ChainsShowWhereTheyBreak) {
     // more, and cluster 0 of ".." is none of the map's.
     EXPECT_EQ(CellsWith(m_map, 0xFF), (std::vector<uint32_t>{2, 100, 101, 300}));
     EXPECT_EQ(m_map.GetCell(0), 0);
-    CFATHelper::FATClose(&m_vol);
+    EXPECT_TRUE(CFATHelper::FATClose(&m_vol));
     m_bOpen = false;
   }
 }

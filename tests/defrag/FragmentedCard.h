@@ -144,10 +144,13 @@ class FragmentedCard {
 class OpenedCard {
  public:
   OpenedCard() { m_bOpen = CFATHelper::FATInit(&m_vol, FatTestCard::kFolder); }
-  ~OpenedCard() { Close(); }
-  void Close() {
-    if (m_bOpen) CFATHelper::FATClose(&m_vol);
+  // A card whose writes a test makes fail may fail its close too: the tests
+  // that look at the close call Close.
+  ~OpenedCard() { (void)Close(); }
+  [[nodiscard]] bool Close() {
+    const bool bClosed = !m_bOpen || CFATHelper::FATClose(&m_vol);
     m_bOpen = false;
+    return bClosed;
   }
   bool IsOpen() const { return m_bOpen; }
   FATVOLUME* get() { return &m_vol; }

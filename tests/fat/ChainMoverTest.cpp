@@ -47,7 +47,7 @@ class ChainMoverTest : public ::testing::Test {
   void TearDown() override {
     CFATHelper::SetProgressSink(nullptr);
     CFATHelper::CleanupAfterDefragmentation(eFDP_OptimizeForFileGrowth);
-    CFATHelper::FATClose(&m_vol);
+    EXPECT_TRUE(CFATHelper::FATClose(&m_vol));
   }
 
   void UseAllBut(const std::vector<std::pair<uint32_t, uint32_t>>& freeRanges) {

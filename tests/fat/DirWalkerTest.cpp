@@ -237,7 +237,7 @@ TEST_F(DirWalkerTest, SpecificationsSelectFolderAndMask) {
   const auto lines = TestLogLines(m_card.Device());
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "warn:   Invalid file specification 'DCIM\\*'"), 1);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "warn:   Invalid file specification '\\'"), 1);
-  CFATHelper::FATClose(&m_vol);
+  EXPECT_TRUE(CFATHelper::FATClose(&m_vol));
 }
 
 TEST_F(DirWalkerTest, CallbackEndsOnlyItsOwnLevel) {
@@ -250,7 +250,7 @@ TEST_F(DirWalkerTest, CallbackEndsOnlyItsOwnLevel) {
   EXPECT_EQ(walk.listing["::/DCIM"].size(), 4u);
   EXPECT_EQ(walk.listing["::/DCIM/Long folder name"].size(), 1u);
   EXPECT_FALSE(CFATHelper::EnumFATFS(&m_vol, "\\", "*", nullptr, true));
-  CFATHelper::FATClose(&m_vol);
+  EXPECT_TRUE(CFATHelper::FATClose(&m_vol));
 }
 
 TEST_F(DirWalkerTest, RecursionEntersOnlyMatchingFolders) {
@@ -262,7 +262,7 @@ TEST_F(DirWalkerTest, RecursionEntersOnlyMatchingFolders) {
   for (const auto& [folder, entries] : walk.listing) folders.push_back(folder);
   EXPECT_EQ(folders, (std::vector<std::string>{"::/", "::/Docs"}));
   EXPECT_EQ(walk.listing["::/Docs"].size(), 40u);
-  CFATHelper::FATClose(&m_vol);
+  EXPECT_TRUE(CFATHelper::FATClose(&m_vol));
 }
 
 // Names that mtools stores as short entries alone: in its OEM code page
@@ -299,7 +299,7 @@ TEST(DirWalkerShortNameTest, ReadInTheOemCodePageAndCaseOfTheEntry) {
       shortNames.push_back(find.strShortName);
     }
     CFATHelper::FindCloseFAT(&find);
-    CFATHelper::FATClose(&vol);
+    EXPECT_TRUE(CFATHelper::FATClose(&vol));
     EXPECT_EQ(walked, c.names);
     EXPECT_EQ(shortNames.at(3), c.strShortName);
 
@@ -326,7 +326,7 @@ TEST_F(DirWalkerTest, UpdateDirEntryChangesOnlyTheFirstCluster) {
   EXPECT_EQ(find.dwFirstCluster, 0x00010123u);  // read back through the cluster cache
   EXPECT_EQ(find.dwFileAttributes, 0x21u);
   CFATHelper::FindCloseFAT(&find);
-  CFATHelper::FATClose(&m_vol);
+  EXPECT_TRUE(CFATHelper::FATClose(&m_vol));
   m_card.Detach();
 
   const std::string after = fatimage::ReadHostFile(m_card.Image());

@@ -197,12 +197,31 @@ class ClusterCacheTest : public ::testing::Test {
     ASSERT_TRUE(CFATHelper::FATInit(&m_vol, FatTestCard::kFolder));
   }
   void TearDown() override {
-    if (m_vol.bInitialized) CFATHelper::FATClose(&m_vol);
+    if (m_vol.bInitialized) {
+      EXPECT_TRUE(CFATHelper::FATClose(&m_vol));
+    }
   }
 
   FatTestCard m_card;
   FATVOLUME m_vol;
 };
+
+// A write-back FAT that cannot reach the card fails the close as an unbind
+// that fails does, and the card keeps the FAT it had.
+TEST_F(ClusterCacheTest, AWriteBackFATThatCannotBeWrittenFailsTheClose) {
+  Open();
+  ASSERT_TRUE(m_vol.bFATCached && m_vol.bFATCacheWriteBack);
+  uint32_t dwBefore = 0;
+  ASSERT_TRUE(CFATHelper::GetFATClusterValue(&m_vol, 100, &dwBefore));
+  ASSERT_TRUE(CFATHelper::SetFATClusterValueInAllFATs(&m_vol, 100, dwBefore == 0 ? 0xFFF : 0));
+  platform::TestHooks::FailRequest("BlockDevice::Write", platform::kErrorWriteFault, 1000);
+  EXPECT_FALSE(CFATHelper::FATClose(&m_vol));
+  platform::TestHooks::Reset();
+  ASSERT_TRUE(CFATHelper::FATInit(&m_vol, FatTestCard::kFolder));
+  uint32_t dwAfter = 0;
+  ASSERT_TRUE(CFATHelper::GetFATClusterValue(&m_vol, 100, &dwAfter));
+  EXPECT_EQ(dwAfter, dwBefore);
+}
 
 TEST_F(ClusterCacheTest, ClusterNumbersMapToTheDataArea) {
   ASSERT_NO_FATAL_FAILURE(Open());

@@ -109,7 +109,7 @@ TEST_F(FATVolumeTest, RepartitionedCardOpensThePartitionTheTableNames) {
   EXPECT_EQ(m_vol.btFATType, kFAT32);
   RootNames walked;
   CFATHelper::EnumFATFS(&m_vol, "\\", "*", &walked, false);
-  CFATHelper::FATClose(&m_vol);
+  EXPECT_TRUE(CFATHelper::FATClose(&m_vol));
   EXPECT_EQ(walked.names, std::set<std::string>{"NEW.TXT"});
   EXPECT_EQ(CardFolderNames(), std::set<std::string>{"NEW.TXT"});
   EXPECT_TRUE(HasLine(Log(), "note:   The partition table names a FAT partition at sector 2048 (77952 sectors)"));
@@ -157,7 +157,7 @@ TEST_F(FATVolumeTest, HealthBitsOfFATEntryOne) {
   ASSERT_TRUE(CFATHelper::FATInit(&m_vol, FatTestCard::kFolder));
   EXPECT_FALSE(m_vol.bCleanShutdown);
   EXPECT_TRUE(m_vol.bNoIOErrors);
-  CFATHelper::FATClose(&m_vol);
+  EXPECT_TRUE(CFATHelper::FATClose(&m_vol));
   EXPECT_TRUE(HasLine(Log(), "note:   Clean shutdown: NO"));
 }
 
@@ -170,7 +170,7 @@ TEST_F(FATVolumeTest, FAT32WithoutExtendedSignatureStillOpens) {
   EXPECT_EQ(m_vol.dwVolID, kFATNone);
   EXPECT_EQ(m_vol.nActiveFAT, -1);
   EXPECT_EQ(m_vol.dwFirstRootDirSector, kFATNone);
-  CFATHelper::FATClose(&m_vol);
+  EXPECT_TRUE(CFATHelper::FATClose(&m_vol));
 }
 
 struct Damage {
@@ -246,14 +246,14 @@ class DamagedCardTest : public FATVolumeTest {
 TEST_F(DamagedCardTest, LoopingFolderChainEnds) {
   ASSERT_TRUE(CFATHelper::SetFATClusterValue(&m_vol, m_dwDocsLast, m_dwDocs));
   EXPECT_GT(Walk(), 20);
-  CFATHelper::FATClose(&m_vol);
+  EXPECT_TRUE(CFATHelper::FATClose(&m_vol));
   EXPECT_TRUE(HasLineStarting(Log(), "err!:   The folder at cluster"));
 }
 
 TEST_F(DamagedCardTest, LinkOutsideTheVolumeEnds) {
   ASSERT_TRUE(CFATHelper::SetFATClusterValue(&m_vol, m_dwDocs, 0xFF0));
   Walk();
-  CFATHelper::FATClose(&m_vol);
+  EXPECT_TRUE(CFATHelper::FATClose(&m_vol));
   EXPECT_TRUE(HasLineStarting(Log(), FormatText("err!:   Cluster %d of the folder at cluster %d links to cluster 4080",
                                                 m_dwDocs, m_dwDocs)));
 }
@@ -264,7 +264,7 @@ TEST_F(DamagedCardTest, FolderHoldingItselfIsNotWalkedAgain) {
   ASSERT_TRUE(CFATHelper::UpdateDirEntry(&m_vol, &find, m_dwDocs));
   CFATHelper::FindCloseFAT(&find);
   EXPECT_GT(Walk(), 20);
-  CFATHelper::FATClose(&m_vol);
+  EXPECT_TRUE(CFATHelper::FATClose(&m_vol));
   EXPECT_TRUE(HasLineStarting(Log(), "err!:   Folder '\\Docs\\Inner' leads back to a folder that holds it"));
 }
 
@@ -291,7 +291,7 @@ TEST_F(FATVolumeTest, FolderNamedByTwoEntriesIsWalkedOnce) {
   // The root's A and B, then ".", "..", A and B of every level below it,
   // down to the last level's "." and "..".
   EXPECT_EQ(Walk(), 4 * kLevels);
-  CFATHelper::FATClose(&m_vol);
+  EXPECT_TRUE(CFATHelper::FATClose(&m_vol));
   EXPECT_TRUE(HasLineStarting(
       Log(), "err!:   Folder '\\B' is a folder already walked under another name (cluster"));
 }

@@ -88,7 +88,7 @@ class FatTestCard {
   // Lists the card in the device description (with the OEM code page its
   // short names are read in) and starts the storage layers.
   void Attach(uint32_t dwOemCodePage = platform::host::DeviceDescription().dwOemCodePage) {
-    platform::host::HostDevice::Close();
+    EXPECT_TRUE(platform::host::HostDevice::Close());
     platform::host::DeviceDescription description;
     description.dwOemCodePage = dwOemCodePage;
     platform::host::CardDescription card;
@@ -106,7 +106,7 @@ class FatTestCard {
   }
 
   // Detaches the card, so the image can be checked with other tools.
-  void Detach() { platform::host::HostDevice::Close(); }
+  void Detach() { EXPECT_TRUE(platform::host::HostDevice::Close()); }
 
   const std::string& Image() const { return m_image; }
   uint64_t Offset() const { return m_offset; }

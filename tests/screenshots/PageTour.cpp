@@ -136,7 +136,7 @@ void RenderControls(int nWidth, int nHeight, const QString& suffix) {
     painter.drawPixmap(S(16), 0, DrawUiIcon(UiIcon::kTool, S(16)));
     painter.drawPixmap(S(32), 0, DrawUiIcon(UiIcon::kInformation, S(16)));
   }
-  pBar->SetBitmap(3, strip, false);
+  if (!pBar->SetBitmap(3, strip, false)) std::cerr << "klemmick_screenshots: the header bar took no images\n";
   pBar->AddLeftButton(0, -1, 1, 0, 0);
   pBar->AddRightButton(1, -1, 2, CHeaderBarCtrl::kButtonDropDown, 0);
   pBar->AddRightButton(2, -1, 3, 0, 0);
@@ -198,7 +198,7 @@ void RenderControls(int nWidth, int nHeight, const QString& suffix) {
   y += S(68);
   auto* pMap = new CFATMapCtrl(&sheet);
   pMap->setGeometry(x, y, w, nHeight - y - S(4));
-  pMap->CreateImages();
+  if (!pMap->CreateImages()) std::cerr << "klemmick_screenshots: the cluster map has no cell images\n";
   FATVOLUME volume;
   CFATGfx model;
   const bool bMapFilled = FillDemoMap(&volume, &model, pMap->GetCellCount());
@@ -439,8 +439,8 @@ void RenderReadOnlyCard(const QString& suffix) {
   const std::string file = folder + "/" + DeviceFolder::kDescriptionFile;
   DeviceDescription description;
   std::string error;
-  HostDevice::Close();
-  if (!DeviceDescription::Load(file, &description, &error) || description.cards.size() < 2) {
+  if (!HostDevice::Close(&error) || !DeviceDescription::Load(file, &description, &error) ||
+      description.cards.size() < 2) {
     std::cerr << "klemmick_screenshots: " << error << "\n";
     return;
   }
@@ -591,7 +591,8 @@ void RenderCleanupPages(const QString& suffix) {
   Visit(page, "cleanup-results-" + suffix);
 
   CFSCollect collect;
-  collect.LoadFromFile("Temporary files");
+  if (!collect.LoadFromFile("Temporary files"))
+    std::cerr << "klemmick_screenshots: the demo rule set \"Temporary files\" could not be read\n";
   CDlg_FSCollect_Params params(&collect);
   CDlg_FSCollect_Advanced advanced(&collect);
   CDlg_FSCollect_RuleList rules(&collect);

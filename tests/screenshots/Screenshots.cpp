@@ -68,7 +68,11 @@ int main(int argc, char** argv) {
   for (const auto& [width, height] : screens) {
     if (!OpenDemoDevice(device, width, height)) return 1;
     TourPages(width, height, Save);
-    HostDevice::Close();
+    std::string error;
+    if (!HostDevice::Close(&error)) {
+      std::cerr << "klemmick_screenshots: " << error << "\n";
+      return 1;
+    }
   }
   fs::remove_all(device);
   return 0;

@@ -40,11 +40,11 @@ class CardTestDevice {
 
   // Writes the description and opens the device again, with an emptied log.
   void Open() {
-    platform::host::HostDevice::Close();
+    EXPECT_TRUE(platform::host::HostDevice::Close());
     std::ofstream(m_device.Folder() / platform::host::DeviceFolder::kDescriptionFile) << m_description;
     m_device.Open();
     g_Cfg.rawDevice = CCfg::Defaults().rawDevice;
-    WriteProfileDWORD("AppLog_TruncateLog", 1);
+    EXPECT_TRUE(WriteProfileDWORD("AppLog_TruncateLog", 1));
     StartTestLog({"AppLog_LogErr", "AppLog_LogWarn", "AppLog_LogNotice"});
   }
 

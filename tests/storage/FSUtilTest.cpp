@@ -364,6 +364,43 @@ TEST_F(FSUtilDeviceTest, AFailedDeleteLeavesTheAttributesAsTheyWere) {
   EXPECT_EQ(platform::FileSystem::GetAttributes("\\kept.txt"), dwAttributes);
 }
 
+// A protection that cannot be lifted keeps the file; one that cannot be
+// put back after a failed delete is told.
+TEST_F(FSUtilDeviceTest, AttributesThatCannotBeChangedKeepTheFileAndAreTold) {
+  struct Case {
+    const char* pszWhat;
+    int nSetSkip;       // SetAttributes calls that still work
+    bool bDeleteFails;
+    uint32_t dwAfter;   // the attributes the file is left with
+    bool bWarned;       // a line says they could not be put back
+  };
+  const uint32_t dwProtected = platform::kAttrReadOnly | platform::kAttrHidden;
+  const Case cases[] = {
+      {"lifting the protection", 0, false, dwProtected, false},
+      {"putting it back", 1, true, platform::kAttrArchive, true},
+  };
+  StartTestLog({"AppLog_LogWarn"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszWhat);
+    Write("kept.txt", "x");
+    ASSERT_TRUE(platform::FileSystem::SetAttributes("\\kept.txt", dwProtected));
+    platform::TestHooks::FailRequest("FileSystem::SetAttributes", platform::kErrorAccessDenied, 1, c.nSetSkip);
+    if (c.bDeleteFails) platform::TestHooks::FailRequest("FileSystem::DeleteFile", platform::kErrorSharingViolation);
+    EXPECT_FALSE(CFSUtil::DeleteFile("\\kept.txt", "", false));
+    EXPECT_EQ(platform::LastErrorCode(), c.bDeleteFails ? platform::kErrorSharingViolation : platform::kErrorAccessDenied);
+    EXPECT_TRUE(CFSUtil::FileExists("\\kept.txt"));
+    EXPECT_EQ(platform::FileSystem::GetAttributes("\\kept.txt"), c.dwAfter);
+    const std::vector<std::string> lines = TestLogLines(m_device);
+    const bool bWarned = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("could not be put back") != std::string::npos;
+    });
+    EXPECT_EQ(bWarned, c.bWarned);
+    platform::TestHooks::Reset();
+    ASSERT_TRUE(platform::FileSystem::SetAttributes("\\kept.txt", platform::kAttrNormal));
+    ASSERT_TRUE(platform::FileSystem::DeleteFile("\\kept.txt"));
+  }
+}
+
 TEST_F(FSUtilDeviceTest, SizesOutsideCardsAreUnrounded) {
   Write("seven.bin", "1234567");
   EXPECT_EQ(CFSUtil::GetFileSize("\\seven.bin"), 7u);

@@ -633,7 +633,7 @@ TEST(FATMapCtrlTest, Geometry) {
   }
   CFATMapCtrl map;
   map.resize(226, 151);
-  map.CreateImages();
+  ASSERT_TRUE(map.CreateImages());
   EXPECT_EQ(map.GetGridRect(), QRect(0, 0, 226, 151));
   EXPECT_EQ(map.CellRect(46), QRect(6, 6, 4, 4));  // second row, second column
 }
@@ -659,7 +659,7 @@ TEST(FATMapCtrlTest, SurvivesAnyCellSizeInTheRegistry) {
 TEST(FATMapCtrlTest, LayersCombineByOr) {
   CFATMapCtrl map;
   map.resize(226, 151);
-  map.CreateImages();
+  ASSERT_TRUE(map.CreateImages());
   FATVOLUME volume;
   volume.dwCountOfClusters = 98;  // clusters 2 to 99: 100 cells of one cluster
   CFATGfx model;
@@ -696,7 +696,7 @@ TEST(FATMapCtrlTest, RefreshIsThrottledAndForwardsTheRefreshEvent) {
   ticks.Set(10000);
   CFATMapCtrl map;
   map.resize(100, 100);
-  map.CreateImages();
+  ASSERT_TRUE(map.CreateImages());
   FATVOLUME volume;
   volume.dwCountOfClusters = map.GetCellCount() - 2;
   CFATGfx model;

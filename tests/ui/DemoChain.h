@@ -27,7 +27,7 @@
 class DemoDevice : public TestDevice {
  public:
   DemoDevice() {
-    platform::host::HostDevice::Close();
+    EXPECT_TRUE(platform::host::HostDevice::Close());
     const std::filesystem::path& demo = Demo();
     std::filesystem::remove_all(Folder());
     std::filesystem::copy(demo, Folder(), std::filesystem::copy_options::recursive);
@@ -39,7 +39,7 @@ class DemoDevice : public TestDevice {
     const platform::host::DeviceFolder folder(Folder().string());
     platform::host::DeviceDescription description;
     std::string error;
-    platform::host::HostDevice::Close();
+    EXPECT_TRUE(platform::host::HostDevice::Close());
     ASSERT_TRUE(folder.LoadDescription(&description, &error)) << error;
     description.dwScreenWidth = static_cast<uint32_t>(nWidth);
     description.dwScreenHeight = static_cast<uint32_t>(nHeight);
@@ -55,7 +55,7 @@ class DemoDevice : public TestDevice {
 
   // Reopens the device with a demo card that no one may write.
   void MakeCardReadOnly(const char* name) {
-    platform::host::HostDevice::Close();
+    ASSERT_TRUE(platform::host::HostDevice::Close());
     std::filesystem::permissions(CardImage(name),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                      std::filesystem::perms::others_read);

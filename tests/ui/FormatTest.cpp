@@ -159,7 +159,7 @@ TEST_F(FormatTest, FormatsTheChosenCardWithTheChosenFileSystem) {
   // The volume size field held a small size, but its box was not ticked.
   EXPECT_GT(CFSUtil::FindVolumeByFolder("Storage Card2")->qwTotalBytes, uint64_t{60} << 20);
 
-  platform::host::HostDevice::Close();
+  EXPECT_TRUE(platform::host::HostDevice::Close());
   const std::string image = m_device.CardImage("card2.img");
   const fatimage::CommandResult fsck = fatimage::Check(image);
   EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
@@ -202,7 +202,7 @@ TEST_F(FormatTest, FailedFormatShowsTheReasonAndChangesNothing) {
   EXPECT_EQ(boxes[2],
             "Error: Failed to format volume \"Storage Card\". Reason for the failure: \"Access is denied.\".");
   EXPECT_EQ(m_boxes.Asked().back().subtitle.toStdString(), "Failed to format the volume");
-  platform::host::HostDevice::Close();
+  EXPECT_TRUE(platform::host::HostDevice::Close());
   EXPECT_TRUE(fatimage::ReadHostFile(image) == before);
 }
 

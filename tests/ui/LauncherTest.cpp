@@ -113,7 +113,7 @@ TEST_F(ShellIntegrationTest, ExistingShortcutInProgramsIsFoundWithoutRegardToCas
 }
 
 TEST_F(ShellIntegrationTest, RememberedAnswerIsNotAskedAgain) {
-  WriteProfileDWORD("DS22", kBoxResultNo);
+  EXPECT_TRUE(WriteProfileDWORD("DS22", kBoxResultNo));
   CShellIntegration::Offer(nullptr);
   EXPECT_TRUE(m_boxes.Asked().empty());
   EXPECT_FALSE(std::filesystem::exists(m_device.StorePath("Windows/Start Menu/Klemmick.lnk")));
@@ -163,7 +163,7 @@ TEST_F(LauncherTest, SingleTapActivationLaunchesOnTheSecondTap) {
 }
 
 TEST_F(LauncherTest, DoubleTapActivation) {
-  WriteProfileDWORD("DblClickActivation", 1);
+  EXPECT_TRUE(WriteProfileDWORD("DblClickActivation", 1));
   CKlemmickDlg launcher;
   int nLaunches = 0;
   launcher.Dispatcher().SetDriver(kActFormat, [&](QWidget*) { return ++nLaunches; });

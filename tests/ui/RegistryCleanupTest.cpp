@@ -41,7 +41,7 @@ Rows CliRows(const nlohmann::json& entries) {
     entry.dwKind = root.empty() ? kCleanupFile : kCleanupRegistryItem;
     std::string path;
     std::string value;
-    RegTextToKey(root + "\\x", &entry.hRoot, &path, &value);
+    EXPECT_TRUE(RegTextToKey(root + "\\x", &entry.hRoot, &path, &value));
     entry.strPath = e["path"];
     entry.strValueName = e["value"];
     entry.bIsValue = !entry.strValueName.empty();

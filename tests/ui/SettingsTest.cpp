@@ -236,7 +236,7 @@ TEST_F(SettingsTest, OKWithoutChangesSavesNothing) {
 // Cancel on any page reads the settings back, except the log's, which the
 // log reads itself; they stay and go with the next save.
 TEST_F(SettingsTest, CancelRevertsEverySettingButTheLogValues) {
-  WriteProfileDWORD("FATBmp_RefreshTime", 750);
+  ASSERT_TRUE(WriteProfileDWORD("FATBmp_RefreshTime", 750));
   g_Cfg.LoadSettings();
   g_Cfg.dwSoftResetRecommended = 1;
   std::filesystem::create_directory(m_device.StorePath("Logs"));

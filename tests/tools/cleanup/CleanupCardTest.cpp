@@ -43,8 +43,8 @@ TEST(CleanupCardTest, ACardFolderIsCleanedAsCheckedAndStaysConsistent) {
 
   CFSCollect collect;
   collect.SetStartFolder("\\%CARD1%");
-  collect.AddIncludeFolder("temp", "\\%CARD1%\\Temp", true, true, false, true, false, 0);
-  collect.AddIncludeFileRule("tmp", "*.tmp", true, 0);
+  EXPECT_TRUE(collect.AddIncludeFolder("temp", "\\%CARD1%\\Temp", true, true, false, true, false, 0));
+  EXPECT_TRUE(collect.AddIncludeFileRule("tmp", "*.tmp", true, 0));
   CCollectResultList results;
   const std::string before = fatimage::ReadHostFile(card.Image());
   collect.CollectFiles(false, &results);

@@ -36,7 +36,7 @@ class CleanupDeleterTest : public ::testing::Test {
     for (const auto& [name, folder] : sets) {
       CFSCollect collect;
       collect.SetName(name);
-      collect.AddIncludeFolder(name, folder, true, true, false, true, false, 0);
+      EXPECT_TRUE(collect.AddIncludeFolder(name, folder, true, true, false, true, false, 0));
       collect.CollectFiles(false, &m_results);
     }
     CCleanupDeleter::CountMatches(m_results.Items(), &m_outcome);

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "app/Cfg.h"
+#include "platform/ErrorCodes.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
 #include "platform/host/devicefolder/HostDevice.h"
 #include "storage/FSUtil.h"
 #include "tests/TestDevice.h"
@@ -24,8 +26,8 @@ class CleanupTestDevice {
  public:
   CleanupTestDevice() {
     StartTestLog({"AppLog_LogErr", "AppLog_LogWarn", "AppLog_LogNotice"});
-    platform::FileSystem::CreateDirectory("\\Program Files");
-    platform::FileSystem::CreateDirectory("\\Program Files\\Klemmick");
+    EXPECT_TRUE(platform::FileSystem::CreateDirectory("\\Program Files"));
+    EXPECT_TRUE(platform::FileSystem::CreateDirectory("\\Program Files\\Klemmick"));
   }
 
   // Creates the folders on the way and the file with its content.
@@ -34,7 +36,7 @@ class CleanupTestDevice {
     platform::File file;
     ASSERT_TRUE(file.Open(path, platform::File::kWrite, platform::File::kCreateAlways)) << path;
     ASSERT_TRUE(file.Write(content.data(), content.size()));
-    file.Close();
+    EXPECT_TRUE(file.Close());
     if (attributes) {
       ASSERT_TRUE(platform::FileSystem::SetAttributes(path, attributes)) << path;
     }
@@ -46,7 +48,10 @@ class CleanupTestDevice {
     while (start <= path.size()) {
       const size_t end = std::min(path.find('\\', start), path.size());
       partial = path.substr(0, end);
-      platform::FileSystem::CreateDirectory(partial);
+      // The folders on the way may be there already.
+      EXPECT_TRUE(platform::FileSystem::CreateDirectory(partial) ||
+                  platform::LastErrorCode() == platform::kErrorAlreadyExists)
+          << partial;
       start = end + 1;
     }
   }

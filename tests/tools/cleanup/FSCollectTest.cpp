@@ -46,10 +46,10 @@ class FSCollectTest : public ::testing::Test {
 
 TEST_F(FSCollectTest, FileRulesExcludeBeforeInclude) {
   EXPECT_EQ(Collect([](CFSCollect& c) {
-              c.AddIncludeFileRule("tmp", "*.tmp", true, 0);
-              c.AddIncludeFileRule("doc", "*.doc", true, 0);
-              c.AddExcludeFileRule("mine", "c.*", true, 0);
-              c.AddExcludeFileRule("off", "*.tmp", false, 0);
+              EXPECT_TRUE(c.AddIncludeFileRule("tmp", "*.tmp", true, 0));
+              EXPECT_TRUE(c.AddIncludeFileRule("doc", "*.doc", true, 0));
+              EXPECT_TRUE(c.AddExcludeFileRule("mine", "c.*", true, 0));
+              EXPECT_TRUE(c.AddExcludeFileRule("off", "*.tmp", false, 0));
             }),
             (std::vector<std::string>{
                 "\\My Documents\\report.doc (Set:Include file)",
@@ -62,9 +62,9 @@ TEST_F(FSCollectTest, FileRulesExcludeBeforeInclude) {
 
 TEST_F(FSCollectTest, IncludeFolderCollectsItsFilesUnlessAFileRuleOrAnExcludedFolderKeepsThemOut) {
   EXPECT_EQ(Collect([](CFSCollect& c) {
-              c.AddIncludeFolder("temp", "\\Temp", true, false, false, true, false, 0);
-              c.AddExcludeFileRule("documents", "*.doc", true, 0);  // a name with dots inside
-              c.AddExcludeFolder("keep", "\\Temp\\Keep", true, true, 0);
+              EXPECT_TRUE(c.AddIncludeFolder("temp", "\\Temp", true, false, false, true, false, 0));
+              EXPECT_TRUE(c.AddExcludeFileRule("documents", "*.doc", true, 0));  // a name with dots inside
+              EXPECT_TRUE(c.AddExcludeFolder("keep", "\\Temp\\Keep", true, true, 0));
             }),
             (std::vector<std::string>{
                 "\\Temp\\a.tmp (Set:Include folder item)",
@@ -75,10 +75,10 @@ TEST_F(FSCollectTest, IncludeFolderCollectsItsFilesUnlessAFileRuleOrAnExcludedFo
 
 TEST_F(FSCollectTest, FolderItemsByRootAndSubFolderRules) {
   EXPECT_EQ(Collect([](CFSCollect& c) {
-              c.AddIncludeFolder("deep", "\\Temp\\Deep", false, true, true, true, false, 0);
-              c.AddIncludeFolder("temp", "\\Temp", false, true, false, true, false, 0);
-              c.AddExcludeFolder("keep", "\\Temp\\Keep", true, true, 0);
-              c.AddExcludeFileRule("no files", "*", true, 0);
+              EXPECT_TRUE(c.AddIncludeFolder("deep", "\\Temp\\Deep", false, true, true, true, false, 0));
+              EXPECT_TRUE(c.AddIncludeFolder("temp", "\\Temp", false, true, false, true, false, 0));
+              EXPECT_TRUE(c.AddExcludeFolder("keep", "\\Temp\\Keep", true, true, 0));
+              EXPECT_TRUE(c.AddExcludeFileRule("no files", "*", true, 0));
             }),
             (std::vector<std::string>{
                 "\\Temp\\Deep\\ (Set:Root folder)",
@@ -90,7 +90,7 @@ TEST_F(FSCollectTest, FolderItemsByRootAndSubFolderRules) {
 
 TEST_F(FSCollectTest, EmptyFoldersOnlyCollectsFoldersWithoutAnyFileBelowAndNoFiles) {
   EXPECT_EQ(Collect([](CFSCollect& c) {
-              c.AddIncludeFolder("empty", "\\Temp", false, true, false, true, true, 0);
+              EXPECT_TRUE(c.AddIncludeFolder("empty", "\\Temp", false, true, false, true, true, 0));
             }),
             (std::vector<std::string>{
                 "\\Temp\\Empty\\ (Set:Sub folder)",
@@ -108,15 +108,15 @@ TEST_F(FSCollectTest, AFolderTooDeepToReadIsNotEmpty) {
   std::ofstream(host / "bottom.txt") << "kept";
   const std::vector<std::string> found = Collect([](CFSCollect& c) {
     c.SetStartFolder("\\Deep");
-    c.AddIncludeFolder("empty", "\\Deep", false, true, true, true, true, 0);
+    EXPECT_TRUE(c.AddIncludeFolder("empty", "\\Deep", false, true, true, true, true, 0));
   });
   EXPECT_TRUE(found.empty()) << found.size() << " folders taken as empty, the first " << found.front();
 }
 
 TEST_F(FSCollectTest, DisabledRulesCollectNothing) {
   EXPECT_TRUE(Collect([](CFSCollect& c) {
-                c.AddIncludeFolder("off", "\\Temp", true, true, true, false, false, 0);
-                c.AddIncludeFileRule("off", "*", false, 0);
+                EXPECT_TRUE(c.AddIncludeFolder("off", "\\Temp", true, true, true, false, false, 0));
+                EXPECT_TRUE(c.AddIncludeFileRule("off", "*", false, 0));
               }).empty());
 }
 
@@ -124,8 +124,8 @@ TEST_F(FSCollectTest, DisabledRulesCollectNothing) {
 // but no longer its sub-folders.
 TEST_F(FSCollectTest, DisabledExcludeFolderKeepsOnlyItsFilesOut) {
   EXPECT_EQ(Collect([](CFSCollect& c) {
-              c.AddIncludeFolder("temp", "\\Temp", true, true, false, true, false, 0);
-              c.AddExcludeFolder("deep", "\\Temp\\Deep", true, false, 0);
+              EXPECT_TRUE(c.AddIncludeFolder("temp", "\\Temp", true, true, false, true, false, 0));
+              EXPECT_TRUE(c.AddExcludeFolder("deep", "\\Temp\\Deep", true, false, 0));
             }),
             (std::vector<std::string>{
                 "\\Temp\\a.tmp (Set:Include folder item)",
@@ -144,7 +144,7 @@ TEST_F(FSCollectTest, SizeAndAccessFiltersComeBeforeRules) {
   platform::FileTime old = 100000000;
   ASSERT_TRUE(platform::FileSystem::SetTimes("\\Temp\\a.tmp", nullptr, &old, nullptr));
   EXPECT_EQ(Collect([](CFSCollect& c) {
-              c.AddIncludeFileRule("tmp", "*.tmp", true, 0);
+              EXPECT_TRUE(c.AddIncludeFileRule("tmp", "*.tmp", true, 0));
               c.SetFlags(CFSCollect::kAccessedAfter | CFSCollect::kMinSize | CFSCollect::kMaxSize);
               c.SetAccessedAfter(200000000);
               c.SetMinSize(1);
@@ -157,7 +157,7 @@ TEST_F(FSCollectTest, SizeAndAccessFiltersComeBeforeRules) {
             }));
   m_results.Clear();
   EXPECT_EQ(Collect([](CFSCollect& c) {
-              c.AddIncludeFileRule("tmp", "*.tmp", true, 0);
+              EXPECT_TRUE(c.AddIncludeFileRule("tmp", "*.tmp", true, 0));
               c.SetFlags(CFSCollect::kAccessedBefore | CFSCollect::kMaxSize);
               c.SetAccessedBefore(200000000);
               c.SetMaxSize(4);
@@ -173,7 +173,7 @@ TEST_F(FSCollectTest, SizesAboveFourGigabytesCompareWhole) {
     m_results.Clear();
     return Collect([flag](CFSCollect& c) {
       c.SetStartFolder("\\Big");
-      c.AddIncludeFileRule("all", "*", true, 0);
+      EXPECT_TRUE(c.AddIncludeFileRule("all", "*", true, 0));
       c.SetFlags(flag);
       c.SetMinSize(CFSCollect::kDefaultMaxSize);
       c.SetMaxSize(CFSCollect::kDefaultMaxSize);
@@ -184,9 +184,9 @@ TEST_F(FSCollectTest, SizesAboveFourGigabytesCompareWhole) {
 }
 
 TEST_F(FSCollectTest, AnItemOfSeveralSetsIsListedOnceWithEveryReason) {
-  const Configure tmp = [](CFSCollect& c) { c.AddIncludeFileRule("tmp", "a.tmp", true, 0); };
+  const Configure tmp = [](CFSCollect& c) { EXPECT_TRUE(c.AddIncludeFileRule("tmp", "a.tmp", true, 0)); };
   Collect(tmp, "A");
-  Collect([](CFSCollect& c) { c.AddIncludeFolder("temp", "\\Temp", false, false, false, true, false, 0); }, "B");
+  Collect([](CFSCollect& c) { EXPECT_TRUE(c.AddIncludeFolder("temp", "\\Temp", false, false, false, true, false, 0)); }, "B");
   EXPECT_EQ(Collect(tmp, "C"), (std::vector<std::string>{
                                    "\\Temp\\a.tmp (A:Include file, B:Include folder item, C:Include file)",
                                    "\\Temp\\Letter v1.2.doc (B:Include folder item)",
@@ -196,11 +196,11 @@ TEST_F(FSCollectTest, AnItemOfSeveralSetsIsListedOnceWithEveryReason) {
 
 TEST_F(FSCollectTest, UnresolvedTokensMatchNothing) {
   EXPECT_TRUE(Collect([](CFSCollect& c) {
-                c.AddIncludeFolder("nowhere", "%NETFRONT_CACHE%\\", true, true, true, true, false, 0);
+                EXPECT_TRUE(c.AddIncludeFolder("nowhere", "%NETFRONT_CACHE%\\", true, true, true, true, false, 0));
               }).empty());
   EXPECT_TRUE(Collect([](CFSCollect& c) {
                 c.SetStartFolder("%UNKNOWN%\\Temp");
-                c.AddIncludeFileRule("all", "*", true, 0);
+                EXPECT_TRUE(c.AddIncludeFileRule("all", "*", true, 0));
               }).empty());
   EXPECT_TRUE(m_device.Logged("note:   Start folder is NULL..."));
 }
@@ -211,13 +211,13 @@ TEST_F(FSCollectTest, TheProgramsOwnFilesAndTheLogAreNeverCollected) {
   m_device.Put("\\Program Files\\Other\\install.log");
   EXPECT_EQ(Collect([](CFSCollect& c) {
               c.SetStartFolder("\\Program Files");
-              c.AddIncludeFileRule("all", "*", true, 0);
-              c.AddIncludeFolder("everything", "\\Program Files", true, true, false, true, false, 0);
+              EXPECT_TRUE(c.AddIncludeFileRule("all", "*", true, 0));
+              EXPECT_TRUE(c.AddIncludeFolder("everything", "\\Program Files", true, true, false, true, false, 0));
             }),
             (std::vector<std::string>{"\\Program Files\\Other\\ (Set:Sub folder)",
                                       "\\Program Files\\Other\\install.log (Set:Include folder item)"}));
   m_results.Clear();
-  EXPECT_EQ(Collect([](CFSCollect& c) { c.AddIncludeFileRule("logs", "*.log", true, 0); }),
+  EXPECT_EQ(Collect([](CFSCollect& c) { EXPECT_TRUE(c.AddIncludeFileRule("logs", "*.log", true, 0)); }),
             (std::vector<std::string>{"\\Program Files\\Other\\install.log (Set:Include file)",
                                       "\\Temp\\setup.log (Set:Include file)"}))
       << "the open log \\Klemmick.log stays";
@@ -226,8 +226,8 @@ TEST_F(FSCollectTest, TheProgramsOwnFilesAndTheLogAreNeverCollected) {
 TEST_F(FSCollectTest, SizeOnlyTotalsWithoutResultsAndAScanChangesNothing) {
   const auto before = m_device.Snapshot();
   CFSCollect collect;
-  collect.AddIncludeFolder("temp", "\\Temp", true, true, true, true, false, 0);
-  collect.AddIncludeFolder("empty", "\\", false, true, false, true, true, 0);
+  EXPECT_TRUE(collect.AddIncludeFolder("temp", "\\Temp", true, true, true, true, false, 0));
+  EXPECT_TRUE(collect.AddIncludeFolder("empty", "\\", false, true, false, true, true, 0));
   collect.CollectFiles(true, &m_results);
   EXPECT_EQ(m_results.Size(), 0u);
   EXPECT_EQ(collect.GetTotalSize(), 1u + 1 + 1 + 1 + 15);
@@ -242,7 +242,7 @@ TEST_F(FSCollectTest, ACancelledWalkStopsAndAResetKeepsTheRequest) {
   CFSCollect collect;
   collect.SetCancelFlag(&cancel);
   collect.ResetRuleSet();
-  collect.AddIncludeFileRule("all", "*", true, 0);
+  EXPECT_TRUE(collect.AddIncludeFileRule("all", "*", true, 0));
   collect.CollectFiles(false, &m_results);
   EXPECT_EQ(m_results.Size(), 0u);
   cancel = false;
@@ -275,7 +275,7 @@ TEST(FSCollectLimitTest, EachListTakes10001RulesAndRefusesMore) {
 TEST(FSCollectLimitTest, ExcludeFolderRulesAlwaysCoverRootAndFiles) {
   CleanupTestDevice device;
   CFSCollect collect;
-  collect.AddExcludeFolder("x", "\\x", false, true, 7);
+  EXPECT_TRUE(collect.AddExcludeFolder("x", "\\x", false, true, 7));
   const FolderRule& rule = collect.ExcludeFolders()[0];
   EXPECT_TRUE(rule.bIncludeRoot);
   EXPECT_TRUE(rule.bIncludeFilesInSubfolders);

@@ -37,9 +37,9 @@ class PathFormsTest : public ::testing::Test {
     CFSCollect collect;
     collect.SetName("Set");
     collect.SetStartFolder(start);
-    collect.AddIncludeFileRule("all", "*", true, 0);
-    collect.AddIncludeFolder("all", start, true, true, true, true, false, 0);
-    for (const std::string& path : excluded) collect.AddExcludeFolder("keep", path, true, true, 0);
+    EXPECT_TRUE(collect.AddIncludeFileRule("all", "*", true, 0));
+    EXPECT_TRUE(collect.AddIncludeFolder("all", start, true, true, true, true, false, 0));
+    for (const std::string& path : excluded) EXPECT_TRUE(collect.AddExcludeFolder("keep", path, true, true, 0));
     collect.CollectFiles(false, &results);
     m_results = results.Items();
     return Described(results);

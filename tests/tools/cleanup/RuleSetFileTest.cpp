@@ -112,11 +112,11 @@ void FillFullSet(CFSCollect& c) {
   c.SetStartFolder("%WINDOWS%");
   c.SetGlobalMask("*.*");
   c.SetIncludeSubfolders(true);
-  c.AddIncludeFolder("cache", "%IE_CACHE%", true, true, false, true, false, 0);
-  c.AddIncludeFolder(LongName(), "\\Temp", false, true, true, false, true, 9);
-  c.AddExcludeFolder("keep", "\\Temp\\Keep", false, true, 3);
-  c.AddIncludeFileRule("temporary", "*.tmp", true, 0);
-  c.AddExcludeFileRule("mine", "my*.*", false, 5);
+  EXPECT_TRUE(c.AddIncludeFolder("cache", "%IE_CACHE%", true, true, false, true, false, 0));
+  EXPECT_TRUE(c.AddIncludeFolder(LongName(), "\\Temp", false, true, true, false, true, 9));
+  EXPECT_TRUE(c.AddExcludeFolder("keep", "\\Temp\\Keep", false, true, 3));
+  EXPECT_TRUE(c.AddIncludeFileRule("temporary", "*.tmp", true, 0));
+  EXPECT_TRUE(c.AddExcludeFileRule("mine", "my*.*", false, 5));
   c.SetFlags(0x3C);
   c.SetAccessedAfter(0x0000000200000003ull);
   c.SetAccessedBefore(0x0000000400000005ull);
@@ -220,8 +220,8 @@ TEST_F(RuleSetFileTest, FilesCutShortAreRefusedAtEveryLength) {
   platform::File file;
   const std::string path = CFSCollect::RuleSetPath("cut");
   ASSERT_TRUE(file.Open(path, platform::File::kWrite, platform::File::kCreateAlways));
-  file.Write(bytes.data(), bytes.size() - 1);
-  file.Close();
+  EXPECT_TRUE(file.Write(bytes.data(), bytes.size() - 1));
+  EXPECT_TRUE(file.Close());
   EXPECT_FALSE(collect.LoadFromFile("cut"));
   EXPECT_EQ(CRuleSetFile::Write(collect), before);
   EXPECT_TRUE(m_device.Logged("warn:  Rule set file \"cut\" is damaged or ends too soon, skipping it..."));
@@ -268,8 +268,8 @@ TEST_F(RuleSetFileTest, RandomlyDamagedFilesLoadOrAreRefusedWithoutHarm) {
 
 TEST_F(RuleSetFileTest, ExcludeFolderFieldsReadAsAlwaysAndUnknownTokensKeepTheirText) {
   CFSCollect collect;
-  collect.AddExcludeFolder("x", "\\x", true, true, 0);
-  collect.AddIncludeFolder("nowhere", "%NOWHERE%\\x", true, true, true, true, false, 0);
+  EXPECT_TRUE(collect.AddExcludeFolder("x", "\\x", true, true, 0));
+  EXPECT_TRUE(collect.AddIncludeFolder("nowhere", "%NOWHERE%\\x", true, true, true, true, false, 0));
   std::string bytes = CRuleSetFile::Write(collect);
   // Root, files and empty-only of the exclude rule: 1, 1, 0 become 0, 0, 1.
   const std::string stored = std::string("\x01\0\0\0\x01\0\0\0\0\0\0\0", 12);
@@ -329,6 +329,24 @@ TEST_F(RuleSetFileTest, RenamesWriteTheNewFileBeforeDeletingTheOld) {
 
   ASSERT_TRUE(CRuleSetFolder::SetEnabled("Scratch", false));
   EXPECT_FALSE(CRuleSetFolder::List()[0].bEnabled);
+}
+
+TEST_F(RuleSetFileTest, ARenameWhoseOldFileCannotGoLeavesOneRuleSetInItsOldFile) {
+  CFSCollect collect;
+  collect.SetName("Temp files");
+  std::string base;
+  ASSERT_TRUE(CRuleSetFolder::SaveNew(collect, &base));
+  collect.SetName("Scratch");
+  platform::TestHooks::FailRequestOn("FileSystem::DeleteFile", CFSCollect::RuleSetPath(base),
+                                     platform::kErrorSharingViolation);
+  std::string renamed;
+  EXPECT_FALSE(CRuleSetFolder::SaveEdited(collect, base, &renamed));
+  platform::TestHooks::Reset();
+  EXPECT_EQ(renamed, base);
+  const std::vector<CRuleSetFolder::Entry> listed = CRuleSetFolder::List();
+  ASSERT_EQ(listed.size(), 1u) << "two files would hold one rule set";
+  EXPECT_EQ(listed[0].strFile, "Temp files");
+  EXPECT_EQ(listed[0].strName, "Temp files");
 }
 
 }  // namespace

@@ -320,7 +320,7 @@ TEST_F(DupCardTest, CrossLinkedEntriesAreOneFileAndTheDriverFreesNoSharedCluster
   ASSERT_TRUE(file.Open("\\Storage Card\\D.TXT", platform::File::kWrite, platform::File::kCreateNew));
   const std::string other(2000, 'd');
   ASSERT_TRUE(file.Write(other.data(), other.size()));
-  file.Close();
+  EXPECT_TRUE(file.Close());
   EXPECT_EQ(Read("\\Storage Card\\A.TXT"), std::string(700, 'a'));
 }
 
@@ -358,7 +358,7 @@ TEST_F(DupHostIdentityTest, HardLinksAndAVolumeInsideTheStoreAreOneFile) {
   EXPECT_EQ(m_finder.Entries().size(), 1u);
 
   // A folder volume whose host folder is \t of the object store.
-  platform::host::HostDevice::Close();
+  EXPECT_TRUE(platform::host::HostDevice::Close());
   platform::host::DeviceDescription description;
   description.folderVolumes.push_back({"Network", m_tree.Host("t/a"), platform::host::FolderVolumeDescription::kNetwork});
   std::string error;

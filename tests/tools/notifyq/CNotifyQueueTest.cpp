@@ -173,7 +173,7 @@ TEST_F(CNotifyQueueTest, DeleteClearsTheNotificationFromTheStore) {
   EXPECT_TRUE(CNotifyQueue::Delete(gone));
   EXPECT_FALSE(CNotifyQueue::Delete(gone));
   EXPECT_EQ(platform::LastErrorCode(), platform::kErrorInvalidHandle);
-  platform::host::HostDevice::Close();
+  EXPECT_TRUE(platform::host::HostDevice::Close());
   m_device.Open();
   const std::vector<NOTIFICATIONROW> rows = Scan();
   ASSERT_EQ(rows.size(), 1u);

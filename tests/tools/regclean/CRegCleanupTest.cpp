@@ -415,7 +415,7 @@ TEST_F(CRegCleanupTest, SetupFileMustBeAnOrdinaryFileOutsideRom) {
 )");
   Add("Windows/rom.dat");
   Add("Windows/AppMgr/");
-  platform::host::HostDevice::Close();
+  EXPECT_TRUE(platform::host::HostDevice::Close());
   std::ofstream(m_device.Folder() / "store-attributes.tsv") << "Windows/rom.dat\t" << 0x40 << "\n";
   m_device.Open();
   EXPECT_EQ(Lines(Scan(Checks("AF"))),

@@ -843,7 +843,8 @@ TEST(BlockDeviceDeathTest, StopsTheProcessBeforeTheNthWrite) {
         auto device = BlockDevice::Open(image, 512, 0, 0, false, nullptr);
         BlockDevice::StopAtSectorWrite(3);
         const std::string sector(512, 'w');
-        for (int i = 0; i < 8; ++i) device->Write(i, 1, sector.data());
+        // The third write ends the process: no answer comes back.
+        for (int i = 0; i < 8; ++i) (void)device->Write(i, 1, sector.data());
       },
       testing::ExitedWithCode(platform::host::BlockDevice::kCrashExitCode), "");
   // Two writes went through, the third never happened.

@@ -21,7 +21,7 @@ class DeviceFolderTest : public ::testing::Test {
     m_root = pattern;
   }
   void TearDown() override {
-    HostDevice::Close();
+    EXPECT_TRUE(HostDevice::Close());
     fs::remove_all(m_root);
   }
 

@@ -47,7 +47,7 @@ class DemoDeviceTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(host::HostDevice::Open((s_root / "demo").string(), &error)) << error;
   }
-  void TearDown() override { host::HostDevice::Close(); }
+  void TearDown() override { EXPECT_TRUE(host::HostDevice::Close()); }
 
   static fs::path s_root;
 };

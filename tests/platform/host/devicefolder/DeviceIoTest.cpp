@@ -90,7 +90,9 @@ class Device {
  public:
   explicit Device(std::string_view name) : m_handle(DeviceIo::Open(name)), m_error(LastErrorCode()) {}
   ~Device() {
-    if (m_handle) DeviceIo::Close(m_handle);
+    if (m_handle) {
+      EXPECT_TRUE(DeviceIo::Close(m_handle));
+    }
   }
   explicit operator bool() const { return m_handle != 0; }
   uint32_t OpenError() const { return m_error; }
@@ -176,7 +178,7 @@ class DeviceIoTest : public ::testing::Test {
 
   // Rewrites the description with these cards and volumes and reopens.
   void Describe(const std::vector<CardDescription>& cards, const std::vector<FolderVolumeDescription>& volumes = {}) {
-    HostDevice::Close();
+    EXPECT_TRUE(HostDevice::Close());
     DeviceDescription description;
     description.cards = cards;
     description.folderVolumes = volumes;
@@ -372,7 +374,7 @@ TEST_F(DeviceIoTest, VolumeParametersAndFreeSpaceMatchTheImage) {
     const fs::path image = MakeImage("v.img", c.kilobytes, c.options);
     Describe({Card("v.img", "Storage Card", "DSK1:")});
     ASSERT_TRUE(WriteDeviceFile("\\Storage Card\\data.bin", std::string(10000, 'd')));
-    HostDevice::Close();
+    EXPECT_TRUE(HostDevice::Close());
     m_device.Open();
 
     const std::string boot = ReadBytes(image, 0, 512);
@@ -397,7 +399,7 @@ TEST_F(DeviceIoTest, VolumeParametersAndFreeSpaceMatchTheImage) {
     ASSERT_TRUE(raw.Control(kIoctlDiskGetInfo, &info, sizeof info));
     EXPECT_EQ(info.dwBytesPerSector, Get16(params.data() + 13)) << "the image's sector size";
     EXPECT_EQ(uint64_t{info.dwTotalSectors} * info.dwBytesPerSector, uint64_t{c.kilobytes} * 1024);
-    HostDevice::Close();
+    EXPECT_TRUE(HostDevice::Close());
     fs::remove(image);
     m_device.Open();
   }
@@ -455,7 +457,7 @@ TEST_F(DeviceIoTest, FormatRequestWritesWhatItAsksForAndMtoolsReadsIt) {
     if (c.request.dwFlags != ~0u && (c.request.dwFlags & kFormatVolumeSize)) {
       EXPECT_EQ(Get32(params.data() + 34), c.request.dwVolumeSectors);
     }
-    HostDevice::Close();
+    EXPECT_TRUE(HostDevice::Close());
     EXPECT_TRUE(FsckClean(image));
     const fatimage::CommandResult type =
         Shell("mtype -i " + MtoolsImage(image, 0) + " '::/A long folder name/New file.txt'");
@@ -494,7 +496,7 @@ TEST_F(DeviceIoTest, RefusedFormatsLeaveTheCardAsItWas) {
   Device lockedVolume("\\Locked\\VOL:");
   EXPECT_FALSE(lockedVolume.Control(kIoctlDiskFormatVolume));
   EXPECT_EQ(LastErrorCode(), kErrorAccessDenied);
-  HostDevice::Close();
+  EXPECT_TRUE(HostDevice::Close());
   EXPECT_TRUE(FsckClean(image));
 }
 
@@ -521,7 +523,7 @@ TEST_F(DeviceIoTest, LowLevelFormatErasesTheCardUntilItIsFormatted) {
     EXPECT_EQ(LastErrorCode(), kErrorNotReady);
     ASSERT_TRUE(volume.Control(kIoctlDiskFormatVolume));
     EXPECT_TRUE(WriteDeviceFile("\\Storage Card\\new.txt", "new"));
-    HostDevice::Close();
+    EXPECT_TRUE(HostDevice::Close());
     EXPECT_TRUE(FsckClean(image)) << "formatted as a whole-device volume";
     fs::remove(image);
     m_device.Open();
@@ -552,7 +554,7 @@ TEST_F(DeviceIoTest, CardBehindPartitionTableAtSector63) {
   ASSERT_TRUE(WriteDeviceFile("\\Storage Card\\Written after format.txt", "ours"));
   params = volume.VolumeParameters();
   EXPECT_EQ(Get32(params.data() + 30), kPartitionStart);
-  HostDevice::Close();
+  EXPECT_TRUE(HostDevice::Close());
   const std::string mbr = ReadBytes(image, 0, kSector);
   EXPECT_EQ(static_cast<uint8_t>(mbr[446 + 4]), 0x04) << "the partition table stays";
   EXPECT_EQ(static_cast<uint8_t>(mbr[510]), 0x55);
@@ -561,7 +563,7 @@ TEST_F(DeviceIoTest, CardBehindPartitionTableAtSector63) {
 }
 
 TEST_F(DeviceIoTest, DemoDeviceCardsAreListedAndPassFsck) {
-  HostDevice::Close();
+  EXPECT_TRUE(HostDevice::Close());
   const fs::path demo = m_device.Folder() / "demo";
   std::string error;
   ASSERT_TRUE(host::DeviceFactory::CreateDemo(demo.string(), KLEMMICK_SOURCE_DIR "/resources", &error)) << error;
@@ -595,7 +597,7 @@ TEST_F(DeviceIoTest, DemoDeviceCardsAreListedAndPassFsck) {
     ASSERT_TRUE(volume.Control(kIoctlDiskGetFreeSpace, nullptr, 0, words, sizeof words)) << e.volume;
     EXPECT_EQ(words[3] < 65525 ? 16 : 32, e.fatBits) << e.volume;
   }
-  HostDevice::Close();
+  EXPECT_TRUE(HostDevice::Close());
 
   const fs::path card1 = demo / "cards" / "card1.img";
   const fs::path card2 = demo / "cards" / "card2.img";

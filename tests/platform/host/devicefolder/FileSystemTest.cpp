@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -56,7 +57,7 @@ class FileSystemTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    HostDevice::Close();
+    EXPECT_TRUE(HostDevice::Close());
     m_mounts.reset();
     TestHooks::Reset();
     fs::remove_all(m_base);
@@ -422,6 +423,29 @@ TEST_F(FileSystemTest, SideTableIsWrittenAtomically) {
   EXPECT_NE(ReadText(TablePath()).find("a.txt\t0x00000004"), std::string::npos);
 }
 
+// A side table that cannot be written when a name is made again (its old
+// entry left by a removal on the host) refuses the new file or folder, so
+// that the old entry never reaches it, and leaves nothing behind.
+TEST_F(FileSystemTest, ANameMadeAgainWithoutItsSideTableIsRefused) {
+  const std::function<bool(std::string_view)> makers[] = {
+      [this](std::string_view path) { return m_mounts->Open(path, File::kWrite, File::kCreateNew) != nullptr; },
+      [this](std::string_view path) { return m_mounts->CreateDirectory(path); },
+  };
+  for (const auto& make : makers) {
+    MakeFile("\\again");
+    ASSERT_TRUE(m_mounts->SetAttributes("\\again", kAttrHidden));
+    fs::remove(m_device / "store" / "again");  // gone behind the driver's back, its entry left
+    TestHooks::FailRequest("AtomicFile::Write", kErrorDiskFull);
+    EXPECT_TRUE(FailedWith(make("\\again"), kErrorWriteFault));
+    EXPECT_FALSE(fs::exists(m_device / "store" / "again"));
+    TestHooks::Reset();
+    ASSERT_TRUE(make("\\again"));
+    EXPECT_EQ(m_mounts->GetAttributes("\\again") & kAttrHidden, 0u);
+    ASSERT_TRUE(m_mounts->GetAttributes("\\again") & kAttrDirectory ? m_mounts->RemoveDirectory("\\again")
+                                                                     : m_mounts->DeleteFile("\\again"));
+  }
+}
+
 // Two programs on one device: each write puts the entries that program
 // changed onto the table as it is then. A killed writer's temporary table
 // goes when the store next opens.
@@ -667,7 +691,7 @@ TEST_F(FileSystemTest, ReplaceFileTakesTheNewFileUnderTheOldName) {
 
 // The static services, on the current device.
 TEST_F(FileSystemTest, ServicesWithoutADeviceAreNotReady) {
-  HostDevice::Close();
+  ASSERT_TRUE(HostDevice::Close());
   EXPECT_EQ(FileSystem::GetAttributes("\\"), kInvalidFileAttributes);
   EXPECT_EQ(LastErrorCode(), kErrorNotReady);
   File file;

@@ -68,7 +68,7 @@ class RegistryTest : public ::testing::Test {
     ASSERT_TRUE(m_reg);
   }
   void TearDown() override {
-    HostDevice::Close();
+    EXPECT_TRUE(HostDevice::Close());
     TestHooks::Reset();
     std::error_code ec;
     fs::permissions(m_hives, fs::perms::owner_all, ec);
@@ -507,11 +507,13 @@ TEST_F(RegistryTest, ConcurrentReadersAndWriters) {
       for (int i = 0; i < 500; ++i) {
         RegKey key;
         if (m_reg->CreateKey(kHKeyLocalMachine, fmt::format("Shared\\T{}\\K{}", t, i % 7), &key) != 0) continue;
-        m_reg->SetValue(key, "i", kRegDword, &i, 4);
-        m_reg->QueryValue(kHKeyLocalMachine, "v", nullptr, nullptr);
+        // The other threads delete keys under way: any answer is right, as
+        // long as none is a crash, a deadlock or a torn tree.
+        (void)m_reg->SetValue(key, "i", kRegDword, &i, 4);
+        (void)m_reg->QueryValue(kHKeyLocalMachine, "v", nullptr, nullptr);
         std::string name;
-        m_reg->EnumKey(kHKeyLocalMachine, 0, &name);
-        if (i % 50 == 0) m_reg->DeleteKey(kHKeyLocalMachine, fmt::format("Shared\\T{}", t));
+        (void)m_reg->EnumKey(kHKeyLocalMachine, 0, &name);
+        if (i % 50 == 0) (void)m_reg->DeleteKey(kHKeyLocalMachine, fmt::format("Shared\\T{}", t));
         m_reg->CloseKey(key);
       }
     });
@@ -524,7 +526,7 @@ TEST_F(RegistryTest, ConcurrentReadersAndWriters) {
 
 // The static service on the current device.
 TEST_F(RegistryTest, ServiceForwardsToTheCurrentDeviceAndHonoursHooks) {
-  HostDevice::Close();
+  EXPECT_TRUE(HostDevice::Close());
   RegKey key = 7;
   EXPECT_EQ(Registry::OpenKey(kHKeyLocalMachine, "", &key), kErrorNotReady);
   EXPECT_EQ(Registry::FlushKey(kHKeyLocalMachine), kErrorNotReady);
@@ -565,11 +567,11 @@ TEST_F(RegistryTest, ServiceForwardsToTheCurrentDeviceAndHonoursHooks) {
 
   // Close flushes what was not flushed yet.
   ASSERT_EQ(Registry::CreateKey(kHKeyCurrentUser, "Unflushed", &key), kErrorSuccess);
-  HostDevice::Close();
+  EXPECT_TRUE(HostDevice::Close());
   EXPECT_TRUE(fs::exists(device / "registry" / "HKCU.reg"));
   ASSERT_TRUE(HostDevice::Open(device.string(), &error)) << error;
   EXPECT_EQ(Registry::OpenKey(kHKeyCurrentUser, "unflushed", &key), kErrorSuccess);
-  HostDevice::Close();
+  EXPECT_TRUE(HostDevice::Close());
 }
 
 // Two programs on one hive folder: each flush puts its own changes onto
