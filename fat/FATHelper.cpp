@@ -30,7 +30,8 @@ bool CFATHelper::FATInit(FATVOLUME* pVol, std::string_view strResource) {
   pVol->pFATCacheBuffer = nullptr;
   pVol->pFATStatus = nullptr;
   if (!OpenBPB(pVol)) {
-    pVol->pDevice->Close();
+    // Nothing was written: the boot sector's warnings are the ones to tell.
+    (void)pVol->pDevice->Close();
     pVol->pDevice.reset();
     return false;
   }

@@ -27,8 +27,10 @@ void ReadStart(VolumeDriver& driver, const std::string& path) {
   if (!file) return;
   char buffer[kReadBytes];
   size_t done = 0;
-  file->Read(buffer, sizeof buffer, &done);
-  file->Close();
+  // The answers do not matter here: the input only has to end without a
+  // crash, a hang or a sanitizer report.
+  (void)file->Read(buffer, sizeof buffer, &done);
+  (void)file->Close();
 }
 
 void List(VolumeDriver& driver, const std::string& folder, int depth, int* listed) {

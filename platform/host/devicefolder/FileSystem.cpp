@@ -170,8 +170,10 @@ struct File::Impl {
 
 File::File() = default;
 
+// A file closed by its destructor has no one to tell; callers that must
+// know call Close.
 File::~File() {
-  if (m_impl) m_impl->file->Close();
+  if (m_impl) (void)m_impl->file->Close();
 }
 
 bool File::Open(std::string_view path, Access access, Disposition disposition) {

@@ -231,14 +231,17 @@ bool MountTable::CopyAcrossVolumes(VolumeDriver* fromDriver, const std::string& 
     ok = target->Write(buffer.data(), done, nullptr);
   }
   ok = target->Close() && ok;
-  source->Close();
+  // The source was only read: its close loses nothing.
+  (void)source->Close();
+  // A copy without the times and attributes of its source is no move of it.
+  ok = ok && toDriver->SetTimes(to, &creation, &access, &write) && toDriver->SetAttributes(to, attributes);
   if (!ok) {
+    // The copy's error is the one to tell; a copy that cannot go either
+    // stays beside the source, which is whole.
     const uint32_t error = LastErrorCode();
-    toDriver->DeleteFile(to);
+    (void)toDriver->DeleteFile(to);
     return Fail(error);
   }
-  toDriver->SetTimes(to, &creation, &access, &write);
-  toDriver->SetAttributes(to, attributes);
   return fromDriver->DeleteFile(from);
 }
 
@@ -280,7 +283,8 @@ FindData MountTable::MountEntry(const Mounted& mount) const {
   FindData data;
   data.dwFileAttributes = kMountAttributes;
   data.strFileName = mount.name;
-  mount.driver->GetTimes("", &data.ftCreationTime, &data.ftLastAccessTime, &data.ftLastWriteTime);
+  // A volume that cannot tell its root's times lists it with none.
+  (void)mount.driver->GetTimes("", &data.ftCreationTime, &data.ftLastAccessTime, &data.ftLastWriteTime);
   return data;
 }
 

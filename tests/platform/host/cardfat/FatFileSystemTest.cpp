@@ -592,17 +592,19 @@ TEST_F(FatFileSystemTest, OpenFilesShareOneStateAndDieWithTheDriver) {
 // entries), move a folder (its ".." changes), rename across folders,
 // rewrite entries and free chains.
 void ChangeTheCard(VolumeDriver& fs) {
-  fs.CreateDirectory("Photos");
-  fs.CreateDirectory("Photos\\Holiday 2004");
+  // A caller makes one of the writes fail on purpose and looks at what the
+  // card holds afterwards: the answers of the steps do not matter.
+  (void)fs.CreateDirectory("Photos");
+  (void)fs.CreateDirectory("Photos\\Holiday 2004");
   for (int i = 0; i < 7; ++i)
     WriteFile(fs, "Photos\\Holiday 2004\\Picture number " + std::to_string(i) + ".jpeg", Pattern(700, i));
-  fs.MoveFile("Photos\\Holiday 2004", "Holiday");
-  fs.MoveFile("Holiday\\Picture number 1.jpeg", "Photos\\One.jpeg");
-  fs.SetAttributes("Photos\\One.jpeg", kAttrHidden | kAttrArchive);
-  fs.DeleteFile("Holiday\\Picture number 2.jpeg");
+  (void)fs.MoveFile("Photos\\Holiday 2004", "Holiday");
+  (void)fs.MoveFile("Holiday\\Picture number 1.jpeg", "Photos\\One.jpeg");
+  (void)fs.SetAttributes("Photos\\One.jpeg", kAttrHidden | kAttrArchive);
+  (void)fs.DeleteFile("Holiday\\Picture number 2.jpeg");
   WriteFile(fs, "Holiday\\Picture number 3.jpeg", "shorter");
-  fs.CreateDirectory("gone");
-  fs.RemoveDirectory("gone");
+  (void)fs.CreateDirectory("gone");
+  (void)fs.RemoveDirectory("gone");
 }
 
 // The driver keeps the folders it has read. After its own changes, and
