@@ -58,8 +58,8 @@ std::vector<uint8_t> DeviceIdRecord(uint32_t size) {
 }
 
 // The answer is the device's to fill: both identifiers must lie inside it.
-[[nodiscard]] bool ReadDeviceIdRecord(const std::vector<uint8_t>& record, std::string* deviceId, std::string* platformId,
-                        uint32_t* shortId) {
+[[nodiscard]] bool ReadDeviceIdRecord(const std::vector<uint8_t>& record, std::string* deviceId,
+                                      std::string* platformId, uint32_t* shortId) {
   DeviceIdHeader header;
   if (record.size() < sizeof header) return false;
   std::memcpy(&header, record.data(), sizeof header);

@@ -85,7 +85,7 @@ std::vector<std::string> SubKeyNames(RegKey hKey, uint32_t count) {
 // Reports the values of an open key and collects its subkey names; false
 // when the callback stopped. A key whose size cannot be read lists nothing.
 [[nodiscard]] bool ListOpenKey(IEnumRegistry* pEnum, RegKey hKey, RegKey root, std::string_view path,
-                 std::vector<std::string>* subKeys) {
+                               std::vector<std::string>* subKeys) {
   RegKeyInfo info;
   if (Registry::QueryInfoKey(hKey, &info) != kErrorSuccess) return true;
   if (!ReportValues(pEnum, hKey, root, path, info.dwValues)) return false;

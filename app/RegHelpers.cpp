@@ -47,15 +47,15 @@ ReadResult ReadValue(RegKey root, std::string_view subKey, std::string_view name
 // A value of another kind than the reader expects is left unread, with a
 // line that says where it is.
 [[nodiscard]] bool RefuseType(RegKey root, std::string_view subKey, std::string_view name, uint32_t type,
-                std::string_view expected) {
+                              std::string_view expected) {
   LogWarning("  Registry value '%s' of [%s] has type %d, not %s; it is not read...", name,
              RegKeyToText(root, subKey), type, expected);
   platform::SetLastErrorCode(platform::kErrorInvalidData);
   return false;
 }
 
-[[nodiscard]] bool WriteValue(RegKey root, std::string_view subKey, std::string_view name, uint32_t type, const void* data,
-                size_t size) {
+[[nodiscard]] bool WriteValue(RegKey root, std::string_view subKey, std::string_view name, uint32_t type,
+                              const void* data, size_t size) {
   RegKey hKey;
   if (Registry::CreateKey(root, subKey, &hKey) != kErrorSuccess) return false;
   // A value that did not reach the device's hive is not written.

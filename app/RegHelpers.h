@@ -30,7 +30,8 @@ bool RegReadString(std::string* out, std::string_view subKey, std::string_view n
 // Create the key when missing, set the value and flush the hive, so the
 // value is on the device when they return true.
 [[nodiscard]] bool RegWriteDWORD(uint32_t value, std::string_view subKey, std::string_view name, platform::RegKey root);
-[[nodiscard]] bool RegWriteString(std::string_view value, std::string_view subKey, std::string_view name, platform::RegKey root);
+[[nodiscard]] bool RegWriteString(std::string_view value, std::string_view subKey, std::string_view name,
+                                  platform::RegKey root);
 
 // Delete a value of, or a subkey below, an open key; the registry's error
 // number (kErrorSuccess on success).
@@ -66,7 +67,8 @@ std::string RegItemToText(platform::RegKey root, std::string_view parentPath, st
 // ending with a backslash names a key and keeps that backslash in the path.
 // False (and everything cleared) only for texts of fewer than two
 // characters.
-[[nodiscard]] bool RegTextToKey(std::string_view text, platform::RegKey* root, std::string* keyPath, std::string* valueName);
+[[nodiscard]] bool RegTextToKey(std::string_view text, platform::RegKey* root, std::string* keyPath,
+                                std::string* valueName);
 
 // A value's data as shown in lists and reports, by its walk kind.
 std::string RegDataToText(uint32_t kind, const uint8_t* data, size_t size);

@@ -365,7 +365,8 @@ int CleanupCommands::Add() const {
   bool bAdded = true;
   for (const std::string& path : m_includeFolders)
     bAdded = collect.AddIncludeFolder(path, path, !m_bEmptyOnly, m_bEmptyOnly, false, true, m_bEmptyOnly, 0) && bAdded;
-  for (const std::string& path : m_excludeFolders) bAdded = collect.AddExcludeFolder(path, path, true, true, 0) && bAdded;
+  for (const std::string& path : m_excludeFolders)
+    bAdded = collect.AddExcludeFolder(path, path, true, true, 0) && bAdded;
   for (const std::string& mask : m_includeFiles) bAdded = collect.AddIncludeFileRule(mask, mask, true, 0) && bAdded;
   for (const std::string& mask : m_excludeFiles) bAdded = collect.AddExcludeFileRule(mask, mask, true, 0) && bAdded;
   if (!bAdded) return Fail(fmt::format("a rule set holds at most {} rules of each kind", CFSCollect::kMaxRules));

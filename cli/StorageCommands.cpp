@@ -129,8 +129,8 @@ void PrintVolume(const FATINFO& fi) {
 
 // Whether the card's volume driver can lay the volume out as the options
 // ask: its plan, or the reason it cannot. Nothing is written.
-[[nodiscard]] bool PlanFormat(platform::host::Card& card, const FORMATOPTIONS& options, platform::host::FormatPlan* plan,
-                std::string* problem) {
+[[nodiscard]] bool PlanFormat(platform::host::Card& card, const FORMATOPTIONS& options,
+                              platform::host::FormatPlan* plan, std::string* problem) {
   const platform::FormatVolumeRequest request = CFormatRequest::DriverRequest(options, card.SectorSize());
   return card.PlanFormat(&request, plan, problem);
 }

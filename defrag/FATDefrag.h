@@ -92,7 +92,8 @@ class CFATDefrag : public IEnumFATFS {
   [[nodiscard]] bool DefragmentFile(FATVOLUME* pVol, const std::string& strFolder, const std::string& strMask);
 
   [[nodiscard]] bool EnumItemFATFS(FATFINDDATA* pFind, const std::string& strFolder) override;
-  [[nodiscard]] bool CountChain(FATFINDDATA* pFind, const std::string& strFolder, uint32_t* pTotal, uint32_t* pFragmented);
+  [[nodiscard]] bool CountChain(FATFINDDATA* pFind, const std::string& strFolder, uint32_t* pTotal,
+                                uint32_t* pFragmented);
   void ComputeFragmentation();
   void ResetStatistics();
 

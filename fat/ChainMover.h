@@ -42,13 +42,13 @@ class CChainMover : public CFATTable, public CClusterCache {
     Stage stage = Stage::kFailed;
   };
 
-  [[nodiscard]] static bool FindFreeChain(FATVOLUME* pVol, uint32_t dwLen, bool bSeekFromStartOfFAT, bool bExactMatchOnly,
-                            uint32_t* pStart, uint32_t* pFound, bool bCheckRsvMap);
+  [[nodiscard]] static bool FindFreeChain(FATVOLUME* pVol, uint32_t dwLen, bool bSeekFromStartOfFAT,
+                                          bool bExactMatchOnly, uint32_t* pStart, uint32_t* pFound, bool bCheckRsvMap);
   // Copies the chain at dwStartClusterOld (at most dwTotalClusters long)
   // into the free run at dwStartClusterNew and links the run as a chain,
   // behind a write barrier.
   [[nodiscard]] static bool MoveClusterChain(FATVOLUME* pVol, uint32_t dwStartClusterOld, uint32_t dwStartClusterNew,
-                               uint32_t dwTotalClusters);
+                                             uint32_t dwTotalClusters);
   // Frees a chain of at most dwTotalClusters in every FAT copy: the old
   // chain once nothing names it any more, or the new one when the
   // directory entry could not be pointed at it.
@@ -58,7 +58,8 @@ class CChainMover : public CFATTable, public CClusterCache {
   // chain at dwOld (at most dwTotal clusters) and the free run at dwNew and
   // promises the run to the move (kPrepared); false, and nothing promised,
   // when either is unfit.
-  [[nodiscard]] static bool PrepareMove(FATVOLUME* pVol, uint32_t dwOld, uint32_t dwNew, uint32_t dwTotal, ChainMove* pMove);
+  [[nodiscard]] static bool PrepareMove(FATVOLUME* pVol, uint32_t dwOld, uint32_t dwNew, uint32_t dwTotal,
+                                        ChainMove* pMove);
   // Gives up a move before its run was linked: kFailed, the run free again.
   static void FailMove(FATVOLUME* pVol, ChainMove* pMove);
   // Copies the data of every prepared move into its run: kCopied, or
@@ -102,7 +103,7 @@ class CChainMover : public CFATTable, public CClusterCache {
   static uint32_t FirstCountable(uint32_t begin, bool bCheckRsvMap);
   // The source chain, checked link by link before anything is written.
   [[nodiscard]] static bool CollectChain(FATVOLUME* pVol, uint32_t dwStart, uint32_t dwTotalClusters,
-                           std::vector<uint32_t>* pChain);
+                                         std::vector<uint32_t>* pChain);
   static bool IsFreeRun(FATVOLUME* pVol, uint32_t dwStart, uint32_t dwCount);
   class CopyBuffer;
   // Reports the copy of the moves [from, to) and settles their stage;

@@ -16,11 +16,12 @@ class CClusterCache : public CFATEngine {
   [[nodiscard]] static bool WriteCluster(FATVOLUME* pVol, uint32_t dwCluster, const uint8_t* pBuffer);
   // dwCount consecutive clusters in one transfer; the read bypasses the cache.
   [[nodiscard]] static bool ReadClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, uint8_t* pBuffer);
-  [[nodiscard]] static bool WriteClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount, const uint8_t* pBuffer);
+  [[nodiscard]] static bool WriteClusterRun(FATVOLUME* pVol, uint32_t dwFirst, uint32_t dwCount,
+                                            const uint8_t* pBuffer);
   // Writes dwCount sectors from dwFirstSector on of a cluster whose whole
   // new content pCluster holds.
-  [[nodiscard]] static bool WriteClusterSectors(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwFirstSector, uint32_t dwCount,
-                                  const uint8_t* pCluster);
+  [[nodiscard]] static bool WriteClusterSectors(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwFirstSector,
+                                                uint32_t dwCount, const uint8_t* pCluster);
   [[nodiscard]] static bool InitClustCache(FATVOLUME* pVol);
   static bool ReleaseClustCache(FATVOLUME* pVol);
   [[nodiscard]] static bool FindClusterInCache(FATVOLUME* pVol, uint32_t dwCluster, uint8_t* pBuffer);

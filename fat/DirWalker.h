@@ -27,7 +27,7 @@ class CDirWalker : public CFATTable, public CClusterCache {
   // The first entry that the mask matches in the folder whose first cluster
   // is dwFolderCluster (a data cluster; the root is searched by path).
   [[nodiscard]] static bool FindFirstFATEntryAt(FATFINDDATA* pFind, FATVOLUME* pVol, uint32_t dwFolderCluster,
-                                  std::string_view strMask);
+                                                std::string_view strMask);
   [[nodiscard]] static bool FindNextFATEntry(FATFINDDATA* pFind);
   static bool FindCloseFAT(FATFINDDATA* pFind);
   // false only without a callback object. A folder of the walk that could
@@ -69,8 +69,8 @@ class CDirWalker : public CFATTable, public CClusterCache {
   [[nodiscard]] static bool LoadUnit(FATFINDDATA* pFind);
   [[nodiscard]] static bool ReadEntryUnit(FATVOLUME* pVol, const FATFINDDATA* pFind, uint8_t* pBuffer);
   // Writes sectors dwFirst .. dwFirst + dwCount - 1 of the entry's unit from pUnit.
-  [[nodiscard]] static bool WriteEntrySectors(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwFirst, uint32_t dwCount,
-                                const uint8_t* pUnit);
+  [[nodiscard]] static bool WriteEntrySectors(FATVOLUME* pVol, const FATFINDDATA* pFind, uint32_t dwFirst,
+                                              uint32_t dwCount, const uint8_t* pUnit);
   // Moves dwCurUnit on to the directory's next unit; kEnd past its last.
   static Step AdvanceUnit(FATFINDDATA* pFind);
   static uint32_t EntriesPerUnit(const FATFINDDATA* pFind);

@@ -11,7 +11,8 @@
 // (write-back) or at once (write-through). Sector numbers are absolute.
 class CFATCache : public CFATEngine {
  public:
-  [[nodiscard]] static bool InitFATCache(FATVOLUME* pVol, uint32_t dwActiveFAT, bool bDynamic, bool bWriteBack, bool bReadOnDemand);
+  [[nodiscard]] static bool InitFATCache(FATVOLUME* pVol, uint32_t dwActiveFAT, bool bDynamic, bool bWriteBack,
+                                         bool bReadOnDemand);
   // false when there was no cache or a buffer could not be freed, which it
   // logs; nothing is left for its caller to mend.
   static bool ReleaseFATCache(FATVOLUME* pVol);
@@ -25,7 +26,8 @@ class CFATCache : public CFATEngine {
   [[nodiscard]] static bool MarkFATCacheDirty(FATVOLUME* pVol, uint32_t dwSector);
   // After a change made in the sectors GetFATSectorsFromCache returned:
   // brings it into the cached sectors and marks them dirty.
-  [[nodiscard]] static bool CommitFATSectors(FATVOLUME* pVol, uint32_t dwSector, uint32_t dwCount, const uint8_t* pData);
+  [[nodiscard]] static bool CommitFATSectors(FATVOLUME* pVol, uint32_t dwSector, uint32_t dwCount,
+                                             const uint8_t* pData);
   [[nodiscard]] static bool FlushFATCache(FATVOLUME* pVol);
   [[nodiscard]] static bool WriteFATSector(FATVOLUME* pVol, uint32_t dwSector, const uint8_t* pData);
   // dwCount sectors in one transfer.

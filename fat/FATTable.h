@@ -14,10 +14,12 @@ class CFATTable : public CFATCache {
   // nActiveFAT, or 0 for a FAT mirrored into every copy.
   static uint32_t GetActiveFAT(const FATVOLUME* pVol);
   [[nodiscard]] static bool GetFATEntry(const FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwFAT, uint32_t* pSector,
-                          uint32_t* pOffset);
+                                        uint32_t* pOffset);
   // dwFAT kFATNone: the active copy.
-  [[nodiscard]] static bool GetFATClusterValue(FATVOLUME* pVol, uint32_t dwCluster, uint32_t* pValue, uint32_t dwFAT = kFATNone);
-  [[nodiscard]] static bool SetFATClusterValue(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwValue, uint32_t dwFAT = kFATNone);
+  [[nodiscard]] static bool GetFATClusterValue(FATVOLUME* pVol, uint32_t dwCluster, uint32_t* pValue,
+                                               uint32_t dwFAT = kFATNone);
+  [[nodiscard]] static bool SetFATClusterValue(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwValue,
+                                               uint32_t dwFAT = kFATNone);
   [[nodiscard]] static bool SetFATClusterValueInAllFATs(FATVOLUME* pVol, uint32_t dwCluster, uint32_t dwValue);
   // Several entries at once: a copy on the device is read and written once
   // for entries whose sectors follow one another, instead of once per entry.

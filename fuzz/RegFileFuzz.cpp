@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   // The answers do not matter here: the input only has to end without a
   // crash, a hang or a sanitizer report.
-  (void)platform::host::ParseRegFile(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.reg", &ops, &error);
+  (void)platform::host::ParseRegFile(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.reg", &ops,
+                                     &error);
   return 0;
 }

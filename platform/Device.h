@@ -89,7 +89,7 @@ class Device {
   // identifier a buffer too small gives kErrorInsufficientBuffer with the
   // needed size written into the record's dwSize.
   [[nodiscard]] static bool KernelIoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
-                              uint32_t* returned);
+                                            uint32_t* returned);
   // Tells the system the user is active, so it does not suspend.
   static void IdleTimerReset();
   // Path of a special folder; false when the device has none for the number.

@@ -139,8 +139,8 @@ class DeviceIo {
   [[nodiscard]] static bool Close(DeviceHandle handle);
   // Sends a request; false and the last error on failure. returned (when
   // given) receives the bytes written to out.
-  [[nodiscard]] static bool Control(DeviceHandle handle, uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
-                      uint32_t* returned);
+  [[nodiscard]] static bool Control(DeviceHandle handle, uint32_t code, void* in, uint32_t inSize, void* out,
+                                    uint32_t outSize, uint32_t* returned);
   // The listener of the long requests the calling thread sends; null (the
   // default) for none.
   static void SetWorkProgress(IDeviceWorkProgress* pProgress);

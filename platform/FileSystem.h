@@ -57,7 +57,7 @@ class FileSystem {
   [[nodiscard]] static bool SetAttributes(std::string_view path, uint32_t attributes);
   [[nodiscard]] static bool GetTimes(std::string_view path, FileTime* creation, FileTime* access, FileTime* write);
   [[nodiscard]] static bool SetTimes(std::string_view path, const FileTime* creation, const FileTime* access,
-                       const FileTime* write);
+                                     const FileTime* write);
   [[nodiscard]] static bool DeleteFile(std::string_view path);
   [[nodiscard]] static bool CreateDirectory(std::string_view path);
   [[nodiscard]] static bool RemoveDirectory(std::string_view path);  // empty folders only
@@ -77,7 +77,7 @@ class FileSystem {
   // Free and total bytes of the volume that holds path; any pointer may be
   // null, and the object store counts its free bytes only when asked.
   [[nodiscard]] static bool GetDiskFreeSpace(std::string_view path, uint64_t* freeToCaller, uint64_t* totalBytes,
-                               uint64_t* totalFree);
+                                             uint64_t* totalFree);
 };
 
 // Which entries of a search its caller reads in full. The others may come

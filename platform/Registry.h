@@ -62,8 +62,10 @@ class Registry {
 
   // name "" is the key's default value. Data are the stored bytes as they
   // are: strings are UTF-16LE with their terminating NUL.
-  [[nodiscard]] static uint32_t QueryValue(RegKey key, std::string_view name, uint32_t* type, std::vector<uint8_t>* data);
-  [[nodiscard]] static uint32_t SetValue(RegKey key, std::string_view name, uint32_t type, const void* data, size_t size);
+  [[nodiscard]] static uint32_t QueryValue(RegKey key, std::string_view name, uint32_t* type,
+                                           std::vector<uint8_t>* data);
+  [[nodiscard]] static uint32_t SetValue(RegKey key, std::string_view name, uint32_t type, const void* data,
+                                         size_t size);
   [[nodiscard]] static uint32_t DeleteValue(RegKey key, std::string_view name);
   // Deletes subKey of key with everything below it.
   [[nodiscard]] static uint32_t DeleteKey(RegKey key, std::string_view subKey);
@@ -71,7 +73,7 @@ class Registry {
   // index counts from 0; past the end kErrorNoMoreItems.
   [[nodiscard]] static uint32_t EnumKey(RegKey key, uint32_t index, std::string* name);
   [[nodiscard]] static uint32_t EnumValue(RegKey key, uint32_t index, std::string* name, uint32_t* type,
-                            std::vector<uint8_t>* data);
+                                          std::vector<uint8_t>* data);
   [[nodiscard]] static uint32_t QueryInfoKey(RegKey key, RegKeyInfo* info);
 
   // Writes the hive that holds key to the device, atomically.

@@ -87,7 +87,7 @@ void SetIdentifiersNotAvailable(DSKINFO* pDI) {
 }
 
 [[nodiscard]] bool SendSectorRequest(platform::DeviceHandle handle, uint32_t code, uint32_t first, uint32_t count,
-                       uint32_t bytes, void* buffer, uint32_t* status) {
+                                     uint32_t bytes, void* buffer, uint32_t* status) {
   platform::SgRequest request{};
   request.dwStartSector = first;
   request.dwNumSectors = count;

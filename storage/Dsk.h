@@ -82,19 +82,20 @@ class CDsk {
   static void DecodeStorageID(DSKINFO* pDI);
   [[nodiscard]] static bool GetDiskInfo(std::string_view name, platform::DiskInfo* geometry, DSKINFO* pDI);
 
-  [[nodiscard]] static bool ReadSectors(platform::DeviceHandle handle, uint32_t first, uint32_t count, uint32_t sectorSize,
-                          void* buffer);
+  [[nodiscard]] static bool ReadSectors(platform::DeviceHandle handle, uint32_t first, uint32_t count,
+                                        uint32_t sectorSize, void* buffer);
   // Writes count sectors of the pattern (or of source when given); the
   // elapsed milliseconds, at least 1, or 0 on failure.
-  [[nodiscard]] static uint32_t WritePattern(platform::DeviceHandle handle, uint32_t first, uint32_t count, uint32_t sectorSize,
-                               uint32_t pattern, const void* source);
+  [[nodiscard]] static uint32_t WritePattern(platform::DeviceHandle handle, uint32_t first, uint32_t count,
+                                             uint32_t sectorSize, uint32_t pattern, const void* source);
   // A write barrier: every sector written so far is on the medium.
   [[nodiscard]] static bool FlushCache(platform::DeviceHandle handle);
 
   // Logical format through the volume driver strRes ("\Storage Card\VOL:");
   // dwFormat is one of kFormatFAT*, dwParam the option bits.
-  [[nodiscard]] static bool FormatVolume(std::string_view strRes, uint32_t dwFormat, uint32_t dwParam, uint32_t dwsecClus,
-                           uint32_t dwSectSize, uint32_t dwRootEntries, uint32_t dwVolumeSize);
+  [[nodiscard]] static bool FormatVolume(std::string_view strRes, uint32_t dwFormat, uint32_t dwParam,
+                                         uint32_t dwsecClus, uint32_t dwSectSize, uint32_t dwRootEntries,
+                                         uint32_t dwVolumeSize);
   // The volume format request that FormatVolume sends for these arguments.
   static platform::FormatVolumeRequest MakeFormatRequest(uint32_t dwFormat, uint32_t dwParam, uint32_t dwsecClus,
                                                          uint32_t dwSectSize, uint32_t dwRootEntries,

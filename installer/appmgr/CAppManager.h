@@ -44,7 +44,8 @@ class CAppManager {
   enum Make { kMakeParents, kMakeFolder };
   // The host path of a device path: existing names found as the device
   // finds them, missing folders made.
-  [[nodiscard]] bool HostPath(const std::string& devicePath, Make make, std::string* hostPath, std::string* error) const;
+  [[nodiscard]] bool HostPath(const std::string& devicePath, Make make, std::string* hostPath,
+                              std::string* error) const;
   [[nodiscard]] bool WriteFile(const std::string& devicePath, std::string_view content, std::string* error) const;
   [[nodiscard]] bool WriteFileOnce(const std::string& devicePath, std::string_view content, std::string* error) const;
   [[nodiscard]] bool WriteRecord(const CAppPackage& package, const std::string& installDir, std::string* error);

@@ -32,7 +32,8 @@ class CAppPackage {
   // "file:line: reason" (or "file: reason") when it is not a package.
   [[nodiscard]] static bool Load(const std::string& iniPath, CAppPackage* package, std::string* error);
   // The same on a parsed file; sourceName names it in messages.
-  [[nodiscard]] static bool FromIni(const CIniFile& ini, const std::string& sourceName, CAppPackage* package, std::string* error);
+  [[nodiscard]] static bool FromIni(const CIniFile& ini, const std::string& sourceName, CAppPackage* package,
+                                    std::string* error);
 
   std::string strName;
   std::string strFolder;

@@ -33,7 +33,8 @@ class CIniFile {
 
   // Parses a whole file. On failure returns false with
   // "sourceName:line: reason" in error.
-  [[nodiscard]] static bool Parse(std::string_view bytes, std::string_view sourceName, CIniFile* ini, std::string* error);
+  [[nodiscard]] static bool Parse(std::string_view bytes, std::string_view sourceName, CIniFile* ini,
+                                  std::string* error);
 
   // The section of that name (any case); nullptr when there is none.
   const Section* Find(std::string_view name) const;

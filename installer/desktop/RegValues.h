@@ -13,7 +13,7 @@
 // Reads a REG_SZ or REG_EXPAND_SZ value whole, up to its first NUL. False
 // when the key or the value is missing or holds another type.
 [[nodiscard]] bool ReadRegString(platform::host::HostRegistry& registry, platform::RegKey root, std::string_view key,
-                   std::string_view name, std::string* text, uint32_t* type = nullptr);
+                                 std::string_view name, std::string* text, uint32_t* type = nullptr);
 
 // Set one value of an open key; the registry's error number.
 uint32_t WriteRegString(platform::host::HostRegistry& registry, platform::RegKey key, std::string_view name,

@@ -387,7 +387,8 @@ TEST_F(FSUtilDeviceTest, AttributesThatCannotBeChangedKeepTheFileAndAreTold) {
     platform::TestHooks::FailRequest("FileSystem::SetAttributes", platform::kErrorAccessDenied, 1, c.nSetSkip);
     if (c.bDeleteFails) platform::TestHooks::FailRequest("FileSystem::DeleteFile", platform::kErrorSharingViolation);
     EXPECT_FALSE(CFSUtil::DeleteFile("\\kept.txt", "", false));
-    EXPECT_EQ(platform::LastErrorCode(), c.bDeleteFails ? platform::kErrorSharingViolation : platform::kErrorAccessDenied);
+    EXPECT_EQ(platform::LastErrorCode(),
+              c.bDeleteFails ? platform::kErrorSharingViolation : platform::kErrorAccessDenied);
     EXPECT_TRUE(CFSUtil::FileExists("\\kept.txt"));
     EXPECT_EQ(platform::FileSystem::GetAttributes("\\kept.txt"), c.dwAfter);
     const std::vector<std::string> lines = TestLogLines(m_device);

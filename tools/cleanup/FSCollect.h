@@ -74,12 +74,14 @@ class CFSCollect : public IEnumFS, public ITokenResolver {
 
   // Append a rule; false (and a warning) when the list is full.
   [[nodiscard]] bool AddIncludeFolder(std::string_view name, std::string_view path, bool bIncludeFilesInSubfolders,
-                        bool bIncludeSubfolders, bool bIncludeRoot, bool bEnabled, bool bEmptyFoldersOnly,
-                        uint32_t dwReserved);
-  [[nodiscard]] bool AddExcludeFolder(std::string_view name, std::string_view path, bool bIncludeSubfolders, bool bEnabled,
-                        uint32_t dwReserved);
-  [[nodiscard]] bool AddIncludeFileRule(std::string_view name, std::string_view mask, bool bEnabled, uint32_t dwReserved);
-  [[nodiscard]] bool AddExcludeFileRule(std::string_view name, std::string_view mask, bool bEnabled, uint32_t dwReserved);
+                                      bool bIncludeSubfolders, bool bIncludeRoot, bool bEnabled, bool bEmptyFoldersOnly,
+                                      uint32_t dwReserved);
+  [[nodiscard]] bool AddExcludeFolder(std::string_view name, std::string_view path, bool bIncludeSubfolders,
+                                      bool bEnabled, uint32_t dwReserved);
+  [[nodiscard]] bool AddIncludeFileRule(std::string_view name, std::string_view mask, bool bEnabled,
+                                        uint32_t dwReserved);
+  [[nodiscard]] bool AddExcludeFileRule(std::string_view name, std::string_view mask, bool bEnabled,
+                                        uint32_t dwReserved);
 
   // The path with its %tokens% expanded, in canonical form; empty when a
   // token cannot be expanded or the path climbs above the root.

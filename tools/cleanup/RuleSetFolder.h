@@ -37,14 +37,15 @@ class CRuleSetFolder {
   // Saves a new rule set under a base name of its own; *pBase names it.
   // With kRefuse, a name that another rule set holds fails with
   // kErrorAlreadyExists, *pBase naming that rule set's file.
-  [[nodiscard]] static bool SaveNew(const CFSCollect& collect, std::string* pBase, TakenName taken = TakenName::kNumberTheFile);
+  [[nodiscard]] static bool SaveNew(const CFSCollect& collect, std::string* pBase,
+                                    TakenName taken = TakenName::kNumberTheFile);
   // Saves an edited rule set. A name that differs from oldBase's only in
   // case keeps writing the file oldBase (never a file whose name differs
   // from it only in case). Another name gets a file of its own, written
   // first, and the old one is deleted after, so a failure never loses the
   // rule set. *pBase names the file; taken as for SaveNew.
   [[nodiscard]] static bool SaveEdited(const CFSCollect& collect, std::string_view oldBase, std::string* pBase,
-                         TakenName taken = TakenName::kNumberTheFile);
+                                       TakenName taken = TakenName::kNumberTheFile);
   [[nodiscard]] static bool Delete(std::string_view base);
   // Loads the file, changes the enabled flag and saves it again; a file
   // that does not load is not touched.

@@ -76,7 +76,8 @@ class FatDirectory {
   // (`ignore` is an entry about to be removed). Grows the directory when
   // it is full (FAT table changes are left for the caller to flush);
   // kErrorDiskFull for a full fixed root.
-  [[nodiscard]] bool Add(const std::string& name, const FatRawEntry& model, const FatDirEntry* ignore, FatDirEntry* added);
+  [[nodiscard]] bool Add(const std::string& name, const FatRawEntry& model, const FatDirEntry* ignore,
+                         FatDirEntry* added);
   [[nodiscard]] bool Remove(const FatDirEntry& entry);
   // Writes entry.raw back to its slot (an entry of this directory).
   [[nodiscard]] bool Rewrite(const FatDirEntry& entry);
@@ -99,7 +100,7 @@ class FatDirectory {
   const std::string& ShortTextAt(size_t index) const;
   bool ShortNameTaken(const fat::ShortName& name, const FatDirEntry* ignore) const;
   [[nodiscard]] bool ChooseShortName(const std::string& name, const FatDirEntry* ignore, fat::ShortName* shortName,
-                       uint8_t* caseFlags, bool* needsLongName) const;
+                                     uint8_t* caseFlags, bool* needsLongName) const;
   [[nodiscard]] bool FindFreeRun(size_t count, size_t* first);
   [[nodiscard]] bool Grow();
   [[nodiscard]] bool WriteSlots(size_t first, size_t count);

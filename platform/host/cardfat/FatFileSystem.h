@@ -50,7 +50,7 @@ class FatFileSystem : public VolumeDriver {
   [[nodiscard]] bool SetAttributes(const std::string& path, uint32_t attributes) override;
   [[nodiscard]] bool GetTimes(const std::string& path, FileTime* creation, FileTime* access, FileTime* write) override;
   [[nodiscard]] bool SetTimes(const std::string& path, const FileTime* creation, const FileTime* access,
-                const FileTime* write) override;
+                              const FileTime* write) override;
   [[nodiscard]] bool DeleteFile(const std::string& path) override;
   [[nodiscard]] bool CreateDirectory(const std::string& path) override;
   [[nodiscard]] bool RemoveDirectory(const std::string& path) override;

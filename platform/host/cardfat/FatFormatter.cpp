@@ -195,8 +195,8 @@ std::vector<uint8_t> FsInfoSector(const FatBootSector& b) {
   return sector;
 }
 
-[[nodiscard]] bool WriteFileSystem(BlockDevice& device, const FatBootSector& b, bool quick, IDeviceWorkProgress* progress,
-                     std::string* error) {
+[[nodiscard]] bool WriteFileSystem(BlockDevice& device, const FatBootSector& b, bool quick,
+                                   IDeviceWorkProgress* progress, std::string* error) {
   const uint64_t dataSectors = quick ? 0 : b.totalSectors - b.FirstDataSector();
   const uint64_t rootSectors = b.fatType == 32 ? b.sectorsPerCluster : 0;  // the FAT32 root's cluster
   const uint64_t dataZeroed = std::max(dataSectors, rootSectors);

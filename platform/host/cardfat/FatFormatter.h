@@ -31,13 +31,13 @@ class FatFormatter {
   // of bytesPerSector bytes, without writing anything; false with a message
   // and kErrorInvalidParameter when the device cannot hold it.
   [[nodiscard]] static bool Plan(const FormatOptions& options, uint32_t bytesPerSector, uint64_t deviceSectors,
-                   FatBootSector* layout, std::string* error);
+                                 FatBootSector* layout, std::string* error);
   // Plans and writes; false with a message and the last error:
   // kErrorInvalidParameter for a plan that fails (nothing is written), the
   // device's error for a failed write. progress, when given, hears of the
   // sectors zeroed (the system area, and the data area unless quick).
   [[nodiscard]] static bool Format(BlockDevice& device, const FormatOptions& options, std::string* error,
-                     IDeviceWorkProgress* progress = nullptr);
+                                   IDeviceWorkProgress* progress = nullptr);
   // The FAT type for a volume of this size when none is asked for.
   static int DefaultFatType(uint64_t volumeBytes);
 };

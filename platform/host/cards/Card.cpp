@@ -70,7 +70,7 @@ std::string DeviceOrder(std::string text) {
 // `available` sectors; false when the request names no single FAT type or
 // a cluster size that is no whole number of sectors.
 [[nodiscard]] bool MakeFormatOptions(const FormatVolumeRequest* request, uint32_t sectorSize, uint64_t available,
-                       FormatOptions* options) {
+                                     FormatOptions* options) {
   *options = FormatOptions{};
   options->volumeSectors = available;
   options->quick = true;

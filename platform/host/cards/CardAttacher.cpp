@@ -40,8 +40,8 @@ std::string FreeRawName(const DeviceDescription& description) {
 }
 
 // Refuses a medium that a card of the device already uses.
-[[nodiscard]] bool CheckMedium(const DeviceDescription& description, const DeviceFolder& device, const std::string& image,
-                 std::string* error) {
+[[nodiscard]] bool CheckMedium(const DeviceDescription& description, const DeviceFolder& device,
+                               const std::string& image, std::string* error) {
   StorageIdentity identity;
   if (!StorageIdentity::Of(image, &identity, error)) return false;
   for (const CardDescription& card : description.cards) {
@@ -55,8 +55,8 @@ std::string FreeRawName(const DeviceDescription& description) {
   return true;
 }
 
-[[nodiscard]] bool CheckCard(const DeviceDescription& description, const std::string& folder, const std::string& rawName,
-               std::string* error) {
+[[nodiscard]] bool CheckCard(const DeviceDescription& description, const std::string& folder,
+                             const std::string& rawName, std::string* error) {
   std::vector<std::string> names;
   if (DevicePath::SplitNames(folder, &names) != kErrorSuccess || names.size() != 1 || names[0] != folder) {
     *error = "'" + folder + "' is not a valid folder name";

@@ -263,7 +263,8 @@ std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind
 }
 
 // Writes the files in turns of kDemoAppendBytes until each has its size.
-[[nodiscard]] bool WriteInterleaved(const std::string& root, const DemoCardFile* files, size_t count, std::string* error) {
+[[nodiscard]] bool WriteInterleaved(const std::string& root, const DemoCardFile* files, size_t count,
+                                    std::string* error) {
   std::vector<std::string> contents;
   for (size_t i = 0; i < count; ++i) {
     if (!CreateFolders(FolderOf(root + files[i].path), error)) return false;

@@ -136,7 +136,7 @@ void SetReturned(uint32_t* returned, uint32_t bytes) {
 }
 
 [[nodiscard]] bool RawDeviceRequest(Card& card, uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
-                      uint32_t* returned) {
+                                    uint32_t* returned) {
   switch (code) {
     case kIoctlDiskGetStorageId: {
       uint32_t size = 0;
@@ -162,7 +162,7 @@ void SetReturned(uint32_t* returned, uint32_t bytes) {
 }
 
 [[nodiscard]] bool CardVolumeRequest(Card& card, uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
-                       uint32_t* returned) {
+                                     uint32_t* returned) {
   switch (code) {
     case kIoctlDiskGetVolumeParameters:
       if (!out || outSize < kVolumeParametersSize) return Fail(kErrorInsufficientBuffer);

@@ -54,7 +54,7 @@ class MountTable {
   [[nodiscard]] bool SetAttributes(std::string_view path, uint32_t attributes);
   [[nodiscard]] bool GetTimes(std::string_view path, FileTime* creation, FileTime* access, FileTime* write);
   [[nodiscard]] bool SetTimes(std::string_view path, const FileTime* creation, const FileTime* access,
-                const FileTime* write);
+                              const FileTime* write);
   [[nodiscard]] bool DeleteFile(std::string_view path);
   [[nodiscard]] bool CreateDirectory(std::string_view path);
   [[nodiscard]] bool RemoveDirectory(std::string_view path);
@@ -63,7 +63,7 @@ class MountTable {
   [[nodiscard]] bool MoveFile(std::string_view from, std::string_view to);
   [[nodiscard]] bool ReplaceFile(std::string_view from, std::string_view to);
   [[nodiscard]] bool GetDiskFreeSpace(std::string_view path, uint64_t* freeToCaller, uint64_t* totalBytes,
-                        uint64_t* totalFree);
+                                      uint64_t* totalFree);
   // Every entry of a folder; the root lists the mounted volumes too, as
   // folders with kAttrDirectory | kAttrTemporary.
   // detail: see FindDetail; null for every entry in full.
@@ -96,7 +96,7 @@ class MountTable {
   // How the root lists a mounted volume.
   FindData MountEntry(const Mounted& mount) const;
   [[nodiscard]] bool CopyAcrossVolumes(VolumeDriver* fromDriver, const std::string& from, VolumeDriver* toDriver,
-                         const std::string& to);
+                                       const std::string& to);
 
   ObjectStoreDriver* m_objectStore;  // owned by m_mounts' first entry
   std::vector<Mounted> m_mounts;      // [0] is the object store at "\"

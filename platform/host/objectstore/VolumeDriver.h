@@ -36,9 +36,10 @@ class VolumeDriver {
   // root as a folder without a name).
   [[nodiscard]] virtual bool GetFileInfo(const std::string& path, FindData* data) = 0;
   [[nodiscard]] virtual bool SetAttributes(const std::string& path, uint32_t attributes) = 0;
-  [[nodiscard]] virtual bool GetTimes(const std::string& path, FileTime* creation, FileTime* access, FileTime* write) = 0;
+  [[nodiscard]] virtual bool GetTimes(const std::string& path, FileTime* creation, FileTime* access,
+                                      FileTime* write) = 0;
   [[nodiscard]] virtual bool SetTimes(const std::string& path, const FileTime* creation, const FileTime* access,
-                        const FileTime* write) = 0;
+                                      const FileTime* write) = 0;
   [[nodiscard]] virtual bool DeleteFile(const std::string& path) = 0;
   [[nodiscard]] virtual bool CreateDirectory(const std::string& path) = 0;
   [[nodiscard]] virtual bool RemoveDirectory(const std::string& path) = 0;
@@ -48,7 +49,8 @@ class VolumeDriver {
   // Every entry of a folder except "." and "..", in the driver's order; in
   // full where detail wants them or is null, the others perhaps brief (see
   // FindDetail).
-  [[nodiscard]] virtual bool List(const std::string& folder, std::vector<FindData>* entries, const FindDetail* detail) = 0;
+  [[nodiscard]] virtual bool List(const std::string& folder, std::vector<FindData>* entries,
+                                  const FindDetail* detail) = 0;
   virtual std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
                                          File::Disposition disposition) = 0;
   // Either pointer may be null; a figure not asked for may cost nothing.

@@ -55,7 +55,8 @@ class HostRegistry {
   // subKey "" deletes the key of the handle itself (refused for a root).
   [[nodiscard]] uint32_t DeleteKey(RegKey key, std::string_view subKey);
   [[nodiscard]] uint32_t EnumKey(RegKey key, uint32_t index, std::string* name);
-  [[nodiscard]] uint32_t EnumValue(RegKey key, uint32_t index, std::string* name, uint32_t* type, std::vector<uint8_t>* data);
+  [[nodiscard]] uint32_t EnumValue(RegKey key, uint32_t index, std::string* name, uint32_t* type,
+                                   std::vector<uint8_t>* data);
   [[nodiscard]] uint32_t QueryInfoKey(RegKey key, RegKeyInfo* info);
   // Flushes the hive that holds key: kErrorSuccess, or kErrorWriteFault
   // (kErrorAccessDenied) when the hive cannot be written,

@@ -48,7 +48,7 @@ struct RegOperation {
 // Parses a whole .reg file. On failure returns false with
 // "sourceName:line: reason" in error and leaves ops empty.
 [[nodiscard]] bool ParseRegFile(std::string_view bytes, std::string_view sourceName, std::vector<RegOperation>* ops,
-                  std::string* error, uint32_t ansiCodePage = 1252);
+                                std::string* error, uint32_t ansiCodePage = 1252);
 
 // Writing: the header (with the blank line after it), then per key its
 // section line, its values and a blank line.

@@ -186,7 +186,7 @@ void BindValue(SqliteStatement* insert, int index, const PropertyValue& value) {
 }
 
 [[nodiscard]] bool InsertRecord(const SqliteStore& store, ObjectId database, ObjectId record,
-                  const std::vector<PropertyValue>& properties) {
+                                const std::vector<PropertyValue>& properties) {
   SqliteStatement insert(store, "INSERT INTO record (oid, database) VALUES (?1, ?2)");
   insert.BindInt(1, record);
   insert.BindInt(2, database);

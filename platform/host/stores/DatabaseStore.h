@@ -32,7 +32,8 @@ class DatabaseStore {
     // (`keep`), so that each step to the next record is one step of a
     // statement instead of a search; Release lets go of it before the
     // transaction ends.
-    [[nodiscard]] bool FindRecord(ObjectId database, ObjectId from, bool forward, uint32_t skip, bool keep, ObjectId* record);
+    [[nodiscard]] bool FindRecord(ObjectId database, ObjectId from, bool forward, uint32_t skip, bool keep,
+                                  ObjectId* record);
     void Release();
     [[nodiscard]] bool ReadRecord(ObjectId record, std::vector<PropertyValue>* properties);
 
@@ -63,7 +64,8 @@ class DatabaseStore {
   static bool Exists(const SqliteStore& connection, ObjectId database);
   // The size costs a read of every property of the database: it is
   // counted only withSize (else dwSize is 0).
-  [[nodiscard]] static bool Info(const SqliteStore& connection, ObjectId database, DatabaseInfo* info, bool withSize = true);
+  [[nodiscard]] static bool Info(const SqliteStore& connection, ObjectId database, DatabaseInfo* info,
+                                 bool withSize = true);
 
   // Forgets that the file was proved sound (soft reset): the next
   // connection proves it afresh.
@@ -73,7 +75,7 @@ class DatabaseStore {
   // the store when missing. info's record count and size are not stored
   // but counted; the new identifier is returned.
   [[nodiscard]] bool Add(const DatabaseInfo& info, const std::vector<std::vector<PropertyValue>>& records,
-           ObjectId* database) const;
+                         ObjectId* database) const;
 
  private:
   std::string m_path;

@@ -45,7 +45,9 @@ struct DemoNotification {
   const char* sound;
 };
 
-[[nodiscard]] std::optional<std::string> Optional(const char* text) { return text ? std::optional<std::string>(text) : std::nullopt; }
+[[nodiscard]] std::optional<std::string> Optional(const char* text) {
+  return text ? std::optional<std::string>(text) : std::nullopt;
+}
 
 // Every trigger type and event kind, duplicates (one differs only in the
 // case of its texts), a type the queue never lists and a record without a

@@ -58,7 +58,7 @@ class SqliteStore {
   // Opens an existing store. A file that still has the stamp `proved`
   // (one this process proved sound before) is not checked again.
   [[nodiscard]] bool Open(const std::string& path, Access access, const StoreFormat& format,
-            const std::optional<StoreStamp>& proved = std::nullopt);
+                          const std::optional<StoreStamp>& proved = std::nullopt);
   // Opens the store for writing, creating it empty when the file is missing.
   [[nodiscard]] bool OpenOrCreate(const std::string& path, const StoreFormat& format);
   bool IsOpen() const { return m_db != nullptr; }

@@ -186,7 +186,8 @@ TEST_F(FSCollectTest, SizesAboveFourGigabytesCompareWhole) {
 TEST_F(FSCollectTest, AnItemOfSeveralSetsIsListedOnceWithEveryReason) {
   const Configure tmp = [](CFSCollect& c) { EXPECT_TRUE(c.AddIncludeFileRule("tmp", "a.tmp", true, 0)); };
   Collect(tmp, "A");
-  Collect([](CFSCollect& c) { EXPECT_TRUE(c.AddIncludeFolder("temp", "\\Temp", false, false, false, true, false, 0)); }, "B");
+  Collect([](CFSCollect& c) { EXPECT_TRUE(c.AddIncludeFolder("temp", "\\Temp", false, false, false, true, false, 0)); },
+          "B");
   EXPECT_EQ(Collect(tmp, "C"), (std::vector<std::string>{
                                    "\\Temp\\a.tmp (A:Include file, B:Include folder item, C:Include file)",
                                    "\\Temp\\Letter v1.2.doc (B:Include folder item)",

@@ -228,8 +228,8 @@ void CDlg_FSCollect_RuleList::AddRule(int kind) {
 }
 
 void CDlg_FSCollect_RuleList::ShowListFull() {
-  CMessageBoxService::Show(kBoxWarning, FormatPageText(kStrRuleListFull, static_cast<uint32_t>(CFSCollect::kMaxRules)), QString(), QString(), 0,
-                           this);
+  CMessageBoxService::Show(kBoxWarning, FormatPageText(kStrRuleListFull, static_cast<uint32_t>(CFSCollect::kMaxRules)),
+                           QString(), QString(), 0, this);
 }
 
 // The rule set's own adding operations apply their rules (the expanded
