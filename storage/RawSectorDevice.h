@@ -14,7 +14,7 @@ class CRawSectorDevice : public platform::ISectorDevice {
  public:
   // The device of a raw device name ("DSK1:") or of a volume's folder name,
   // bound; nullptr, with a warning, when there is none or it cannot be bound.
-  static std::unique_ptr<platform::ISectorDevice> Bind(std::string_view resource);
+  [[nodiscard]] static std::unique_ptr<platform::ISectorDevice> Bind(std::string_view resource);
 
   CRawSectorDevice(platform::DeviceHandle hDev, uint32_t dwSectorSize, uint32_t dwSectorCount, bool bReadOnly);
   ~CRawSectorDevice() override;

@@ -30,7 +30,7 @@ class CAppManager {
  public:
   // Opens a device folder; nullptr with a message when it is not one or
   // its description or registry is malformed.
-  static std::unique_ptr<CAppManager> Open(const std::string& deviceFolder, std::string* error);
+  [[nodiscard]] static std::unique_ptr<CAppManager> Open(const std::string& deviceFolder, std::string* error);
 
   // Checks that every file of the package can be read, then installs it.
   // Nothing is written when a source file is missing.

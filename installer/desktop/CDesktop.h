@@ -27,7 +27,7 @@ class CDesktop {
   // Opens a desktop folder; a folder that is missing or empty becomes a new
   // desktop. nullptr with a message when the folder is something else or a
   // hive is malformed.
-  static std::unique_ptr<CDesktop> Open(const std::string& folder, std::string* error);
+  [[nodiscard]] static std::unique_ptr<CDesktop> Open(const std::string& folder, std::string* error);
 
   const std::string& Folder() const { return m_folder; }
   platform::host::HostRegistry& Registry() { return *m_registry; }

@@ -26,8 +26,9 @@ class BlockDevice {
   BlockDevice& operator=(const BlockDevice&) = delete;
 
   // Opens the host file; sectorCount 0 means up to the end of the file.
-  static std::unique_ptr<BlockDevice> Open(const std::string& hostPath, uint32_t sectorSize, uint64_t offsetBytes,
-                                           uint64_t sectorCount, bool readOnly, std::string* error);
+  [[nodiscard]] static std::unique_ptr<BlockDevice> Open(const std::string& hostPath, uint32_t sectorSize,
+                                                         uint64_t offsetBytes, uint64_t sectorCount, bool readOnly,
+                                                         std::string* error);
 
   // Whether the medium itself refuses writes, whoever asks: a block device
   // whose read-only flag is set (a write-protected card, a loop device

@@ -38,8 +38,8 @@ class FatFileSystem : public VolumeDriver {
   // Mounts the FAT volume at the start of the device, its short names read
   // in oemCodePage; nullptr with a message (and nothing written) when it is
   // not a usable FAT volume.
-  static std::unique_ptr<FatFileSystem> Mount(std::unique_ptr<BlockDevice> device, uint32_t oemCodePage,
-                                              std::string* error);
+  [[nodiscard]] static std::unique_ptr<FatFileSystem> Mount(std::unique_ptr<BlockDevice> device, uint32_t oemCodePage,
+                                                            std::string* error);
   ~FatFileSystem() override;
 
   const FatBootSector& BootSector() const { return m_volume->Boot(); }
@@ -57,8 +57,8 @@ class FatFileSystem : public VolumeDriver {
   [[nodiscard]] bool MoveFile(const std::string& from, const std::string& to) override;
   [[nodiscard]] bool ReplaceFile(const std::string& from, const std::string& to) override;
   [[nodiscard]] bool List(const std::string& folder, std::vector<FindData>* entries, const FindDetail* detail) override;
-  std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
-                                 File::Disposition disposition) override;
+  [[nodiscard]] std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
+                                               File::Disposition disposition) override;
   [[nodiscard]] bool GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) override;
   // Reads the boot sector and the FAT again; open files become invalid.
   void DropCaches() override;

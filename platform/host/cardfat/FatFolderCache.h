@@ -28,7 +28,7 @@ class FatFolderCache {
 
   // The folder whose chain starts at firstCluster; nullptr, with the last
   // error, when it cannot be read.
-  std::shared_ptr<FatDirectory> Get(uint32_t firstCluster);
+  [[nodiscard]] std::shared_ptr<FatDirectory> Get(uint32_t firstCluster);
   // Drops the folders that use any of these clusters.
   void Forget(std::span<const uint32_t> clusters);
   void Clear();

@@ -18,8 +18,8 @@ class FatVolume {
   // Reads and checks the boot sector; nullptr with a message when the
   // device does not hold a usable FAT volume. Nothing is written. Short
   // names on the volume are read in oemCodePage, the device's own.
-  static std::unique_ptr<FatVolume> Open(std::unique_ptr<BlockDevice> device, uint32_t oemCodePage,
-                                         std::string* error);
+  [[nodiscard]] static std::unique_ptr<FatVolume> Open(std::unique_ptr<BlockDevice> device, uint32_t oemCodePage,
+                                                       std::string* error);
 
   const FatBootSector& Boot() const { return m_boot; }
   BlockDevice& Device() { return *m_device; }

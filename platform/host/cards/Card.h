@@ -39,8 +39,8 @@ class Card {
   // a write-protected one is shared with other readers; a card that
   // another program holds against this use is refused. Its file system
   // reads short names in oemCodePage, the device's own.
-  static std::unique_ptr<Card> Open(const CardDescription& description, const std::string& deviceFolder,
-                                    uint32_t oemCodePage, std::string* error);
+  [[nodiscard]] static std::unique_ptr<Card> Open(const CardDescription& description, const std::string& deviceFolder,
+                                                  uint32_t oemCodePage, std::string* error);
   // The host path of the card's image or device.
   static std::string ImagePath(const CardDescription& description, const std::string& deviceFolder);
 
@@ -55,7 +55,7 @@ class Card {
   // holds none that mounts (blank, damaged) gets its folder all the same,
   // empty until a format repairs the card, and *error tells why. The mount
   // table owns the driver; the card keeps using it for formats and erases.
-  std::unique_ptr<VolumeDriver> MountFolder(std::string* error);
+  [[nodiscard]] std::unique_ptr<VolumeDriver> MountFolder(std::string* error);
   bool HasFolder() const { return m_folder != nullptr; }
   // Ends the file system of the folder (it writes back what it holds).
   void Unmount();
@@ -92,7 +92,7 @@ class Card {
   [[nodiscard]] bool ReadLayout(std::string* error);
   // Opens the raw device again with another sector size.
   [[nodiscard]] bool ReopenAs(uint32_t sectorSize, std::string* error);
-  std::unique_ptr<VolumeDriver> OpenFileSystem(std::string* error);
+  [[nodiscard]] std::unique_ptr<VolumeDriver> OpenFileSystem(std::string* error);
   // The boot sector of the mounted volume (kErrorNotReady without one).
   [[nodiscard]] bool ReadBootSector(FatBootSector* boot, std::vector<uint8_t>* sector);
   // Mounts the volume's file system on the folder driver.

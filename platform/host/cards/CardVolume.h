@@ -36,7 +36,8 @@ class CardVolume : public VolumeDriver {
   [[nodiscard]] bool MoveFile(const std::string& from, const std::string& to) override;
   [[nodiscard]] bool ReplaceFile(const std::string& from, const std::string& to) override;
   [[nodiscard]] bool List(const std::string& folder, std::vector<FindData>* entries, const FindDetail* detail) override;
-  std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access, File::Disposition disposition) override;
+  [[nodiscard]] std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
+                                               File::Disposition disposition) override;
   [[nodiscard]] bool GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) override;
   void DropCaches() override;
 

@@ -42,8 +42,8 @@ class AttributeTable {
   // Reads the table of the host folder volumeFolder (whose lock guards its
   // writes); a missing file is an empty table. nullptr and
   // "file:line: reason" in *error when the file is malformed.
-  static std::unique_ptr<AttributeTable> Load(const std::string& path, const std::string& volumeFolder,
-                                              std::string* error);
+  [[nodiscard]] static std::unique_ptr<AttributeTable> Load(const std::string& path, const std::string& volumeFolder,
+                                                            std::string* error);
 
   // Tries once more to write changes whose write failed; whoever must know
   // that they landed calls Flush first.

@@ -27,8 +27,8 @@ class MountTable {
   // its side table, where DeviceFolder places them. objectStoreSize
   // 0 means kDefaultObjectStoreSize. nullptr and a message when the side
   // table is malformed or the store folder cannot be used.
-  static std::unique_ptr<MountTable> Create(const std::string& deviceFolder, std::string* error,
-                                            uint64_t objectStoreSize = 0);
+  [[nodiscard]] static std::unique_ptr<MountTable> Create(const std::string& deviceFolder, std::string* error,
+                                                          uint64_t objectStoreSize = 0);
 
   explicit MountTable(std::unique_ptr<ObjectStoreDriver> objectStore);
   ~MountTable();
@@ -71,7 +71,8 @@ class MountTable {
   // The entries matching a pattern such as "\Windows\*.*" (see FindFile);
   // only those are looked at in full.
   [[nodiscard]] bool Find(std::string_view pattern, std::vector<FindData>* entries, const FindDetail* detail = nullptr);
-  std::unique_ptr<OpenFile> Open(std::string_view path, File::Access access, File::Disposition disposition);
+  [[nodiscard]] std::unique_ptr<OpenFile> Open(std::string_view path, File::Access access,
+                                               File::Disposition disposition);
 
   // Forgets what every driver read from its medium (soft reset).
   void DropCaches();

@@ -69,8 +69,8 @@ class ObjectStoreDriver : public VolumeDriver {
   [[nodiscard]] bool MoveFile(const std::string& from, const std::string& to) override;
   [[nodiscard]] bool ReplaceFile(const std::string& from, const std::string& to) override;
   [[nodiscard]] bool List(const std::string& folder, std::vector<FindData>* entries, const FindDetail* detail) override;
-  std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
-                                 File::Disposition disposition) override;
+  [[nodiscard]] std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
+                                               File::Disposition disposition) override;
   // The free bytes are the store's size less its usage, counted only when
   // freeBytes is given.
   [[nodiscard]] bool GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) override;
@@ -110,7 +110,7 @@ class ObjectStoreDriver : public VolumeDriver {
   int OpenAsWritten(const std::string& key, int flags) const;
   // Open of an existing file for reading when its path has the host's
   // spelling; nullptr (no error set) when it has not.
-  std::unique_ptr<OpenFile> OpenAsWrittenForReading(const std::vector<std::string>& names) const;
+  [[nodiscard]] std::unique_ptr<OpenFile> OpenAsWrittenForReading(const std::vector<std::string>& names) const;
   // Locate that also requires the path to exist (kErrorFileNotFound).
   [[nodiscard]] bool LocateExisting(const std::string& path, Location* out);
   // The side-table entry of an existing path, or its defaults.

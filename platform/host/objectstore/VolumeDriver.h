@@ -51,8 +51,8 @@ class VolumeDriver {
   // FindDetail).
   [[nodiscard]] virtual bool List(const std::string& folder, std::vector<FindData>* entries,
                                   const FindDetail* detail) = 0;
-  virtual std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
-                                         File::Disposition disposition) = 0;
+  [[nodiscard]] virtual std::unique_ptr<OpenFile> Open(const std::string& path, File::Access access,
+                                                       File::Disposition disposition) = 0;
   // Either pointer may be null; a figure not asked for may cost nothing.
   [[nodiscard]] virtual bool GetFreeSpace(uint64_t* totalBytes, uint64_t* freeBytes) = 0;
   // Forgets everything read from the medium (soft reset).

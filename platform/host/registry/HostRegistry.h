@@ -39,8 +39,8 @@ class HostRegistry {
   // Loads the hive folder (it need not exist yet). nullptr with
   // "file:line: reason" in error when a hive file is malformed or unreadable.
   // ansiCodePage is used for REGEDIT4 files.
-  static std::unique_ptr<HostRegistry> Load(const std::string& hiveFolder, std::string* error,
-                                            uint32_t ansiCodePage = 1252);
+  [[nodiscard]] static std::unique_ptr<HostRegistry> Load(const std::string& hiveFolder, std::string* error,
+                                                          uint32_t ansiCodePage = 1252);
 
   const std::string& HiveFolder() const { return m_folder; }
   // The hive file of a root handle (kHKeyLocalMachine -> ".../HKLM.reg").
