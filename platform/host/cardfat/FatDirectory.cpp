@@ -170,7 +170,7 @@ void FatDirectory::Parse() {
     entry.firstSlot = i;
     longName.Take(slot, &entry.firstSlot);
   }
-  m_names.clear();
+  m_byName.clear();
 }
 
 size_t FatDirectory::IndexOf(size_t slot) const {
@@ -185,40 +185,41 @@ const FatDirEntry* FatDirectory::EntryAt(size_t slot) const {
 }
 
 size_t FatDirectory::Bytes() const {
+  constexpr size_t kIndexedNameBytes = 64;  // about a key, its node and its entry list
   return m_data.size() + m_sectors.size() * sizeof(uint64_t) + m_entries.size() * sizeof(FatDirEntry) +
-         m_names.size() * sizeof(Names);
+         m_byName.size() * kIndexedNameBytes;
 }
 
 std::string FatDirectory::NameOf(const FatDirEntry& entry) const {
   if (entry.HasLongName()) return LongName(m_data, entry.firstSlot, entry.slot);
+  return ShortTextOf(entry);
+}
+
+std::string FatDirectory::ShortTextOf(const FatDirEntry& entry) const {
   return FatShortName::Display(entry.raw.data(), entry.raw[dir::kCaseFlags], m_volume->OemCodePage());
 }
 
-const std::string& FatDirectory::NameAt(size_t index) const {
-  const FatDirEntry& entry = m_entries[index];
-  if (!entry.HasLongName()) return ShortTextAt(index);
-  std::optional<std::string>& name = m_names[index].longName;
-  if (!name) name = LongName(m_data, entry.firstSlot, entry.slot);
-  return *name;
-}
-
-const std::string& FatDirectory::ShortTextAt(size_t index) const {
-  std::optional<std::string>& text = m_names[index].shortText;
-  if (!text) {
-    const FatDirEntry& entry = m_entries[index];
-    text = FatShortName::Display(entry.raw.data(), entry.raw[dir::kCaseFlags], m_volume->OemCodePage());
-  }
-  return *text;
-}
-
-// The names a search compares are kept for the next search; a listing
-// builds its own.
-const FatDirEntry* FatDirectory::Find(std::string_view name, const FatDirEntry* ignore) const {
-  m_names.resize(m_entries.size());
+// A search finds an entry by its long name or, where it has one, by its
+// short name too. The case flags of a short name change only its case, so
+// the index outlives a rewrite that changes them.
+void FatDirectory::IndexNames() const {
+  m_byName.reserve(m_entries.size());
   for (size_t i = 0; i < m_entries.size(); ++i) {
     const FatDirEntry& entry = m_entries[i];
-    if (ignore && entry.slot == ignore->slot) continue;
-    if (EqualsNoCase(NameAt(i), name) || (entry.HasLongName() && EqualsNoCase(ShortTextAt(i), name))) return &entry;
+    m_byName[FoldCase(NameOf(entry))].push_back(i);
+    if (!entry.HasLongName()) continue;
+    std::vector<size_t>& bearers = m_byName[FoldCase(ShortTextOf(entry))];
+    if (bearers.empty() || bearers.back() != i) bearers.push_back(i);
+  }
+}
+
+const FatDirEntry* FatDirectory::Find(std::string_view name, const FatDirEntry* ignore) const {
+  if (m_byName.empty() && !m_entries.empty()) IndexNames();
+  const auto found = m_byName.find(FoldCase(name));
+  if (found == m_byName.end()) return nullptr;
+  for (const size_t i : found->second) {
+    const FatDirEntry& entry = m_entries[i];
+    if (!ignore || entry.slot != ignore->slot) return &entry;
   }
   return nullptr;
 }
@@ -322,7 +323,6 @@ bool FatDirectory::Rewrite(const FatDirEntry& entry) {
   uint8_t* slot = &m_data[entry.slot * dir::kEntrySize];
   const bool sameName = std::memcmp(slot, entry.raw.data(), dir::kNameLength) == 0 &&
                         ((slot[dir::kAttributes] ^ entry.raw[dir::kAttributes]) & dir::kAttrVolumeLabel) == 0;
-  const bool sameCase = slot[dir::kCaseFlags] == entry.raw[dir::kCaseFlags];
   std::memcpy(slot, entry.raw.data(), dir::kEntrySize);
   if (!WriteSlots(entry.slot, 1)) return false;
   const size_t index = IndexOf(entry.slot);
@@ -331,7 +331,6 @@ bool FatDirectory::Rewrite(const FatDirEntry& entry) {
     return true;
   }
   m_entries[index].raw = entry.raw;
-  if (!sameCase && index < m_names.size()) m_names[index].shortText.reset();
   return true;
 }
 

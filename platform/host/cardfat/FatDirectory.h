@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/FatLayout.h"
@@ -47,7 +47,9 @@ struct FatDirEntry {
 // cluster 0) or a cluster chain. Changes are written through at once, so
 // the copy in memory stays what the card holds until a write fails
 // (Damaged). Names are built only when they are asked for: a walk that
-// wants only clusters builds none.
+// wants only clusters builds none. The first search indexes the names by
+// their folded form, so that finding each of n entries in turn costs n
+// lookups rather than n squared comparisons.
 class FatDirectory {
  public:
   FatDirectory(FatVolume& volume, FatTable& table) : m_volume(&volume), m_table(&table) {}
@@ -88,16 +90,10 @@ class FatDirectory {
   static void WriteDotEntries(uint8_t* cluster, const FatRawEntry& model, uint32_t self, uint32_t parent);
 
  private:
-  // An entry's names, each built when first asked for.
-  struct Names {
-    std::optional<std::string> longName;
-    std::optional<std::string> shortText;
-  };
-
   void Parse();
+  void IndexNames() const;
   size_t IndexOf(size_t slot) const;
-  const std::string& NameAt(size_t index) const;
-  const std::string& ShortTextAt(size_t index) const;
+  std::string ShortTextOf(const FatDirEntry& entry) const;
   bool ShortNameTaken(const fat::ShortName& name, const FatDirEntry* ignore) const;
   [[nodiscard]] bool ChooseShortName(const std::string& name, const FatDirEntry* ignore, fat::ShortName* shortName,
                                      uint8_t* caseFlags, bool* needsLongName) const;
@@ -113,7 +109,9 @@ class FatDirectory {
   std::vector<uint64_t> m_sectors;   // every sector of the directory, in order
   std::vector<uint8_t> m_data;
   std::vector<FatDirEntry> m_entries;  // in slot order
-  mutable std::vector<Names> m_names;  // one per entry once a search ran
+  // Each folded long and short name, with the entries that bear it in
+  // slot order; built by the first search, dropped by every parse.
+  mutable std::unordered_map<std::string, std::vector<size_t>> m_byName;
   bool m_damaged = false;
 };
 
